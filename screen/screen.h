@@ -1,0 +1,159 @@
+#pragma once
+// Screen and keyboard services: screen descriptions, the accept cycle's
+// field operations, text output, keys, the clock, help, the stop box and the
+// restart of the program at a named procedure.
+//
+// The screen is 25 rows by 80 columns, each cell a code page 437 character
+// and a colour byte (high nibble background, bit 7 blink; low nibble
+// foreground). Rows and columns are 1-based; inside an open window they count
+// from the window's top-left corner.
+//
+// A screen is one declarative description: a list of items built with the
+// helpers below, one item a line, e.g.
+//
+//   static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+//     screen::area  ( 1,  1, 25, 80, 0x07),
+//     screen::text  ( 2, 33, 0x0E, "M A I N    M E N U"),
+//     screen::hidden(22, 68),                       // field 1: first-field stop
+//     screen::hidden(22, 68),                       // field 2: pre-menu stop
+//     screen::menu  (22, 68, choice.span(), screen::kWrap, {
+//       { 8, 53, " Members ", 0x4F, 0x70 },
+//       ...
+//     }),
+//   }};
+//
+// Variables are bound as std::span<char> over blank-filled bytes (a record
+// field's span() or a store::Text<N>'s span()); a description that binds
+// globals is built in a function-local static so that the globals exist.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace screen {
+
+using Color = int;                     // a colour byte 0x00..0xFF
+inline constexpr Color kNoColor = -1;  // take the colour of the area below
+
+enum class Kind { Area, Text, Display, Entry, Menu, Point, Pause, Repeat };
+
+// Entry field attributes.
+enum EntryFlags : int {
+  kRequired = 1,      // blank refused: beep, solid blocks until the next key
+  kUpper = 2,         // letters turned into capitals
+  kLeft = 4,          // leading blanks removed when the field completes
+  kNumLock = 8,       // numeric keypad while edited
+  kCompleteFull = 16, // typing into the last position completes the field
+};
+// Menu field settings.
+enum MenuFlags : int {
+  kWrap = 32,    // Tab/Shift+Tab wrap; Down with no item below chooses
+  kLetter = 64,  // a typed item letter chooses that item
+};
+
+struct MenuItem {
+  int row, col;
+  std::string_view text;
+  Color normal, selected;
+};
+
+struct Item {
+  Kind kind = Kind::Text;
+  int row = 1, col = 1;
+  int rows = 1;          // area height; literal text repeated down; repeat group row count
+  int cols = 0;          // area width; display width; entry width; point bar width
+  Color color = kNoColor;  // area or text colour; entry, point or pause selected colour
+  std::string_view text;   // literal text; pause prompt
+  std::span<char> var;     // entry, menu or display variable
+  int flags = 0;
+  std::vector<MenuItem> items;  // menu items
+};
+
+struct Screen {
+  int height = 25, width = 80;
+  Color fill = 0x07;
+  int row = 0, col = 0;  // fixed window position (0 = placement rule)
+  std::vector<Item> items;
+  std::string_view help;  // help topic shown by F1 (the procedure's name)
+};
+
+Item area(int row, int col, int rows, int cols, Color color);
+Item text(int row, int col, Color color, std::string_view text);
+Item text_down(int row, int col, int rows, Color color, std::string_view text);
+Item display(int row, int col, int width, std::span<char> var);
+Item entry(int row, int col, int width, std::span<char> var, Color selected, int flags = 0);
+Item hidden(int row, int col);  // entry field without picture or variable: a hidden stop
+Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items);
+Item point(int row, int col, int width, Color selected);
+Item pause(int row, int col, std::string_view prompt, Color color);
+Item repeat(int row, int rows);  // the display and point fields after it, up to the next repeat, repeat per row
+
+// Opens a screen over what is shown; destroying it (by any way out of the
+// procedure, a restart included) puts back what was under it.
+class Window {
+ public:
+  explicit Window(const Screen& s);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+};
+
+// The accept cycle on the innermost open window.
+void accept();           // fatal "NO OPEN SCREEN" without one
+int field();             // number of the field accepted last
+int keycode();           // key that ended it (0 after open and while passing through)
+int next_field();        // number of the field selected next
+int choice();            // menu item or point-field row
+void select(int n);      // absolute
+void select_current();
+void select_relative(int k);
+void select_all();       // select with no field: pass through all remaining fields
+void display();          // variables into fields
+void update();           // entry fields into variables
+void alert(int code);
+void alert(int low, int high);  // at most 16 ranges
+void clear_alerts();
+int field_row(int n);
+int field_col(int n);
+int field_height(int n);
+int field_width(int n);
+void set_choice(int row);  // a point field's current row
+
+// Text output and other services.
+void show(int row, int col, std::string_view text);
+void blank();  // whole screen (or window)
+void blank(int row, int col, int rows, int cols);
+void scroll(int row, int col, int rows, int cols, int n);
+void set_cursor(int row, int col);
+void hide_cursor();
+void set_colors(int foreground, int background);
+void set_colors();  // the screens' own colours
+std::string center(std::string_view text, int width);
+void beep();
+int peek_key();  // 0 when none waiting
+int wait_key();
+long hundredths();  // time of day in hundredths of a second
+
+// The stop box: returns when the user continues (Enter, Ctrl+Enter); Esc,
+// Ctrl+Esc or Ctrl+Q end the program.
+void stop(std::string_view message);
+
+// Program control. run() calls the procedure and returns when it returns,
+// when the program is ended (stop box, device-error Abort) or after the
+// procedure named by a restart returns.
+using Procedure = void (*)();
+void run(Procedure first);
+[[noreturn]] void restart(Procedure proc);
+[[noreturn]] void end_program();
+
+// Help: the file named at start-up; F1 and Shift+F1 show the topic of the
+// innermost window.
+void set_help_file(std::string_view name);
+
+// The standard printer: raw bytes to the spooler or to LAWDESK_PRINTER.
+// A failing write raises the device-error prompt; false when it failed.
+bool printer_write(std::string_view bytes);
+
+}  // namespace screen

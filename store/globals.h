@@ -1,0 +1,48 @@
+#pragma once
+// The program-wide variables through which procedures hand values to one
+// another. All start as 0 or blanks.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+// A fixed-length text variable filled with trailing blanks (STRING(n)).
+template <std::size_t N>
+class Text {
+ public:
+  Text() { bytes_.fill(' '); }
+  Text(std::string_view s) { *this = s; }  // NOLINT: converting on purpose
+  Text& operator=(std::string_view s) {
+    bytes_.fill(' ');
+    for (std::size_t i = 0; i < s.size() && i < N; ++i) bytes_[i] = s[i];
+    return *this;
+  }
+  std::string str() const { return std::string(bytes_.data(), N); }
+  std::string trimmed() const {
+    std::size_t n = N;
+    while (n > 0 && bytes_[n - 1] == ' ') --n;
+    return std::string(bytes_.data(), n);
+  }
+  bool blank() const { return trimmed().empty(); }
+  std::span<char> span() { return bytes_; }
+  static constexpr std::size_t size() { return N; }
+  bool operator==(const Text&) const = default;
+
+ private:
+  std::array<char, N> bytes_;
+};
+
+}  // namespace store
+
+extern std::int16_t G_ACTION;        // 0 none, 1 add, 2 change, 3 delete, 4 select
+extern store::Text<30> G_MESSAGE;    // the update forms' message line
+extern std::int16_t G_PAGE;          // page number of the report being printed
+extern std::int16_t G_LINE;          // line number on the current report page
+extern std::int32_t G_MBR_NUMBER;    // DECIMAL(5,0): member picked by the member lookup
+extern std::int32_t G_COM_NUMBER;    // DECIMAL(3,0): committee picked by the committee lookup
+extern store::Text<1> G_HSJ;         // chamber selector: "S", "H", "J" or blank
+extern std::uint8_t G_COM_CHOSEN;    // 1 while the committee selector has a view open

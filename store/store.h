@@ -1,0 +1,161 @@
+#pragma once
+// The indexed record file service: three data files with one shared record
+// buffer each, their keys, error codes and transactions.
+//
+// Naming: a file field written MBR:NAME in the record layouts is spelled
+// MBR.NAME here, and a key MBR:BY_NAME is MBR.BY_NAME. The record buffers are
+// the global objects MBR, COM and JOI (store/records.h).
+//
+// Every operation leaves an error code and message (0 and "" on success) that
+// the caller tests at once through errorcode() and error(); nothing throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+class File;
+
+// Error codes the program tests or shows.
+enum Code : int {
+  kOk = 0,
+  kFileNotFound = 2,           // "FILE NOT FOUND"
+  kPathNotFound = 3,           // "PATH NOT FOUND"
+  kTooManyOpenFiles = 4,       // "TOO MANY OPEN FILES"
+  kAccessDenied = 5,           // "ACCESS DENIED"
+  kRecordNotAvailable = 33,    // "RECORD NOT AVAILABLE"
+  kRecordNotFound = 35,        // "RECORD NOT FOUND"
+  kInvalidDataFile = 36,       // "INVALID DATA FILE"
+  kFileNotOpen = 37,           // "FILE NOT OPEN"
+  kInvalidKeyFile = 38,        // "INVALID KEY FILE"
+  kDuplicateKey = 40,          // "CREATES DUPLICATE KEY"
+  kInvalidKeyDeclaration = 42, // "INVALID KEY DECLARATION"
+  kKeyFileMustBeRebuilt = 46,  // "KEY FILE MUST BE REBUILT"
+  kInvalidRecordDeclaration = 47,  // "INVALID RECORD DECLARATION"
+  kUnableToLogTransaction = 49,    // "UNABLE TO LOG TRANSACTION"
+  kLogoutAlreadyActive = 59,       // "LOGOUT ALREADY ACTIVE"
+  kUnableToRollback = 65,          // "UNABLE TO ROLLBACK TRANSACTION"
+};
+
+// The message of a code ("UNKNOWN ERROR" above 73 and for unknown codes).
+std::string_view message(int code);
+
+// Result of the last operation.
+int errorcode();
+std::string_view error();  // "" after success
+
+// ---------------------------------------------------------------------------
+// Field accessors over a file's record buffer. Each refers to its bytes at a
+// fixed offset; assignment writes the exact byte form of the record layout.
+
+// STRING(n): n characters filled with trailing blanks, no terminator.
+class TextField {
+ public:
+  TextField(File& file, std::size_t offset, std::size_t length);
+  TextField& operator=(std::string_view text);  // cut at length, blank-filled
+  std::string str() const;                      // all n characters
+  std::string trimmed() const;                  // trailing blanks removed
+  std::span<char> span();                       // the n bytes in the buffer
+  std::size_t size() const { return length_; }
+
+ private:
+  File& file_;
+  std::size_t offset_, length_;
+};
+
+// LONG: signed 32-bit, low byte first.
+class LongField {
+ public:
+  LongField(File& file, std::size_t offset);
+  LongField& operator=(std::int32_t value);
+  operator std::int32_t() const;
+
+ private:
+  File& file_;
+  std::size_t offset_;
+};
+
+// DECIMAL(d,0): signed packed decimal of d digits in d/2+1 bytes.
+class DecimalField {
+ public:
+  DecimalField(File& file, std::size_t offset, int digits);
+  DecimalField& operator=(std::int32_t value);  // kept modulo 10^d
+  operator std::int32_t() const;
+
+ private:
+  File& file_;
+  std::size_t offset_;
+  int digits_;
+};
+
+// A key of a file, by its index in the file's declaration.
+class Key {
+ public:
+  Key(File& file, int index) : file_(file), index_(index) {}
+  File& file() const { return file_; }
+  int index() const { return index_; }
+
+ private:
+  File& file_;
+  int index_;
+};
+
+// ---------------------------------------------------------------------------
+// Operations. Pointers are record numbers: 1-based, 0 = none.
+
+bool open(File& f);    // 2 when the data file is missing, 46 when a key file is missing or stale
+bool create(File& f);  // empty data and key files; the file is then usable
+bool build(File& f);   // rebuild every key file from the data file; the file is then usable
+std::string name(const File& f);  // "MEMBERS.DAT", ...
+void close(File& f);
+
+// set(key): next gives the first record in key order, previous the last.
+void set(Key& key);
+// set(key, key [, pointer]): next gives the first entry not below the record
+// buffer's value of the key (and pointer); previous the last not above.
+void set(Key& key, Key& value, std::uint32_t pointer = 0);
+
+void next(File& f);       // 33 or 35 with a non-blank error when nothing follows
+void previous(File& f);
+bool eof(const File& f);  // no record follows the one last read
+bool bof(const File& f);  // no record precedes the one last read
+void skip(File& f, int n);  // move n records (negative: back) without reading
+
+void get(File& f, Key& key);           // the record whose whole key equals the buffer's; 35 when none
+void get(File& f, std::uint32_t ptr);  // by pointer; 0 reads nothing and leaves no current record
+std::uint32_t pointer(const File& f);  // the current record; 0 when none
+
+void add(File& f);            // the buffer as a new record; 40 writes nothing
+void put(File& f);            // rewrite the current record; 40 writes nothing
+void erase(File& f);          // delete the current record
+bool duplicate(Key& key);     // another record holds the buffer's value of this no-duplicates key
+
+// clear: n = 0 blanks and zeros, 1 highest values, -1 lowest values.
+void clear(File& f, int n = 0);
+
+void cache(Key& key, double fraction);
+void release(Key& key);
+
+// Transactions, logged under the given name in the current directory.
+void begin_transaction(std::string_view log = "TRANSACT");
+void commit();
+// With an active transaction: undo it. Without: undo a log of that name left
+// by an earlier run, if one exists.
+void rollback(std::string_view log = "TRANSACT");
+
+// ---------------------------------------------------------------------------
+// Settings and checks.
+
+// The owner identifier; must be exactly 6 characters. Returns false (and sets
+// an error) otherwise. Read from LAWDESK_OWNER by the program at start-up.
+bool set_owner(std::string_view owner);
+inline constexpr std::string_view kDefaultOwner = "LAWDSK";
+
+// Integrity check of the three files in the current directory; appends a
+// readable report and returns true when all is sound.
+bool check_files(std::string& report);
+
+}  // namespace store
