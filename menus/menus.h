@@ -1,0 +1,5 @@
+#pragma once
+// The navigation menus.
+
+void MAIN();        // main menu
+void PRINT_MENU();  // the three member listings
