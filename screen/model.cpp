@@ -17,10 +17,7 @@
 
 #include "screen/keys.h"
 
-#if __has_include("screen/cp437.h")
 #include "screen/cp437.h"
-#define LAWDESK_HAVE_CP437 1
-#endif
 
 namespace screen {
 namespace detail {
@@ -134,12 +131,8 @@ std::string to_cp437(std::string_view text) {
       ++i;
       continue;
     }
-#ifdef LAWDESK_HAVE_CP437
     int b = unicode_to_cp437(u);
     out.push_back(b < 0 ? '?' : static_cast<char>(b));
-#else
-    out.push_back('?');
-#endif
     i += static_cast<std::size_t>(n);
   }
   return out;

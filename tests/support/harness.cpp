@@ -14,10 +14,7 @@
 
 #include "screen/keys.h"
 
-#if __has_include("screen/cp437.h")
 #include "screen/cp437.h"
-#define HARNESS_HAVE_CP437 1
-#endif
 
 namespace {
 
@@ -26,21 +23,7 @@ namespace {
 constexpr auto kRunaway = std::chrono::seconds(30);
 
 void append_utf8(std::string& out, std::uint8_t ch) {
-#ifdef HARNESS_HAVE_CP437
-  char32_t u = ch < 0x20 || ch >= 0x7F ? cp437_to_unicode(ch) : ch;
-#else
-  char32_t u = ch < 0x80 ? ch : U'?';
-#endif
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
+  out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : screen::utf8_encode(screen::cp437_to_unicode(ch));
 }
 
 std::string cp437_of(std::string_view utf8);
@@ -341,24 +324,6 @@ int Harness::keys_waiting() const {
 
 namespace {
 
-std::string cp437_of(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char32_t u = 0;
-    int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    u = c & (n == 1 ? 0x1F : n == 2 ? 0x0F : 0x07);
-    for (int k = 0; k < n && i + 1 < utf8.size(); ++k) u = (u << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
-#ifdef HARNESS_HAVE_CP437
-    int b = unicode_to_cp437(u);
-    if (b >= 0) out.push_back(static_cast<char>(b));
-#endif
-  }
-  return out;
-}
+std::string cp437_of(std::string_view utf8) { return screen::utf8_to_cp437(utf8); }
 
 }  // namespace
