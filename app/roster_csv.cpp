@@ -1,0 +1,176 @@
+#include "app/roster_csv.h"
+
+#include <cctype>
+
+namespace app::csv {
+namespace {
+
+// One pass over the text, record by record.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  }
+
+  // Reads the next non-empty record into fields. Returns false at the end of
+  // the text or on a fault (then error_ is set).
+  bool next(std::vector<std::string>& fields, std::size_t& line) {
+    fields.clear();
+    while (pos_ < text_.size() && line_end_at(pos_)) skip_line_end();
+    if (pos_ >= text_.size()) return false;
+    line = line_;
+    for (;;) {
+      std::string field;
+      if (!read_field(field)) return false;
+      fields.push_back(std::move(field));
+      if (pos_ >= text_.size()) return true;
+      if (text_[pos_] == ',') {
+        ++pos_;
+        continue;
+      }
+      skip_line_end();
+      return true;
+    }
+  }
+
+  bool failed() const { return failed_; }
+  const ParseError& error() const { return error_; }
+
+ private:
+  bool line_end_at(std::size_t i) const { return text_[i] == '\n' || text_[i] == '\r'; }
+
+  // CRLF, LF or a lone CR.
+  void skip_line_end() {
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    ++line_;
+  }
+
+  bool fail(std::size_t line, std::string what) {
+    failed_ = true;
+    error_ = {line, std::move(what)};
+    return false;
+  }
+
+  bool read_field(std::string& field) {
+    if (pos_ < text_.size() && text_[pos_] == '"') return read_quoted(field);
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != ',' && !line_end_at(pos_)) {
+      if (text_[pos_] == '"')
+        return fail(line_, "a quote inside an unquoted field (quote the whole field and double the quote)");
+      ++pos_;
+    }
+    field.assign(text_.substr(start, pos_ - start));
+    return true;
+  }
+
+  bool read_quoted(std::string& field) {
+    std::size_t opened = line_;
+    ++pos_;
+    for (;;) {
+      if (pos_ >= text_.size()) return fail(opened, "a quoted field is not closed");
+      char c = text_[pos_];
+      if (c == '"') {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+          field.push_back('"');
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        if (pos_ < text_.size() && text_[pos_] != ',' && !line_end_at(pos_))
+          return fail(line_, "text after the closing quote of a field");
+        return true;
+      }
+      if (c == '\r' || c == '\n') {
+        // A line break inside quotes is part of the field, kept as written.
+        std::size_t from = pos_;
+        skip_line_end();
+        field.append(text_.substr(from, pos_ - from));
+        continue;
+      }
+      field.push_back(c);
+      ++pos_;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+  bool failed_ = false;
+  ParseError error_;
+};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  a = trim(a);
+  b = trim(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (std::tolower(ca) != std::tolower(cb)) return false;
+  }
+  return true;
+}
+
+bool needs_quotes(std::string_view s) {
+  return s.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool parse(std::string_view text, Table& table, ParseError& error) {
+  table = {};
+  Reader reader(text);
+  std::size_t line = 0;
+  if (!reader.next(table.header, line)) {
+    error = reader.failed() ? reader.error() : ParseError{1, "the file is empty: a header row naming the columns is needed"};
+    return false;
+  }
+  Row row;
+  while (reader.next(row.fields, row.line)) {
+    if (row.fields.size() != table.header.size()) {
+      error = {row.line, std::to_string(row.fields.size()) + " fields where the header names " +
+                             std::to_string(table.header.size()) + " columns"};
+      return false;
+    }
+    table.rows.push_back(std::move(row));
+    row = {};
+  }
+  if (reader.failed()) {
+    error = reader.error();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::size_t> column(const Table& table, std::string_view name) {
+  for (std::size_t i = 0; i < table.header.size(); ++i)
+    if (same_name(table.header[i], name)) return i;
+  return std::nullopt;
+}
+
+void write_row(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    const std::string& f = fields[i];
+    if (!needs_quotes(f)) {
+      out.append(f);
+      continue;
+    }
+    out.push_back('"');
+    for (char c : f) {
+      if (c == '"') out.push_back('"');
+      out.push_back(c);
+    }
+    out.push_back('"');
+  }
+  out.append("\r\n");
+}
+
+}  // namespace app::csv

@@ -1,0 +1,48 @@
+#pragma once
+// CSV files of the roster (RFC 4180): comma separated, fields quoted with '"'
+// when they hold a comma, a quote or a line break, a quote inside a quoted
+// field doubled, records ended by CRLF (LF and a lone CR are read as well),
+// a header row naming the columns.
+//
+// The reader takes the whole text at once and reports the first fault with
+// its line; it does not look at the field contents (UTF-8 is checked by the
+// text conversion, app/roster_text.h).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app::csv {
+
+struct Row {
+  std::size_t line = 0;  // line of the file on which the row starts (1-based)
+  std::vector<std::string> fields;
+};
+
+struct Table {
+  std::vector<std::string> header;  // column names as written
+  std::vector<Row> rows;            // data rows, header excluded
+};
+
+struct ParseError {
+  std::size_t line = 0;
+  std::string what;
+};
+
+// Splits text into rows. A leading UTF-8 byte order mark is skipped; empty
+// lines (no character at all between two line ends) are skipped. Every data
+// row must have as many fields as the header. Returns false and fills error
+// on the first fault.
+bool parse(std::string_view text, Table& table, ParseError& error);
+
+// The index of the column of this name (compared without regard to letter
+// case and surrounding blanks), or nullopt.
+std::optional<std::size_t> column(const Table& table, std::string_view name);
+
+// Appends one record to out: fields quoted only when they must be, ended by
+// CRLF.
+void write_row(std::string& out, const std::vector<std::string>& fields);
+
+}  // namespace app::csv
