@@ -145,13 +145,13 @@ bool next_member(const Listing& l) {
   }
 }
 
-// Takes every waiting keystroke; true when one of them was Ctrl+Esc.
+// Takes the waiting keystrokes up to a Ctrl+Esc; true when there was one.
+// Any other key is taken and has no effect.
 bool stop_requested() {
-  bool stop = false;
   while (screen::peek_key() != 0) {
-    if (screen::wait_key() == key::CtrlEsc) stop = true;
+    if (screen::wait_key() == key::CtrlEsc) return true;
   }
-  return stop;
+  return false;
 }
 
 void run(const Listing& l) {

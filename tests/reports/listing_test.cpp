@@ -172,7 +172,7 @@ TEST_F(ListingTest, CtrlEscStopsAfterTheLineBeingPrinted) {
   const std::vector<Member> sens = numbered("SENATOR", 80, "S");
   add_reversed(sens);
   keys.when_printed("SENATOR 003", {key::Esc, 'x', key::Enter});
-  keys.when_printed("SENATOR 010", {key::Esc, key::CtrlEsc, 'q'});
+  keys.when_printed("SENATOR 010", {key::Esc, key::CtrlEsc});
   PRINT_SENS();
   std::string want = sens_title() + sens_header();
   for (int i = 0; i < 10; ++i) want += sens_line(sens[static_cast<std::size_t>(i)]);

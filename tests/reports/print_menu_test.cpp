@@ -97,12 +97,13 @@ TEST_F(PrintMenuTest, StoppedListingReturnsToTheMenu) {
   add_reversed(sens);
   Harness h;
   h.start(PRINT_MENU);
-  h.keys("Enter Esc a C-Esc");  // taken by the listing, which stops after its third line
+  // The keys after Enter wait while the first line prints; the listing
+  // takes them at its first look at the keyboard and stops there.
+  h.keys("Enter Esc a C-Esc");
   EXPECT_FALSE(h.finished());
   EXPECT_EQ(h.keys_waiting(), 0);
   EXPECT_EQ(h.color(11, 35), 0x4E);
-  EXPECT_EQ(printed(), sens_title() + sens_header() + sens_line(sens[0]) + sens_line(sens[1]) + sens_line(sens[2]) +
-                           footer(51, "1"));
+  EXPECT_EQ(printed(), sens_title() + sens_header() + sens_line(sens[0]) + footer(53, "1"));
   h.keys("Esc");
   EXPECT_TRUE(h.finished());
 }
