@@ -16,7 +16,12 @@ namespace {
 
 bool opened = false;
 
-void status_line(const std::string& text) { screen::show(25, 1, screen::center(text, 80)); }
+// The line goes to the terminal at once (a look at the keyboard shows the
+// screen as it stands), so that a long rebuild is seen while it runs.
+void status_line(const std::string& text) {
+  screen::show(25, 1, screen::center(text, 80));
+  screen::peek_key();
+}
 
 // Continuing the stop box only shows it again; Esc ends the program.
 [[noreturn]] void stop_for_good(const std::string& message) {
