@@ -6,6 +6,7 @@
 // character, F1..F12 2049..2060, Ctrl+F1..F12 2561..2572, Alt+F1..F12
 // 3073..3084, Shift+F1..F12 3585..3596.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,17 @@ bool is_char(int code);  // 32..255
 // name() of an unnamed code gives its number; code() of an unknown name 0.
 std::string name(int code);
 int code(std::string_view name);
+
+// Every named key, in the order help lists them: the editing and moving keys,
+// then F1..F12, C-F1.., M-F1.., S-F1.., C-A..C-Z, M-A..M-Z, M-0..M-9.
+// Harness aliases accepted by code() as well: Escape, Return, BS, BSpace,
+// BTab, PPage, NPage, IC, DC, C-PPage, C-NPage; a lone character names
+// itself, a number its own code.
+struct KeyName {
+  int code;
+  std::string_view name;
+  std::string_view what;  // short description (empty for the families)
+};
+std::span<const KeyName> named_keys();
 
 }  // namespace key

@@ -121,6 +121,10 @@ int field_height(int n);
 int field_width(int n);
 void set_choice(int row);  // a point field's current row
 
+// True while an entry field with kNumLock is edited. A terminal cannot switch
+// Num Lock, so the state is only recorded; the keypad keys arrive as they are.
+bool numeric_keypad();
+
 // Text output and other services.
 void show(int row, int col, std::string_view text);
 void blank();  // whole screen (or window)

@@ -1,0 +1,184 @@
+// The help viewer.
+//
+// Help file format: UTF-8 text. A line "[TOPIC]" starts a topic (TOPIC is a
+// procedure name such as MAIN, or KEYS for the key list); its text runs to
+// the next topic line. Lines starting with '#' before the first topic are
+// comments. The file is looked up in the current directory, then beside the
+// executable, then in the source tree's app/ folder.
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "screen/keys.h"
+#include "screen/model.h"
+
+#ifndef LAWDESK_SOURCE_DIR
+#define LAWDESK_SOURCE_DIR "."
+#endif
+
+namespace screen {
+namespace {
+
+constexpr int kHeight = 21, kWidth = 72;  // the help window
+constexpr int kTextRows = kHeight - 2, kTextCols = kWidth - 4;
+
+bool read_whole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+std::string exe_dir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string p(buf, static_cast<std::size_t>(n));
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+// The help file's text; false when it is nowhere.
+bool load(const std::string& name, std::string& text) {
+  if (name.empty()) return false;
+  if (name.find('/') != std::string::npos) return read_whole(name, text);
+  std::vector<std::string> places = {name};
+  if (std::string d = exe_dir(); !d.empty()) places.push_back(d + "/" + name);
+  places.push_back(std::string(LAWDESK_SOURCE_DIR) + "/app/" + name);
+  return std::any_of(places.begin(), places.end(), [&](const std::string& p) { return read_whole(p, text); });
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string strip_end(std::string s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+// The lines of a topic; false when the file has no such topic.
+bool topic_lines(const std::string& text, const std::string& topic, std::vector<std::string>& lines) {
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false, found = false;
+  const std::string want = upper(topic);
+  while (std::getline(in, line)) {
+    line = strip_end(line);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      if (inside) break;
+      if (upper(line.substr(1, line.size() - 2)) == want) inside = found = true;
+      continue;
+    }
+    if (inside) lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return found;
+}
+
+std::string expand_tabs(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\t') out.append(8 - out.size() % 8, ' ');
+    else out.push_back(c);
+  }
+  return out;
+}
+
+// The topic of the innermost window that names one.
+std::string current_topic() {
+  auto& ws = detail::state().windows;
+  for (auto it = ws.rbegin(); it != ws.rend(); ++it)
+    if (!(*it)->screen->help.empty()) return std::string((*it)->screen->help);
+  return {};
+}
+
+void frame(const detail::Window& w, const std::string& title) {
+  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1, right = w.left + kWidth - 1;
+  detail::fill(top, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
+  detail::fill(bottom, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
+  detail::fill(top + 1, left, kHeight - 2, 1, 0xBA, kNoColor);
+  detail::fill(top + 1, right, kHeight - 2, 1, 0xBA, kNoColor);
+  detail::fill(top, left, 1, 1, 0xC9, kNoColor);
+  detail::fill(top, right, 1, 1, 0xBB, kNoColor);
+  detail::fill(bottom, left, 1, 1, 0xC8, kNoColor);
+  detail::fill(bottom, right, 1, 1, 0xBC, kNoColor);
+  std::string t = " " + title + " ";
+  detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
+  std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
+  detail::put(bottom, left + (kWidth - static_cast<int>(hint.size())) / 2, hint, kNoColor);
+}
+
+}  // namespace
+
+void set_help_file(std::string_view name) { detail::state().help_file = std::string(name); }
+
+namespace detail {
+
+void open_help() {
+  // clang-format off
+  static const Screen box = {kHeight, kWidth, 0x1F, 3, 5, {}, {}};
+  // clang-format on
+  State& st = state();
+  const std::string topic = current_topic();
+  std::vector<std::string> lines;
+  std::string text;
+  if (!load(st.help_file, text)) {
+    lines = {"The help file " + (st.help_file.empty() ? std::string("(none named)") : st.help_file) +
+                 " cannot be found.",
+             "", "It is looked for in the current directory and beside the program."};
+  } else if (topic.empty() || !topic_lines(text, topic, lines)) {
+    lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
+  }
+  for (std::string& l : lines) l = to_cp437(expand_tabs(l));
+
+  struct Guard {
+    State& s;
+    bool cursor_visible;
+    ~Guard() {
+      s.in_help = false;
+      s.cursor_visible = cursor_visible;
+    }
+  } guard{st, st.cursor_visible};
+  st.in_help = true;
+  screen::Window win(box);
+  const detail::Window& w = *top_window();
+  frame(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
+  st.cursor_visible = false;
+  const int count = static_cast<int>(lines.size());
+  const int last_top = std::max(0, count - kTextRows);
+  int first = 0;
+  for (;;) {
+    fill(w.top + 1, w.left + 1, kTextRows, kWidth - 2, ' ', kNoColor);
+    for (int i = 0; i < kTextRows && first + i < count; ++i) {
+      std::string l = lines[static_cast<std::size_t>(first + i)];
+      if (l.size() > static_cast<std::size_t>(kTextCols)) l.resize(static_cast<std::size_t>(kTextCols));
+      put(w.top + 1 + i, w.left + 2, l, kNoColor);
+    }
+    int k = read_key(-1);
+    switch (k) {
+      case key::Esc:
+      case key::CtrlEsc:
+        return;
+      case key::Up: first = std::max(first - 1, 0); break;
+      case key::Down: first = std::min(first + 1, last_top); break;
+      case key::PgUp: first = std::max(first - kTextRows, 0); break;
+      case key::PgDn: first = std::min(first + kTextRows, last_top); break;
+      case key::Home: first = 0; break;
+      case key::End: first = last_top; break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace detail
+}  // namespace screen

@@ -1,0 +1,96 @@
+// The item builders of screen descriptions.
+
+#include <utility>
+
+#include "screen/screen.h"
+
+namespace screen {
+
+Item area(int row, int col, int rows, int cols, Color color) {
+  Item i;
+  i.kind = Kind::Area;
+  i.row = row;
+  i.col = col;
+  i.rows = rows;
+  i.cols = cols;
+  i.color = color;
+  return i;
+}
+
+Item text(int row, int col, Color color, std::string_view t) { return text_down(row, col, 1, color, t); }
+
+Item text_down(int row, int col, int rows, Color color, std::string_view t) {
+  Item i;
+  i.kind = Kind::Text;
+  i.row = row;
+  i.col = col;
+  i.rows = rows;
+  i.color = color;
+  i.text = t;
+  return i;
+}
+
+Item display(int row, int col, int width, std::span<char> var) {
+  Item i;
+  i.kind = Kind::Display;
+  i.row = row;
+  i.col = col;
+  i.cols = width > 0 ? width : static_cast<int>(var.size());
+  i.var = var;
+  return i;
+}
+
+Item entry(int row, int col, int width, std::span<char> var, Color selected, int flags) {
+  Item i;
+  i.kind = Kind::Entry;
+  i.row = row;
+  i.col = col;
+  i.cols = width;
+  i.var = var;
+  i.color = selected;
+  i.flags = flags;
+  return i;
+}
+
+Item hidden(int row, int col) { return entry(row, col, 0, {}, kNoColor, 0); }
+
+Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items) {
+  Item i;
+  i.kind = Kind::Menu;
+  i.row = row;
+  i.col = col;
+  i.var = var;
+  i.flags = flags;
+  i.items = std::move(items);
+  return i;
+}
+
+Item point(int row, int col, int width, Color selected) {
+  Item i;
+  i.kind = Kind::Point;
+  i.row = row;
+  i.col = col;
+  i.cols = width;
+  i.color = selected;
+  return i;
+}
+
+Item pause(int row, int col, std::string_view prompt, Color color) {
+  Item i;
+  i.kind = Kind::Pause;
+  i.row = row;
+  i.col = col;
+  i.text = prompt;
+  i.color = color;
+  return i;
+}
+
+Item repeat(int row, int rows) {
+  Item i;
+  i.kind = Kind::Repeat;
+  i.row = row;
+  i.rows = rows;
+  return i;
+}
+
+}  // namespace screen

@@ -1,0 +1,490 @@
+// The screen model, windows, text output and program control.
+//
+// Invariants:
+//  1. The cells change only through put(), paint(), fill() and the window
+//     save/restore here; the backend sees them only in present().
+//  2. state().windows is the stack of open windows, innermost last; a
+//     screen::Window object owns exactly one entry and removes it (putting
+//     back the cells it covered) when destroyed, in reverse order of opening.
+//  3. restart() and end_program() unwind by exception to run(), so every
+//     Window on the way is destroyed and the screen below comes back.
+
+#include "screen/model.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "screen/keys.h"
+
+#include "screen/cp437.h"
+
+namespace screen {
+namespace detail {
+namespace {
+
+// Used until a program installs its backend: shows nothing, has no keys.
+class NullBackend : public Backend {
+ public:
+  void present(const Cells&, int, int, bool) override {}
+  int read_key(int timeout_ms) override {
+    if (timeout_ms < 0) {
+      std::fputs("lawdesk: no terminal to read a key from\n", stderr);
+      std::abort();
+    }
+    return 0;
+  }
+  void beep() override {}
+  long hundredths() override { return 0; }
+};
+
+NullBackend null_backend;
+Backend* installed = nullptr;
+
+void blank_cells(Cells& cells) {
+  for (Cell& c : cells) c = Cell{};
+}
+
+// Decodes one UTF-8 sequence at s[i]; 0 when the bytes there are not one.
+int utf8_length(std::string_view s, std::size_t i, char32_t& out) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  int n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) return 0;
+  char32_t v = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (int k = 1; k < n; ++k) {
+    unsigned char d = b(i + static_cast<std::size_t>(k));
+    if ((d & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (d & 0x3F);
+  }
+  out = v;
+  return n;
+}
+
+}  // namespace
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void reset() {
+  State& s = state();
+  blank_cells(s.cells);
+  s.cursor_row = s.cursor_col = 1;
+  s.cursor_visible = false;
+  s.ref_row = s.ref_col = 1;
+  s.ref_width = 0;
+  s.colors = kNoColor;
+  s.windows.clear();
+  s.pending_key = 0;
+  s.in_help = false;
+}
+
+Window* top_window() {
+  State& s = state();
+  return s.windows.empty() ? nullptr : s.windows.back().get();
+}
+
+bool on_screen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
+
+Cell& cell(int row, int col) {
+  return state().cells[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
+}
+
+void put(int row, int col, std::string_view cp437, Color color, int right_edge) {
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    int c = col + static_cast<int>(i);
+    if (c > right_edge) break;
+    if (!on_screen(row, c)) continue;
+    Cell& x = cell(row, c);
+    x.ch = static_cast<std::uint8_t>(cp437[i]);
+    if (color != kNoColor) x.attr = static_cast<std::uint8_t>(color);
+  }
+}
+
+void paint(int row, int col, int rows, int cols, Color color) {
+  if (color == kNoColor) return;
+  for (int r = row; r < row + rows; ++r)
+    for (int c = col; c < col + cols; ++c)
+      if (on_screen(r, c)) cell(r, c).attr = static_cast<std::uint8_t>(color);
+}
+
+void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
+  for (int r = row; r < row + rows; ++r)
+    for (int c = col; c < col + cols; ++c)
+      if (on_screen(r, c)) {
+        cell(r, c).ch = ch;
+        if (color != kNoColor) cell(r, c).attr = static_cast<std::uint8_t>(color);
+      }
+}
+
+std::string to_cp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    char32_t u = 0;
+    int n = c < 0x80 ? 0 : utf8_length(text, i, u);
+    if (n == 0) {  // ASCII, or a byte that is already code page 437
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    int b = unicode_to_cp437(u);
+    out.push_back(b < 0 ? '?' : static_cast<char>(b));
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+Placement place(int h, int w, int r, int c, int k) {
+  if (h >= kRows && w >= kCols) return {1, 1};
+  Placement p{};
+  if (kRows - r >= h) p.top = r + 1;
+  else if (r - 1 < h) p.top = (kRows - h) / 2 + 1;
+  else p.top = r - h;
+  c = std::clamp(c, 1, kCols);
+  if (kCols + 1 - c - k >= w) p.left = c + k;
+  else if (c < w) p.left = (kCols - w) / 2 + 1;
+  else p.left = c - w + 1;
+  return p;
+}
+
+void set_reference(int row, int col, int width) {
+  State& s = state();
+  s.ref_row = row;
+  s.ref_col = col;
+  s.ref_width = width;
+}
+
+void present() {
+  State& s = state();
+  backend().present(s.cells, s.cursor_row, s.cursor_col, s.cursor_visible);
+}
+
+int read_key(int timeout_ms) {
+  State& s = state();
+  if (s.pending_key != 0) {
+    int k = s.pending_key;
+    s.pending_key = 0;
+    return k;
+  }
+  present();
+  return backend().read_key(timeout_ms);
+}
+
+int next_key() {
+  for (;;) {
+    int k = read_key(-1);
+    if ((k == key::F1 || k == key::ShiftF1) && !state().in_help) {
+      open_help();
+      continue;
+    }
+    if (k != 0) return k;
+  }
+}
+
+void fatal(std::string_view message) {
+  screen::stop(message);
+  throw EndSignal{};
+}
+
+}  // namespace detail
+
+using detail::cell;
+using detail::EndSignal;
+using detail::fill;
+using detail::next_key;
+using detail::on_screen;
+using detail::paint;
+using detail::place;
+using detail::Placement;
+using detail::present;
+using detail::put;
+using detail::RestartSignal;
+using detail::set_reference;
+using detail::State;
+using detail::state;
+using detail::to_cp437;
+using detail::top_window;
+
+void set_backend(Backend* b) { detail::installed = b; }
+Backend& backend() { return detail::installed ? *detail::installed : detail::null_backend; }
+
+// ---- Windows -----------------------------------------------------------
+
+namespace {
+
+// Builds the field list of a screen: fields in item order; display and
+// point fields after a repeat item belong to its group.
+void number_fields(detail::Window& w) {
+  const Screen& s = *w.screen;
+  w.group_of.assign(s.items.size(), -1);
+  int group = -1;
+  for (std::size_t i = 0; i < s.items.size(); ++i) {
+    const Item& it = s.items[i];
+    if (it.kind == Kind::Repeat) {
+      group = it.rows > 0 ? static_cast<int>(i) : -1;
+      continue;
+    }
+    if (it.kind == Kind::Display || it.kind == Kind::Point) w.group_of[i] = group;
+    if (it.kind != Kind::Entry && it.kind != Kind::Menu && it.kind != Kind::Point &&
+        it.kind != Kind::Pause)
+      continue;
+    detail::Field f;
+    f.item = static_cast<int>(i);
+    f.kind = it.kind;
+    f.row = it.row;
+    f.col = it.col;
+    f.width = it.cols;
+    if (it.kind == Kind::Entry) f.hidden = it.cols == 0 && it.var.empty();
+    if (it.kind == Kind::Point) {
+      f.rows = group >= 0 ? s.items[static_cast<std::size_t>(group)].rows : 1;
+    }
+    if (it.kind == Kind::Pause) f.width = static_cast<int>(to_cp437(it.text).size());
+    w.fields.push_back(std::move(f));
+  }
+}
+
+void paint_items(detail::Window& w) {
+  const Screen& s = *w.screen;
+  fill(w.top, w.left, w.height, w.width, ' ', s.fill);
+  int right = w.left + w.width - 1;
+  for (const Item& it : s.items) {
+    switch (it.kind) {
+      case Kind::Area:
+        paint(w.abs_row(it.row), w.abs_col(it.col), it.rows, it.cols, it.color);
+        break;
+      case Kind::Text: {
+        std::string t = to_cp437(it.text);
+        for (int r = 0; r < std::max(1, it.rows); ++r) put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
+        break;
+      }
+      case Kind::Menu:
+        for (const MenuItem& m : it.items) put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);
+        break;
+      default:
+        break;
+    }
+  }
+  for (detail::Field& f : w.fields) {
+    if (f.kind != Kind::Entry || f.hidden) continue;
+    for (int c = 0; c < f.width; ++c) {
+      int ac = w.abs_col(f.col + c);
+      f.base.push_back(on_screen(w.abs_row(f.row), ac) ? cell(w.abs_row(f.row), ac).attr : 0x07);
+    }
+  }
+}
+
+}  // namespace
+
+Window::Window(const Screen& s) {
+  State& st = state();
+  auto w = std::make_unique<detail::Window>();
+  w->screen = &s;
+  w->height = std::clamp(s.height, 1, kRows);
+  w->width = std::clamp(s.width, 1, kCols);
+  Placement p = (s.row != 0 || s.col != 0) ? place(w->height, w->width, s.row - 1, s.col, 0)
+                                           : place(w->height, w->width, st.ref_row, st.ref_col, st.ref_width);
+  w->top = std::clamp(p.top, 1, kRows - w->height + 1);
+  w->left = std::clamp(p.left, 1, kCols - w->width + 1);
+  for (int r = 0; r < w->height; ++r)
+    for (int c = 0; c < w->width; ++c) w->saved.push_back(cell(w->top + r, w->left + c));
+  w->saved_cursor_row = st.cursor_row;
+  w->saved_cursor_col = st.cursor_col;
+  w->saved_cursor_visible = st.cursor_visible;
+  number_fields(*w);
+  paint_items(*w);
+  st.windows.push_back(std::move(w));
+}
+
+Window::~Window() {
+  State& st = state();
+  if (st.windows.empty()) return;  // run() already cleared them
+  detail::Window& w = *st.windows.back();
+  std::size_t i = 0;
+  for (int r = 0; r < w.height; ++r)
+    for (int c = 0; c < w.width; ++c) cell(w.top + r, w.left + c) = w.saved[i++];
+  st.cursor_row = w.saved_cursor_row;
+  st.cursor_col = w.saved_cursor_col;
+  st.cursor_visible = w.saved_cursor_visible;
+  st.windows.pop_back();
+}
+
+// ---- Text output -----------------------------------------------------------
+
+namespace {
+
+struct Frame {
+  int top, left, height, width;
+};
+
+Frame frame() {
+  if (detail::Window* w = top_window()) return {w->top, w->left, w->height, w->width};
+  return {1, 1, kRows, kCols};
+}
+
+}  // namespace
+
+void show(int row, int col, std::string_view text) {
+  Frame f = frame();
+  std::string t = to_cp437(text);
+  int r = f.top + row - 1, c = f.left + col - 1;
+  if (row >= 1 && row <= f.height) put(r, c, t, state().colors, f.left + f.width - 1);
+  set_reference(r, c, static_cast<int>(t.size()));
+}
+
+void blank() {
+  Frame f = frame();
+  fill(f.top, f.left, f.height, f.width, ' ', state().colors);
+  set_reference(f.top, f.left, f.width);
+}
+
+namespace {
+
+// A rectangle in window positions clipped to the window, in absolute ones.
+bool clip(int& row, int& col, int& rows, int& cols) {
+  Frame f = frame();
+  int r0 = std::max(row, 1), c0 = std::max(col, 1);
+  int r1 = std::min(row + rows - 1, f.height), c1 = std::min(col + cols - 1, f.width);
+  if (r0 > r1 || c0 > c1) return false;
+  row = f.top + r0 - 1;
+  col = f.left + c0 - 1;
+  rows = r1 - r0 + 1;
+  cols = c1 - c0 + 1;
+  return true;
+}
+
+}  // namespace
+
+void blank(int row, int col, int rows, int cols) {
+  Frame f = frame();
+  set_reference(f.top + row - 1, f.left + col - 1, cols);
+  if (clip(row, col, rows, cols)) fill(row, col, rows, cols, ' ', state().colors);
+}
+
+void scroll(int row, int col, int rows, int cols, int n) {
+  Frame f = frame();
+  set_reference(f.top + row - 1, f.left + col - 1, cols);
+  if (n == 0 || n < -kRows || n > kRows) n = 1;
+  if (!clip(row, col, rows, cols)) return;
+  // n > 0 moves the contents up (a new row comes in at the bottom), n < 0 down.
+  int shift = std::min(std::abs(n), rows);
+  auto move_row = [&](int to, int from) {
+    for (int c = col; c < col + cols; ++c) cell(to, c) = cell(from, c);
+  };
+  auto clear_row = [&](int r) {
+    for (int c = col; c < col + cols; ++c) {
+      cell(r, c).ch = ' ';
+      if (state().colors != kNoColor) cell(r, c).attr = static_cast<std::uint8_t>(state().colors);
+    }
+  };
+  if (n > 0) {
+    for (int r = row; r + shift < row + rows; ++r) move_row(r, r + shift);
+    for (int r = row + rows - shift; r < row + rows; ++r) clear_row(r);
+  } else {
+    for (int r = row + rows - 1; r - shift >= row; --r) move_row(r, r - shift);
+    for (int r = row; r < row + shift; ++r) clear_row(r);
+  }
+}
+
+void set_cursor(int row, int col) {
+  Frame f = frame();
+  State& s = state();
+  s.cursor_row = std::clamp(f.top + row - 1, 1, kRows);
+  s.cursor_col = std::clamp(f.left + col - 1, 1, kCols);
+  s.cursor_visible = true;
+}
+
+void hide_cursor() { state().cursor_visible = false; }
+
+void set_colors(int foreground, int background) {
+  int fg = std::clamp(foreground, 0, 31);
+  int bg = std::clamp(background, 0, 7);
+  state().colors = (fg & 0x0F) | (bg << 4) | (fg >= 16 ? 0x80 : 0);
+}
+
+void set_colors() { state().colors = kNoColor; }
+
+std::string center(std::string_view text, int width) {
+  std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) text = {};
+  else text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (width <= 0) return {};
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() >= w) return std::string(text.substr(0, w));
+  std::size_t spare = w - text.size();
+  std::size_t left = (spare + 1) / 2;
+  return std::string(left, ' ') + std::string(text) + std::string(spare - left, ' ');
+}
+
+void beep() { backend().beep(); }
+
+int peek_key() {
+  State& s = state();
+  if (s.pending_key == 0) {
+    present();
+    s.pending_key = backend().read_key(0);
+  }
+  return s.pending_key;
+}
+
+int wait_key() { return next_key(); }
+
+long hundredths() { return backend().hundredths(); }
+
+// ---- Program control -------------------------------------------------------
+
+void run(Procedure first) {
+  State& s = state();
+  if (s.runs == 0) detail::reset();
+  ++s.runs;
+  Procedure p = first;
+  for (;;) {
+    try {
+      p();
+      break;
+    } catch (const RestartSignal& r) {
+      p = r.proc;
+    } catch (const EndSignal&) {
+      break;
+    } catch (...) {
+      --s.runs;
+      throw;
+    }
+  }
+  --s.runs;
+  present();
+}
+
+void restart(Procedure proc) { throw RestartSignal{proc}; }
+
+void end_program() { throw EndSignal{}; }
+
+// ---- The stop box ------------------------------------------------------------
+
+void stop(std::string_view message) {
+  // clang-format off
+  static const Screen box = {7, 52, 0x4F, 10, 15, {
+    text( 2, 19, 0x4F, "Program Stop"),
+    text( 6,  5, 0x4F, "Press Esc to quit program, Enter to continue"),
+  }, "STOP"};
+  // clang-format on
+  bool none = message.find_first_not_of(' ') == std::string_view::npos;
+  std::string m = none ? std::string("NO REASON GIVEN") : to_cp437(message);
+  if (m.size() > 46) m.resize(46);
+  m = "'" + m + "'";
+  Window w(box);
+  detail::Window& win = *top_window();
+  put(win.abs_row(4), win.abs_col(1) + (52 - static_cast<int>(m.size())) / 2, m, kNoColor);
+  hide_cursor();
+  for (;;) {
+    int k = next_key();
+    if (k == key::Esc || k == key::CtrlEsc || k == key::CtrlQ) end_program();
+    if (k == key::Enter || k == key::CtrlEnter) return;
+    beep();
+  }
+}
+
+}  // namespace screen

@@ -1,0 +1,196 @@
+#include "screen/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/keys.h"
+
+namespace {
+
+using screen::decode_keys;
+
+std::string printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == 0x1B) {
+      out += "ESC ";
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view bytes;  // arriving together, the escape delay passing after them
+  std::vector<int> codes;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_keys({c.bytes}), c.codes) << "input: " << printable(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, PlainCharactersAndControls) {
+  check({
+      {"a", {'a'}},
+      {"Z9 ~", {'Z', '9', ' ', '~'}},
+      {"\r", {key::Enter}},
+      {"\n", {key::CtrlEnter}},   // Ctrl+J
+      {"\t", {key::Tab}},
+      {"\x7F", {key::Backspace}},
+      {"\x08", {key::Backspace}},  // ^H
+      {"\x11", {key::CtrlQ}},
+      {"\x01\x1A", {key::ctrl('A'), key::ctrl('Z')}},
+      {"\x1D", {key::CtrlEsc}},    // Ctrl+]
+      {std::string_view("\0\x1C\x1E\x1F", 4), {}},
+  });
+  EXPECT_EQ(key::CtrlQ, 593);
+}
+
+TEST(KeyDecoder, Utf8InputBecomesCodePage437AndStrangersAreDropped) {
+  check({
+      {"\xC3\xA9", {0x82}},              // e acute
+      {"\xC3\x91o", {0xA5, 'o'}},        // N tilde
+      {"\xE2\x95\x94", {0xC9}},          // box corner typed or pasted
+      {"\xE2\x82\xAC" "x", {'x'}},       // euro sign: no byte, dropped
+      {"\xC2\x85", {}},                  // C1 control
+      {"\xE2\x98\xBA", {}},              // the smiley glyph is byte 1: a control, not a character
+  });
+}
+
+TEST(KeyDecoder, EscapeAloneAndTogetherWithOtherKeys) {
+  check({
+      {"\x1B", {key::Esc}},
+      {"\x1B[27u", {key::Esc}},
+      {"\x1B\x1B", {key::CtrlEsc}},      // Alt+Esc
+      {"\x1B" "a", {key::alt('A')}},
+      {"\x1B" "Q", {key::alt('Q')}},
+      {"\x1B" "7", {key::alt('7')}},
+      {"\x1B\r", {key::CtrlEnter}},      // Alt+Enter
+      {"\x1B,", {}},                     // Alt+comma: no code
+      {"\x1B\x1B" "a", {key::CtrlEsc, 'a'}},
+  });
+  // Separate presses: the delay passes between them.
+  EXPECT_EQ(decode_keys({"\x1B", "\x1B"}), (std::vector<int>{key::Esc, key::Esc}));
+  EXPECT_EQ(decode_keys({"\x1B", "a"}), (std::vector<int>{key::Esc, 'a'}));
+}
+
+TEST(KeyDecoder, CtrlEnterAndCtrlEscAlternates) {
+  check({
+      {"\x1B[27;5;13~", {key::CtrlEnter}},  // modifyOtherKeys
+      {"\x1B[13;5u", {key::CtrlEnter}},
+      {"\x1B[27;3;13~", {key::CtrlEnter}},  // Alt+Enter
+      {"\x1B[27;2;13~", {key::Enter}},      // Shift+Enter
+      {"\x1B[27;5;106~", {key::CtrlEnter}}, // Ctrl+J reported as a letter
+      {"\x1B[27;5;27~", {key::CtrlEsc}},
+      {"\x1B[27;5u", {key::CtrlEsc}},
+      {"\x1B[27;3u", {key::CtrlEsc}},
+      {"\x1B[93;5u", {key::CtrlEsc}},       // Ctrl+] reported as a character
+  });
+}
+
+TEST(KeyDecoder, NavigationAndFunctionKeySequences) {
+  check({
+      {"\x1B[A\x1B[B\x1B[C\x1B[D", {key::Up, key::Down, key::Right, key::Left}},
+      {"\x1BOA\x1BOD", {key::Up, key::Left}},
+      {"\x1B[H\x1B[F", {key::Home, key::End}},
+      {"\x1BOH\x1BOF", {key::Home, key::End}},
+      {"\x1B[1~\x1B[4~\x1B[7~\x1B[8~", {key::Home, key::End, key::Home, key::End}},
+      {"\x1B[2~\x1B[3~", {key::Ins, key::Del}},
+      {"\x1B[5~\x1B[6~", {key::PgUp, key::PgDn}},
+      {"\x1B[5;5~\x1B[6;5~", {key::CtrlPgUp, key::CtrlPgDn}},
+      {"\x1B[Z", {key::ShiftTab}},
+      {"\x1B[9;2u", {key::ShiftTab}},
+      {"\x1BOP", {key::F1}},
+      {"\x1B[11~", {key::F1}},
+      {"\x1B[[A", {key::F1}},               // Linux console
+      {"\x1B[[E", {key::f(5)}},
+      {"\x1B[1;2P", {key::ShiftF1}},
+      {"\x1BO2P", {key::ShiftF1}},
+      {"\x1BO1;2P", {key::ShiftF1}},
+      {"\x1B[1;5P", {key::ctrl_f(1)}},
+      {"\x1B[1;3P", {key::alt_f(1)}},
+      {"\x1B\x1BOP", {key::alt_f(1)}},      // Alt as a leading ESC
+      {"\x1B[24;5~", {key::CtrlF12}},
+      {"\x1B[24~\x1B[23~\x1B[15~", {key::f(12), key::f(11), key::f(5)}},
+      {"\x1B[27;3;97~", {key::alt('A')}},
+      {"\x1B[27;5;113~", {key::CtrlQ}},
+      {"\x1B[97;5u", {key::ctrl('A')}},
+      {"\x1B[97;2u", {'A'}},
+      {"\x1BOM", {key::Enter}},             // keypad Enter
+      {"\x1BOq\x1BOk", {'1', '+'}},         // keypad in application mode
+  });
+  EXPECT_EQ(key::CtrlF12, 2572);
+  EXPECT_EQ(key::ShiftF1, 3585);
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  check({
+      {"\x1B[", {}},                        // never Alt+[
+      {"\x1B[1;5A", {}},                    // Ctrl+Up: no code
+      {"\x1B[99~x", {'x'}},
+      {"\x1B[<0;10;5M", {}},                // mouse report
+      {"\x1B[?1;2c", {}},                   // device attributes
+      {"\x1B[I\x1B[O", {}},                 // focus in and out
+      {"\x1B[1 q" "b", {'b'}},              // intermediate byte
+      {"\x1B[12;3", {}},                    // cut short
+      {"\x1B[2\x01", {key::ctrl('A')}},     // broken off by a control: that control stays
+      {"\x1B[27;5;8364~", {}},              // Ctrl and a character without a byte
+  });
+  // An overlong run of parameters ends the sequence without a key.
+  const std::string longseq = "\x1B[" + std::string(100, '1') + "~z";
+  EXPECT_EQ(decode_keys({longseq}), std::vector<int>{'z'});
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
+  screen::KeyDecoder d;
+  for (char32_t c : std::u32string(U"\x1B[5;5")) d.feed_char(c);
+  EXPECT_TRUE(d.pending());
+  int code = 0;
+  EXPECT_FALSE(d.next(code));
+  d.feed_char(U'~');
+  EXPECT_FALSE(d.pending());
+  ASSERT_TRUE(d.next(code));
+  EXPECT_EQ(code, key::CtrlPgUp);
+}
+
+TEST(KeyDecoder, LibraryKeyNames) {
+  struct NameCase { std::string_view name; int code; };
+  const NameCase cases[] = {
+      {"KEY_UP", key::Up},          {"KEY_DOWN", key::Down},       {"KEY_LEFT", key::Left},
+      {"KEY_RIGHT", key::Right},    {"KEY_HOME", key::Home},       {"KEY_END", key::End},
+      {"KEY_PPAGE", key::PgUp},     {"KEY_NPAGE", key::PgDn},      {"KEY_IC", key::Ins},
+      {"KEY_DC", key::Del},         {"KEY_BTAB", key::ShiftTab},   {"KEY_BACKSPACE", key::Backspace},
+      {"KEY_ENTER", key::Enter},    {"KEY_FIND", key::Home},       {"KEY_SELECT", key::End},
+      {"kPRV5", key::CtrlPgUp},     {"kNXT5", key::CtrlPgDn},      {"kPRV3", 0},
+      {"kUP5", 0},                  {"KEY_F(1)", key::F1},         {"KEY_F(12)", key::f(12)},
+      {"KEY_F(13)", key::ShiftF1},  {"KEY_F(25)", key::ctrl_f(1)}, {"KEY_F(36)", key::CtrlF12},
+      {"KEY_F(49)", key::alt_f(1)}, {"KEY_F(40)", 0},              {"KEY_F(0)", 0},
+      {"KEY_F(x)", 0},              {"KEY_MOUSE", 0},              {"KEY_RESIZE", 0},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(screen::decode_keyname(c.name), c.code) << c.name;
+}
+
+TEST(KeyDecoder, LibraryKeyAfterEscapeTakesAlt) {
+  screen::KeyDecoder d;
+  d.feed_char(0x1B);
+  d.feed_name("KEY_F(1)");
+  int code = 0;
+  ASSERT_TRUE(d.next(code));
+  EXPECT_EQ(code, key::alt_f(1));
+  // A half sequence broken off by a library key is dropped; the key stays.
+  for (char32_t c : std::u32string(U"\x1B[2")) d.feed_char(c);
+  d.feed_name("KEY_DC");
+  ASSERT_TRUE(d.next(code));
+  EXPECT_EQ(code, key::Del);
+  EXPECT_FALSE(d.next(code));
+  EXPECT_FALSE(d.pending());
+}
+
+}  // namespace
