@@ -26,9 +26,15 @@ constexpr screen::Color kItem = 0x4F;      // white on red
 constexpr screen::Color kItemBar = 0x70;   // black on light grey
 constexpr screen::Color kGodBar = 0x4E;    // yellow on red
 
-const std::string kBlocks3(3, '\xDB');
-const std::string kBeside(31, '\xDB');  // stripe beside the blue field, columns 42..72
-const std::string kBelow(59, '\xDB');   // stripe below it, columns 14..72
+// Texts are UTF-8 for the screen service.
+std::string blocks(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "█";
+  return s;
+}
+const std::string kBlocks3 = blocks(3);
+const std::string kBeside = blocks(31);  // stripe beside the blue field, columns 42..72
+const std::string kBelow = blocks(59);   // stripe below it, columns 14..72
 
 std::string stars(int offset) {  // 28 columns, an asterisk in every other one
   std::string s(28, ' ');

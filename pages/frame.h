@@ -1,9 +1,10 @@
 #pragma once
-// The single-line box of the message pages, in code page 437 line characters:
+// The single-line box of the message pages (UTF-8 line characters):
 // top and bottom borders (with a gap for a title or the prompt), the
 // full-width divider joined to the sides with T-pieces, and the side line.
 
 #include <string>
+#include <string_view>
 
 namespace pages::frame {
 
@@ -16,6 +17,6 @@ extern const std::string kSide;         // one side character
 
 // An 80-column border: `left` in column 1, `right` in column 80, horizontal
 // line between, blanks in columns gap_from..gap_to (none when 0).
-std::string border(char left, char right, int gap_from = 0, int gap_to = 0);
+std::string border(std::string_view left, std::string_view right, int gap_from = 0, int gap_to = 0);
 
 }  // namespace pages::frame

@@ -37,8 +37,8 @@ TEST_F(MainMenu, ShowsTitleFlagMottoAndItems) {
     { 4, 11, "███",                   0x07},  // the pole, down to row 25
     {25, 11, "███",                   0x07},
     { 5, 14, "* * *",                 0x1F},  // the blue field, each row offset by one
-    { 6, 15, "* * *",                 0x1F},
-    {12, 39, " * ",                   0x1F},
+    { 8, 15, "* * *",                 0x1F},
+    {12, 39, "* *",                   0x1F},
     { 5, 42, "███",                   0x0F},  // stripes beside the blue field
     { 6, 42, "███",                   0x04},
     { 5, 70, "███",                   0x0F},

@@ -44,6 +44,12 @@ const std::vector<PageFacts> kChain = {
 };
 // clang-format on
 
+std::string line(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "─";
+  return s;
+}
+
 void expect_page(const Harness& h, const PageFacts& p) {
   SCOPED_TRACE(p.name);
   expect_spot(h, p.title);
@@ -66,6 +72,8 @@ TEST_F(Pages, EachMessagePageStandsInItsBox) {
     ASSERT_TRUE(h.waiting());
     EXPECT_EQ(h.text(1, 1, 1), "┌");
     EXPECT_EQ(h.text(1, 80, 1), "┐");
+    EXPECT_EQ(h.text(1, 2, 31), line(31));
+    EXPECT_EQ(h.text(1, 50, 30), line(30));
     EXPECT_EQ(h.text(25, 1, 1), "└");
     EXPECT_EQ(h.text(25, 80, 1), "┘");
     for (int r = 2; r <= 24; ++r) {
@@ -74,11 +82,7 @@ TEST_F(Pages, EachMessagePageStandsInItsBox) {
         EXPECT_EQ(h.text(r, 1, 1), " ");
         EXPECT_EQ(h.text(r, 80, 1), " ");
       } else if (r == boxes[i].divider_row) {
-        EXPECT_EQ(h.text(r, 1, 80), "├" + std::string() + [] {
-          std::string s;
-          for (int c = 0; c < 78; ++c) s += "─";
-          return s;
-        }() + "┤");
+        EXPECT_EQ(h.text(r, 1, 80), "├" + line(78) + "┤");
       } else {
         EXPECT_EQ(h.text(r, 1, 1), "│");
         EXPECT_EQ(h.text(r, 80, 1), "│");
