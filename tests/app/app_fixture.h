@@ -10,6 +10,7 @@
 
 #include "store/records.h"
 #include "store/store.h"
+#include "store/testing.h"
 
 class InTempDir : public ::testing::Test {
  protected:
@@ -19,12 +20,15 @@ class InTempDir : public ::testing::Test {
     dir_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
+    store::testing::reset();
+    store::testing::fast_keys();
     ASSERT_TRUE(store::set_owner("TESTER"));
   }
   void TearDown() override {
     store::close(store::JOI);
     store::close(store::COM);
     store::close(store::MBR);
+    store::testing::reset();
     std::filesystem::current_path(previous_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
