@@ -9,6 +9,7 @@
 
 #include "store/globals.h"
 #include "store/records.h"
+#include "store/testing.h"
 
 namespace testing_reports {
 
@@ -58,6 +59,8 @@ void PrinterTest::SetUp() {
   printer_ = dir_ / "printer.out";
   setenv("LAWDESK_OWNER", "TESTER", 1);
   setenv("LAWDESK_PRINTER", printer_.c_str(), 1);
+  store::testing::reset();
+  store::testing::fast_keys();
   ASSERT_TRUE(store::set_owner("TESTER"));
   keys.reset(printer_);
   screen::set_backend(&keys);
@@ -79,6 +82,7 @@ void ListingTest::SetUp() {
 
 void ListingTest::TearDown() {
   store::close(MBR);
+  store::testing::reset();
   PrinterTest::TearDown();
 }
 
