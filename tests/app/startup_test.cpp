@@ -68,6 +68,9 @@ TEST_F(StartUp, AMissingKeyFileIsRebuiltAndTheRunGoesOn) {
   EXPECT_EQ(h.color(25, 14), 0x07) << "the colours are light grey on black again";
   h.keys("Esc");
   EXPECT_TRUE(h.finished());
+  close_all();
+  std::string report;
+  EXPECT_TRUE(store::check_files(report)) << report;
 }
 
 TEST_F(StartUp, AFileOfAnotherOwnerStopsInACannotOpenBox) {
