@@ -740,3 +740,7 @@ void set_choice(int row) {
 }
 
 }  // namespace screen
+
+namespace screen {
+bool numeric_keypad() { return detail::state().numeric_keypad; }
+}  // namespace screen

@@ -154,6 +154,11 @@ void rollback(std::string_view log = "TRANSACT");
 bool set_owner(std::string_view owner);
 inline constexpr std::string_view kDefaultOwner = "LAWDSK";
 
+// The key derivation (Argon2id passes and memory) for files created from now
+// on; files keep theirs. The default is 2 passes over 16 MiB. Tests and
+// benchmarks set cheaper parameters; the program never calls this.
+void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes);
+
 // Integrity check of the three files in the current directory; appends a
 // readable report and returns true when all is sound.
 bool check_files(std::string& report);

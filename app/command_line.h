@@ -1,0 +1,38 @@
+#pragma once
+// The command line of the program: what each option asks for, the options
+// that do their work without the screen, and the exit statuses.
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Exit statuses (listed by --help).
+inline constexpr int kExitOk = 0;       // normal end; the files are sound; import or export done
+inline constexpr int kExitFailed = 1;   // --check found faults; import/export refused; start-up stopped
+inline constexpr int kExitUsage = 2;    // unknown option or missing argument
+inline constexpr int kExitSetting = 3;  // a setting is wrong (LAWDESK_OWNER) or there is no terminal
+
+struct Command {
+  enum Kind { Start, Help, Version, Check, Import, ImportRoster, Export, Usage };
+  Kind kind = Start;
+  std::string dir;        // Import, Export
+  bool truncate = false;  // Import, ImportRoster
+  std::string problem;    // Usage: what was wrong
+};
+
+// The options after the program name.
+Command parse_command_line(std::span<const std::string_view> args);
+
+// The owner identifier from the value of LAWDESK_OWNER (nullptr: not set,
+// the default). False, with a message on err, when it is not 6 characters.
+bool apply_owner(const char* value, std::ostream& err);
+
+// Runs every command but Start; returns the exit status.
+int run_command(const Command& command, std::ostream& out, std::ostream& err);
+
+void print_usage(std::ostream& out);
+
+}  // namespace app

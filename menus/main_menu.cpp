@@ -1,0 +1,114 @@
+// The main menu: the flag, the motto line and the six items. It is the first
+// screen of the run; when it returns the program ends.
+
+#include <array>
+#include <string>
+
+#include "menus/menu_cycle.h"
+#include "menus/menus.h"
+#include "pages/pages.h"
+#include "store/globals.h"
+
+namespace {
+
+using screen::MenuItem;
+
+// Colour bytes of the flag and the menu.
+constexpr screen::Color kTitle = 0x0E;     // yellow on black
+constexpr screen::Color kPole = 0x07;      // light grey blocks
+constexpr screen::Color kFinial = 0x7E;    // yellow blocks on light grey
+constexpr screen::Color kUnion = 0x1F;     // white asterisks on blue
+constexpr screen::Color kUnionText = 0x1B; // light cyan on blue
+constexpr screen::Color kWhite = 0x0F;     // white stripe blocks
+constexpr screen::Color kRed = 0x04;       // red stripe blocks
+constexpr screen::Color kMotto = 0x0D;     // light magenta on black
+constexpr screen::Color kItem = 0x4F;      // white on red
+constexpr screen::Color kItemBar = 0x70;   // black on light grey
+constexpr screen::Color kGodBar = 0x4E;    // yellow on red
+
+// Texts are UTF-8 for the screen service.
+std::string blocks(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "█";
+  return s;
+}
+const std::string kBlocks3 = blocks(3);
+const std::string kBeside = blocks(31);  // stripe beside the blue field, columns 42..72
+const std::string kBelow = blocks(59);   // stripe below it, columns 14..72
+
+std::string stars(int offset) {  // 28 columns, an asterisk in every other one
+  std::string s(28, ' ');
+  for (std::size_t i = static_cast<std::size_t>(offset); i < s.size(); i += 2) s[i] = '*';
+  return s;
+}
+const std::string kStarsA = stars(0);
+const std::string kStarsB = stars(1);
+
+store::Text<32> main_choice;  // the menu field's variable
+
+const screen::Screen& main_screen() {
+  // clang-format off
+  static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+    screen::text     ( 2, 33,         kTitle,  "M A I N    M E N U"),
+    screen::text     ( 3, 11,         kFinial, kBlocks3),
+    screen::text_down( 4, 11, 22,     kPole,   kBlocks3),
+    screen::area     ( 5, 14,  8, 28, kUnion),
+    screen::text     ( 5, 14,         kUnion,  kStarsA),
+    screen::text     ( 6, 14,         kUnion,  kStarsB),
+    screen::text     ( 7, 14,         kUnion,  kStarsA),
+    screen::text     ( 8, 14,         kUnion,  kStarsB),
+    screen::text     ( 9, 14,         kUnion,  kStarsA),
+    screen::text     (10, 14,         kUnion,  kStarsB),
+    screen::text     (11, 14,         kUnion,  kStarsA),
+    screen::text     (12, 14,         kUnion,  kStarsB),
+    screen::text     ( 5, 42,         kWhite,  kBeside),
+    screen::text     ( 6, 42,         kRed,    kBeside),
+    screen::text     ( 7, 42,         kWhite,  kBeside),
+    screen::text     ( 8, 42,         kRed,    kBeside),
+    screen::text     ( 9, 42,         kWhite,  kBeside),
+    screen::text     (10, 42,         kRed,    kBeside),
+    screen::text     (11, 42,         kWhite,  kBeside),
+    screen::text     (12, 42,         kRed,    kBeside),
+    screen::text     (13, 14,         kWhite,  kBelow),
+    screen::text     (14, 14,         kRed,    kBelow),
+    screen::text     (15, 14,         kWhite,  kBelow),
+    screen::text     (16, 14,         kRed,    kBelow),
+    screen::text     (17, 14,         kWhite,  kBelow),
+    screen::text     (18, 14,         kRed,    kBelow),
+    screen::text     ( 6, 17,         kUnionText, "LAWMAKER DESK ver 1.1"),
+    screen::text     ( 9, 23,         kUnionText, "The 104th"),
+    screen::text     (11, 17,         kUnionText, "United States Congress"),
+    screen::text     (22, 53,         kMotto,  "In"),
+    screen::text     (22, 60,         kMotto,  "We Trust"),
+    screen::hidden   (22, 68),                                 // field 1: first-field stop
+    screen::hidden   (22, 68),                                 // field 2: pre-menu stop
+    screen::menu     (22, 68, main_choice.span(), screen::kWrap, {
+      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar},
+      MenuItem{10, 52, " Committees ", kItem,  kItemBar},
+      MenuItem{12, 52, " Print Menu ", kItem,  kItemBar},
+      MenuItem{14, 54, " About ",      kItem,  kItemBar},
+      MenuItem{16, 55, " Quit ",       kItem,  kItemBar},
+      MenuItem{22, 56, "GOD",          kMotto, kGodBar},
+    }),
+  }, "MAIN"};
+  // clang-format on
+  return s;
+}
+
+}  // namespace
+
+void MAIN() {
+  // The members and committees menus are not part of this program yet: their
+  // items only beep.
+  // clang-format off
+  static constexpr std::array<menus::Action, 6> actions = {{
+    {nullptr,    false},  // " Members "
+    {nullptr,    false},  // " Committees "
+    {nullptr,    false},  // " Print Menu "
+    {ABOUT,      false},  // " About "
+    {nullptr,    true},   // " Quit "
+    {GOD_FORM,   false},  // "GOD"
+  }};
+  // clang-format on
+  menus::menu_cycle(main_screen(), main_choice.span(), actions, /*rollback_first=*/true);
+}

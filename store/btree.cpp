@@ -1,0 +1,315 @@
+#include "store/btree.h"
+
+#include <cstring>
+
+#include "store/store.h"
+
+namespace store {
+namespace {
+
+constexpr std::uint8_t kLeaf = 1;
+constexpr std::uint8_t kInner = 2;
+constexpr std::size_t kHead = 12;
+
+std::uint16_t count_of(const std::uint8_t* n) { return get16(n + 2); }
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_key_meta(const KeyMeta& m) {
+  std::vector<std::uint8_t> p(kPayload, 0);
+  std::memcpy(p.data(), m.data_id.data(), 16);
+  put64(p.data() + 16, m.stamp);
+  put32(p.data() + 24, m.root);
+  put64(p.data() + 28, m.entries);
+  put16(p.data() + 36, static_cast<std::uint16_t>(m.description.size()));
+  std::memcpy(p.data() + 38, m.description.data(), m.description.size());
+  return p;
+}
+
+KeyMeta read_key_meta(Pager& p) {
+  PageRef f = p.read(1);
+  const std::uint8_t* d = f->data.data();
+  KeyMeta m;
+  std::memcpy(m.data_id.data(), d, 16);
+  m.stamp = get64(d + 16);
+  m.root = get32(d + 24);
+  m.entries = get64(d + 28);
+  std::uint16_t n = get16(d + 36);
+  if (n > kPayload - 38) fail(kInvalidKeyFile, p.name() + ": meta page malformed");
+  m.description.assign(d + 38, d + 38 + n);
+  return m;
+}
+
+void write_key_meta(Pager& p, const KeyMeta& m) {
+  auto bytes = encode_key_meta(m);
+  PageRef f = p.write(1);
+  std::memcpy(f->data.data(), bytes.data(), kPayload);
+}
+
+BTree::BTree(Pager& pager, std::size_t entry_length) : pager_(pager), len_(entry_length) {}
+
+int BTree::compare(const std::uint8_t* a, const std::uint8_t* b) const { return std::memcmp(a, b, len_); }
+
+// The child of an inner node that holds bound: the number of separators not
+// above bound.
+std::uint32_t BTree::child_for(const std::uint8_t* node, const std::uint8_t* bound, std::size_t* index) const {
+  std::size_t n = count_of(node);
+  std::size_t lo = 0, hi = n;
+  const std::uint8_t* seps = node + kHead + 4;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (compare(seps + mid * (len_ + 4), bound) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (index) *index = lo;
+  return lo == 0 ? get32(node + kHead) : get32(seps + (lo - 1) * (len_ + 4) + len_);
+}
+
+std::uint32_t BTree::leaf_for(const std::uint8_t* bound, std::vector<std::pair<std::uint32_t, std::size_t>>* path) {
+  std::uint32_t page = read_key_meta(pager_).root;
+  for (int depth = 0; depth < 64; ++depth) {
+    PageRef f = pager_.read(page);
+    const std::uint8_t* node = f->data.data();
+    if (node[0] == kLeaf) return page;
+    if (node[0] != kInner || count_of(node) > inner_capacity())
+      fail(kInvalidKeyFile, pager_.name() + ": node malformed");
+    std::size_t index = 0;
+    std::uint32_t child = child_for(node, bound, &index);
+    if (path) path->push_back({page, index});
+    page = child;
+  }
+  fail(kInvalidKeyFile, pager_.name() + ": tree too deep");
+}
+
+bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out) {
+  std::uint32_t page = leaf_for(bound, nullptr);
+  for (int hops = 0; page != 0; ++hops) {
+    PageRef f = pager_.read(page);
+    const std::uint8_t* node = f->data.data();
+    std::size_t n = count_of(node);
+    if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
+    // Binary search for the first entry past the bound.
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+      std::size_t mid = (lo + hi) / 2;
+      int c = compare(node + kHead + mid * len_, bound);
+      if (c < 0 || (c == 0 && !inclusive))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo < n) {
+      out.assign(node + kHead + lo * len_, node + kHead + (lo + 1) * len_);
+      return true;
+    }
+    page = get32(node + 4);
+    if (hops > 1 << 24) fail(kInvalidKeyFile, pager_.name() + ": leaf chain loops");
+  }
+  return false;
+}
+
+bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out) {
+  std::uint32_t page = leaf_for(bound, nullptr);
+  for (int hops = 0; page != 0; ++hops) {
+    PageRef f = pager_.read(page);
+    const std::uint8_t* node = f->data.data();
+    std::size_t n = count_of(node);
+    if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
+    // The number of entries below (or not above) the bound.
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+      std::size_t mid = (lo + hi) / 2;
+      int c = compare(node + kHead + mid * len_, bound);
+      if (c < 0 || (c == 0 && inclusive))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo > 0) {
+      out.assign(node + kHead + (lo - 1) * len_, node + kHead + lo * len_);
+      return true;
+    }
+    page = get32(node + 8);
+    if (hops > 1 << 24) fail(kInvalidKeyFile, pager_.name() + ": leaf chain loops");
+  }
+  return false;
+}
+
+void BTree::insert(const Entry& e) {
+  std::vector<std::pair<std::uint32_t, std::size_t>> path;
+  std::uint32_t page = leaf_for(e.data(), &path);
+  PageRef f = pager_.write(page);
+  std::uint8_t* node = f->data.data();
+  std::size_t n = count_of(node);
+  std::size_t at = 0;
+  while (at < n && compare(node + kHead + at * len_, e.data()) < 0) ++at;
+  if (n < leaf_capacity()) {
+    std::memmove(node + kHead + (at + 1) * len_, node + kHead + at * len_, (n - at) * len_);
+    std::memcpy(node + kHead + at * len_, e.data(), len_);
+    put16(node + 2, static_cast<std::uint16_t>(n + 1));
+    return;
+  }
+  // Split: the upper half moves to a new leaf after this one.
+  std::vector<std::uint8_t> all(node + kHead, node + kHead + n * len_);
+  all.insert(all.begin() + static_cast<std::ptrdiff_t>(at * len_), e.begin(), e.end());
+  std::size_t total = n + 1, left = total / 2;
+  PageRef r = pager_.append();
+  std::uint8_t* right = r->data.data();
+  std::uint32_t old_next = get32(node + 4);
+  right[0] = kLeaf;
+  put16(right + 2, static_cast<std::uint16_t>(total - left));
+  put32(right + 4, old_next);
+  put32(right + 8, page);
+  std::memcpy(right + kHead, all.data() + left * len_, (total - left) * len_);
+  put16(node + 2, static_cast<std::uint16_t>(left));
+  put32(node + 4, r->page);
+  std::memcpy(node + kHead, all.data(), left * len_);
+  if (old_next != 0) {
+    PageRef nx = pager_.write(old_next);
+    put32(nx->data.data() + 8, r->page);
+  }
+  Entry sep(all.begin() + static_cast<std::ptrdiff_t>(left * len_),
+            all.begin() + static_cast<std::ptrdiff_t>((left + 1) * len_));
+  insert_inner(path, std::move(sep), r->page);
+}
+
+void BTree::insert_inner(std::vector<std::pair<std::uint32_t, std::size_t>>& path, Entry sep, std::uint32_t right) {
+  const std::size_t slot = len_ + 4;
+  while (!path.empty()) {
+    auto [page, index] = path.back();
+    path.pop_back();
+    PageRef f = pager_.write(page);
+    std::uint8_t* node = f->data.data();
+    std::size_t n = count_of(node);
+    std::uint8_t* seps = node + kHead + 4;
+    // The new separator goes at position index (after child index).
+    std::vector<std::uint8_t> item(sep);
+    std::uint8_t c[4];
+    put32(c, right);
+    item.insert(item.end(), c, c + 4);
+    if (n < inner_capacity()) {
+      std::memmove(seps + (index + 1) * slot, seps + index * slot, (n - index) * slot);
+      std::memcpy(seps + index * slot, item.data(), slot);
+      put16(node + 2, static_cast<std::uint16_t>(n + 1));
+      return;
+    }
+    std::vector<std::uint8_t> all(seps, seps + n * slot);
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(index * slot), item.begin(), item.end());
+    std::size_t total = n + 1, left = total / 2;
+    // Separator `left` moves up; its child becomes child 0 of the new node.
+    PageRef r = pager_.append();
+    std::uint8_t* rn = r->data.data();
+    rn[0] = kInner;
+    put16(rn + 2, static_cast<std::uint16_t>(total - left - 1));
+    std::memcpy(rn + kHead, all.data() + left * slot + len_, 4);
+    std::memcpy(rn + kHead + 4, all.data() + (left + 1) * slot, (total - left - 1) * slot);
+    put16(node + 2, static_cast<std::uint16_t>(left));
+    std::memcpy(seps, all.data(), left * slot);
+    sep.assign(all.begin() + static_cast<std::ptrdiff_t>(left * slot),
+               all.begin() + static_cast<std::ptrdiff_t>(left * slot + len_));
+    right = r->page;
+  }
+  // The root split: a new root above both halves.
+  KeyMeta m = read_key_meta(pager_);
+  PageRef r = pager_.append();
+  std::uint8_t* node = r->data.data();
+  node[0] = kInner;
+  put16(node + 2, 1);
+  put32(node + kHead, m.root);
+  std::memcpy(node + kHead + 4, sep.data(), len_);
+  put32(node + kHead + 4 + len_, right);
+  m.root = r->page;
+  write_key_meta(pager_, m);
+}
+
+bool BTree::erase(const Entry& e) {
+  std::uint32_t page = leaf_for(e.data(), nullptr);
+  PageRef f = pager_.read(page);
+  std::size_t n = count_of(f->data.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (compare(f->data.data() + kHead + i * len_, e.data()) != 0) continue;
+    f = pager_.write(page);
+    std::uint8_t* node = f->data.data();
+    std::memmove(node + kHead + i * len_, node + kHead + (i + 1) * len_, (n - i - 1) * len_);
+    put16(node + 2, static_cast<std::uint16_t>(n - 1));
+    return true;
+  }
+  return false;
+}
+
+void BTree::scan(const std::function<bool(const std::uint8_t*)>& fn) {
+  std::vector<std::uint8_t> low(len_, 0);
+  std::uint32_t page = leaf_for(low.data(), nullptr);
+  std::uint64_t hops = 0;
+  while (page != 0) {
+    PageRef f = pager_.read(page);
+    const std::uint8_t* node = f->data.data();
+    std::size_t n = count_of(node);
+    if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
+    for (std::size_t i = 0; i < n; ++i)
+      if (!fn(node + kHead + i * len_)) return;
+    page = get32(node + 4);
+    if (++hops > pager_.page_count()) fail(kInvalidKeyFile, pager_.name() + ": leaf chain loops");
+  }
+}
+
+void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::size_t len,
+                    const std::vector<std::uint8_t>& sorted, KeyMeta meta) {
+  auto page0 = encode_preamble(pre);
+  if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()))
+    fail(kUnableToLogTransaction, "cannot write a key file");
+  std::size_t count = sorted.size() / len;
+  std::size_t leaf_cap = (kPayload - kHead) / len;
+  std::size_t inner_cap = (kPayload - kHead - 4) / (len + 4);
+  std::uint32_t next_page = 2;
+  std::array<std::uint8_t, kPageSize> raw;
+  auto emit = [&](std::uint32_t page, const std::uint8_t* payload) {
+    seal_page(key, pre.id, page, payload, raw.data());
+    if (!io.write(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
+      fail(kUnableToLogTransaction, "cannot write a key file");
+  };
+  // Level 0: leaves, each followed by the next page.
+  std::vector<std::pair<std::uint32_t, std::size_t>> level;  // (page, index of its first entry)
+  std::size_t leaves = count == 0 ? 1 : (count + leaf_cap - 1) / leaf_cap;
+  std::vector<std::uint8_t> node(kPayload);
+  for (std::size_t l = 0; l < leaves; ++l) {
+    std::fill(node.begin(), node.end(), 0);
+    std::size_t from = l * leaf_cap, n = std::min(leaf_cap, count - std::min(count, from));
+    std::uint32_t page = next_page++;
+    node[0] = kLeaf;
+    put16(node.data() + 2, static_cast<std::uint16_t>(n));
+    put32(node.data() + 4, l + 1 < leaves ? page + 1 : 0);
+    put32(node.data() + 8, l > 0 ? page - 1 : 0);
+    std::memcpy(node.data() + kHead, sorted.data() + from * len, n * len);
+    emit(page, node.data());
+    level.push_back({page, from});
+  }
+  // Inner levels until one node is left.
+  while (level.size() > 1) {
+    std::vector<std::pair<std::uint32_t, std::size_t>> up;
+    for (std::size_t i = 0; i < level.size(); i += inner_cap + 1) {
+      std::size_t end = std::min(level.size(), i + inner_cap + 1);
+      std::fill(node.begin(), node.end(), 0);
+      node[0] = kInner;
+      put16(node.data() + 2, static_cast<std::uint16_t>(end - i - 1));
+      put32(node.data() + kHead, level[i].first);
+      for (std::size_t j = i + 1; j < end; ++j) {
+        std::uint8_t* s = node.data() + kHead + 4 + (j - i - 1) * (len + 4);
+        std::memcpy(s, sorted.data() + level[j].second * len, len);
+        put32(s + len, level[j].first);
+      }
+      std::uint32_t page = next_page++;
+      emit(page, node.data());
+      up.push_back({page, level[i].second});
+    }
+    level = std::move(up);
+  }
+  meta.root = level[0].first;
+  meta.entries = count;
+  emit(1, encode_key_meta(meta).data());
+  if (!io.sync()) fail(kUnableToLogTransaction, "cannot sync a key file");
+}
+
+}  // namespace store

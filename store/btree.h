@@ -1,0 +1,87 @@
+#pragma once
+// Key files: one B+tree of fixed-length entries per key.
+//
+// An entry is the key's sortable image (string components upper-cased,
+// numbers as order-preserving big-endian bytes) followed by the record
+// pointer, big-endian; entries are unique and compare byte by byte, so
+// duplicates of a key order by pointer.
+//
+// Key file meta page (page 1):
+//
+//   OFFSET  SIZE  MEANING
+//   0       16    id of the data file the keys belong to
+//   16      8     stamp: the data file's stamp the keys agree with
+//   24      4     root page
+//   28      8     number of entries
+//   36      2     length of the key description
+//   38      ...   key description (as in the data file's description)
+//
+// Node page (pages 2...):
+//
+//   OFFSET  SIZE  MEANING
+//   0       1     1 leaf, 2 inner node
+//   2       2     number of entries n
+//   4       4     leaf: next leaf (0 none)
+//   8       4     leaf: previous leaf (0 none)
+//   12      ...   leaf: n entries
+//   12      4     inner: child 0
+//   16      ...   inner: n times (separator entry, child); child i holds
+//                 the entries from separator i up to separator i+1
+//
+// Deleting leaves a leaf short or empty; leaves are never merged, and build
+// packs them again.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "store/pager.h"
+
+namespace store {
+
+using Entry = std::vector<std::uint8_t>;
+
+struct KeyMeta {
+  FileId data_id{};
+  std::uint64_t stamp = 0;
+  std::uint32_t root = 0;
+  std::uint64_t entries = 0;
+  std::vector<std::uint8_t> description;
+};
+KeyMeta read_key_meta(Pager& p);
+void write_key_meta(Pager& p, const KeyMeta& m);
+std::vector<std::uint8_t> encode_key_meta(const KeyMeta& m);
+
+class BTree {
+ public:
+  BTree(Pager& pager, std::size_t entry_length);
+
+  // The first entry above (or equal to, when inclusive) bound.
+  bool first(const std::uint8_t* bound, bool inclusive, Entry& out);
+  // The last entry below (or equal to, when inclusive) bound.
+  bool last(const std::uint8_t* bound, bool inclusive, Entry& out);
+  void insert(const Entry& e);
+  bool erase(const Entry& e);  // false when the entry is not there
+  // Every entry in order, leaf by leaf; stops when f returns false.
+  void scan(const std::function<bool(const std::uint8_t*)>& f);
+
+  std::size_t leaf_capacity() const { return (kPayload - 12) / len_; }
+  std::size_t inner_capacity() const { return (kPayload - 16) / (len_ + 4); }
+
+ private:
+  int compare(const std::uint8_t* a, const std::uint8_t* b) const;
+  std::uint32_t child_for(const std::uint8_t* node, const std::uint8_t* bound, std::size_t* index) const;
+  std::uint32_t leaf_for(const std::uint8_t* bound, std::vector<std::pair<std::uint32_t, std::size_t>>* path);
+  void insert_inner(std::vector<std::pair<std::uint32_t, std::size_t>>& path, Entry sep, std::uint32_t right);
+
+  Pager& pager_;
+  std::size_t len_;
+};
+
+// Writes a whole key file for sorted, unique entries (bottom-up, leaves
+// packed full) through io, sealing every page. meta.root and meta.entries
+// are filled in.
+void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::size_t entry_length,
+                    const std::vector<std::uint8_t>& sorted, KeyMeta meta);
+
+}  // namespace store

@@ -1,0 +1,277 @@
+#include "store/io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace store {
+namespace {
+
+// ---------------------------------------------------------------------------
+// POSIX files in the current directory.
+
+class PosixFile : public IoFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+  bool read(std::uint64_t offset, void* data, std::size_t n) override {
+    auto* p = static_cast<char*>(data);
+    while (n > 0) {
+      ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<std::size_t>(r);
+      offset += static_cast<std::uint64_t>(r);
+    }
+    return true;
+  }
+  bool write(std::uint64_t offset, const void* data, std::size_t n) override {
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+      ssize_t r = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<std::size_t>(r);
+      offset += static_cast<std::uint64_t>(r);
+    }
+    return true;
+  }
+  bool sync() override { return ::fdatasync(fd_) == 0; }
+  bool truncate(std::uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+  std::uint64_t size() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixEnv : public Env {
+ public:
+  std::unique_ptr<IoFile> open(const std::string& name, bool create) override {
+    int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+    int fd = ::open(name.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFile>(fd);
+  }
+  bool exists(const std::string& name) override {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0;
+  }
+  bool remove(const std::string& name) override { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
+  bool rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  bool sync_dir() override {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+  }
+  // flock() locks belong to the open file description: one descriptor per
+  // name, held until unlock, so the program never conflicts with itself.
+  bool lock(const std::string& name) override {
+    if (locks_.count(name)) return true;
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      // Nothing to lock yet; a file created later is locked when opened.
+      return errno == ENOENT;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    locks_[name] = fd;
+    return true;
+  }
+  void unlock(const std::string& name) override {
+    auto it = locks_.find(name);
+    if (it == locks_.end()) return;
+    ::close(it->second);
+    locks_.erase(it);
+  }
+
+ private:
+  std::map<std::string, int> locks_;
+};
+
+Env* g_env = nullptr;
+
+// ---------------------------------------------------------------------------
+// Files in memory.
+
+class MemFile : public IoFile {
+ public:
+  explicit MemFile(std::shared_ptr<MemEnv::Node> node) : node_(std::move(node)) {}
+  bool read(std::uint64_t offset, void* data, std::size_t n) override {
+    if (offset + n > node_->data.size()) return false;
+    std::memcpy(data, node_->data.data() + offset, n);
+    return true;
+  }
+  bool write(std::uint64_t offset, const void* data, std::size_t n) override {
+    if (node_->data.size() < offset + n) node_->data.resize(offset + n);
+    std::memcpy(node_->data.data() + offset, data, n);
+    node_->pending = true;
+    node_->pending_offset = offset;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    node_->pending_bytes.assign(p, p + n);
+    return true;
+  }
+  bool sync() override {
+    node_->durable = node_->data;
+    node_->pending = false;
+    return true;
+  }
+  bool truncate(std::uint64_t size) override {
+    node_->data.resize(size);
+    return true;
+  }
+  std::uint64_t size() override { return node_->data.size(); }
+
+ protected:
+  std::shared_ptr<MemEnv::Node> node_;
+};
+
+class FaultFile : public MemFile {
+ public:
+  FaultFile(std::shared_ptr<MemEnv::Node> node, FaultEnv& env) : MemFile(std::move(node)), env_(env) {}
+  bool write(std::uint64_t offset, const void* data, std::size_t n) override {
+    if (!env_.step()) return false;
+    return MemFile::write(offset, data, n);
+  }
+  bool sync() override {
+    if (!env_.step()) return false;
+    return MemFile::sync();
+  }
+  bool truncate(std::uint64_t size) override {
+    if (!env_.step()) return false;
+    return MemFile::truncate(size);
+  }
+
+ private:
+  FaultEnv& env_;
+};
+
+}  // namespace
+
+Env& posix_env() {
+  static PosixEnv e;
+  return e;
+}
+
+Env& env() { return g_env ? *g_env : posix_env(); }
+void set_env(Env* e) { g_env = e; }
+
+std::unique_ptr<IoFile> MemEnv::open(const std::string& name, bool create) {
+  auto node = find_node(name, create);
+  if (!node) return nullptr;
+  return std::make_unique<MemFile>(node);
+}
+
+std::shared_ptr<MemEnv::Node> MemEnv::find_node(const std::string& name, bool create) {
+  auto it = files_.find(name);
+  if (it == files_.end()) {
+    if (!create) return nullptr;
+    it = files_.emplace(name, std::make_shared<Node>()).first;
+  }
+  return it->second;
+}
+
+bool MemEnv::exists(const std::string& name) { return files_.count(name) != 0; }
+
+bool MemEnv::remove(const std::string& name) {
+  files_.erase(name);
+  return true;
+}
+
+bool MemEnv::rename(const std::string& from, const std::string& to) {
+  auto it = files_.find(from);
+  if (it == files_.end()) return false;
+  auto node = it->second;
+  files_.erase(it);
+  files_[to] = node;
+  return true;
+}
+
+bool MemEnv::sync_dir() {
+  durable_ = files_;
+  return true;
+}
+
+// One program uses a MemEnv: its locks never conflict.
+bool MemEnv::lock(const std::string& name) {
+  locks_.insert(name);
+  return true;
+}
+void MemEnv::unlock(const std::string& name) { locks_.erase(name); }
+
+void MemEnv::crash(bool tear) {
+  files_ = durable_;
+  for (auto& [name, node] : files_) {
+    if (tear && node->pending) {
+      auto& d = node->durable;
+      std::size_t half = node->pending_bytes.size() / 2;
+      if (d.size() < node->pending_offset + half) d.resize(node->pending_offset + half);
+      std::memcpy(d.data() + node->pending_offset, node->pending_bytes.data(), half);
+    }
+    node->pending = false;
+    node->data = node->durable;
+  }
+  locks_.clear();
+}
+
+std::vector<std::uint8_t>* MemEnv::contents(const std::string& name) {
+  auto it = files_.find(name);
+  return it == files_.end() ? nullptr : &it->second->data;
+}
+
+std::vector<std::string> MemEnv::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, node] : files_) out.push_back(name);
+  return out;
+}
+
+bool FaultEnv::step() {
+  if (stopped_) return false;
+  ++count_;
+  if (count_ == fail_at_) {
+    fired_ = true;
+    if (stop_) stopped_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<IoFile> FaultEnv::open(const std::string& name, bool create) {
+  if (create && !exists(name) && !step()) return nullptr;
+  auto node = find_node(name, create);
+  if (!node) return nullptr;
+  return std::make_unique<FaultFile>(node, *this);
+}
+
+bool FaultEnv::sync_dir() {
+  if (!step()) return false;
+  return MemEnv::sync_dir();
+}
+
+bool FaultEnv::remove(const std::string& name) {
+  if (!step()) return false;
+  return MemEnv::remove(name);
+}
+
+bool FaultEnv::rename(const std::string& from, const std::string& to) {
+  if (!step()) return false;
+  return MemEnv::rename(from, to);
+}
+
+}  // namespace store

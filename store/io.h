@@ -1,0 +1,126 @@
+#pragma once
+// The one seam through which the store touches the disk.
+//
+// Every data, key and log file is read and written through an IoFile that an
+// Env opens. The program uses the POSIX environment; tests put an in-memory
+// environment under the store, or a faulty one that fails the Nth write or
+// sync and can simulate a crash (unsynced data dropped, the last page torn).
+//
+// All calls return false on failure; nothing throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace store {
+
+class IoFile {
+ public:
+  virtual ~IoFile() = default;
+  // Reads exactly n bytes at offset; false on error or when the file is shorter.
+  virtual bool read(std::uint64_t offset, void* data, std::size_t n) = 0;
+  virtual bool write(std::uint64_t offset, const void* data, std::size_t n) = 0;
+  virtual bool sync() = 0;
+  virtual bool truncate(std::uint64_t size) = 0;
+  virtual std::uint64_t size() = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  // Opens an existing file (create = false) or opens and creates it, empty
+  // when it did not exist (create = true). Null on failure.
+  virtual std::unique_ptr<IoFile> open(const std::string& name, bool create) = 0;
+  virtual bool exists(const std::string& name) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  // Makes creations, removals and renames in the current directory durable.
+  virtual bool sync_dir() = 0;
+  // An exclusive lock on a name, held by this environment until unlock();
+  // false when another program holds it.
+  virtual bool lock(const std::string& name) = 0;
+  virtual void unlock(const std::string& name) = 0;
+};
+
+// The environment in use (the POSIX one unless a test set another).
+Env& env();
+void set_env(Env* e);  // null restores the POSIX environment
+Env& posix_env();
+
+// Files held in memory. A write is visible at once; it becomes durable (kept
+// by crash()) only after the file's sync, and creations, removals and renames
+// only after sync_dir().
+class MemEnv : public Env {
+ public:
+  std::unique_ptr<IoFile> open(const std::string& name, bool create) override;
+  bool exists(const std::string& name) override;
+  bool remove(const std::string& name) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool sync_dir() override;
+  bool lock(const std::string& name) override;
+  void unlock(const std::string& name) override;
+
+  // Back to the durable state: every file loses what was not synced and the
+  // directory what was not synced. When tear is set, the last unsynced write
+  // of a file survives in part (its first half), as a torn page would.
+  void crash(bool tear);
+
+  // Direct access for tests.
+  std::vector<std::uint8_t>* contents(const std::string& name);
+  std::vector<std::string> names() const;
+
+  struct Node {
+    std::vector<std::uint8_t> data;     // what reads see
+    std::vector<std::uint8_t> durable;  // what survives a crash
+    // The last write not yet synced, for tearing.
+    bool pending = false;
+    std::uint64_t pending_offset = 0;
+    std::vector<std::uint8_t> pending_bytes;
+  };
+
+ protected:
+  std::shared_ptr<Node> find_node(const std::string& name, bool create);
+
+ private:
+  std::map<std::string, std::shared_ptr<Node>> files_;    // the directory as seen
+  std::map<std::string, std::shared_ptr<Node>> durable_;  // the directory after a crash
+  std::set<std::string> locks_;
+};
+
+// A MemEnv that counts writes and syncs (file syncs and directory syncs) and
+// fails one of them: the Nth such call fails, and when crash_at is set every
+// later call fails too, as if the machine had stopped there.
+class FaultEnv : public MemEnv {
+ public:
+  std::unique_ptr<IoFile> open(const std::string& name, bool create) override;
+  bool sync_dir() override;
+  bool remove(const std::string& name) override;
+  bool rename(const std::string& from, const std::string& to) override;
+
+  void fail_at(long n, bool stop) {
+    fail_at_ = n;
+    stop_ = stop;
+    count_ = 0;
+    stopped_ = false;
+  }
+  void disarm() { fail_at_ = -1; stopped_ = false; }
+  long count() const { return count_; }
+  bool stopped() const { return stopped_; }
+  bool fired() const { return fired_; }
+
+  // Whether the next counted call goes through.
+  bool step();
+
+ private:
+  long fail_at_ = -1;
+  long count_ = 0;
+  bool stop_ = false;
+  bool stopped_ = false;
+  bool fired_ = false;
+};
+
+}  // namespace store

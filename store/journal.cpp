@@ -1,0 +1,339 @@
+#include "store/journal.h"
+
+#include <sodium.h>
+
+#include <cstring>
+
+#include "store/store.h"
+
+namespace store {
+namespace {
+
+constexpr std::size_t kLogHeader = 128;
+constexpr char kLogMagic[] = "LDSKLOG1";
+
+std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size) {
+  std::vector<std::uint8_t> b;
+  b.push_back(1);
+  b.push_back(static_cast<std::uint8_t>(name.size()));
+  b.insert(b.end(), name.begin(), name.end());
+  std::uint8_t n[8];
+  put64(n, size);
+  b.insert(b.end(), n, n + 8);
+  return b;
+}
+
+void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq, const std::vector<std::uint8_t>& body,
+                 std::vector<std::uint8_t>& out) {
+  std::uint8_t ad[20];
+  std::memcpy(ad, id.data(), 16);
+  put32(ad + 16, seq);
+  std::size_t n = kNonceSize + body.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+  std::size_t at = out.size();
+  out.resize(at + 4 + n);
+  put32(out.data() + at, static_cast<std::uint32_t>(n));
+  std::uint8_t* nonce = out.data() + at + 4;
+  randombytes_buf(nonce, kNonceSize);
+  unsigned long long clen = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceSize, &clen, body.data(), body.size(), ad, sizeof ad,
+                                             nullptr, nonce, key.data());
+}
+
+struct ParsedLog {
+  bool header_ok = false;
+  bool foreign = false;
+  std::vector<Journal::Entry> entries;
+  std::vector<std::vector<std::uint8_t>> images;  // for PAGE entries, in order
+  std::string problem;
+};
+
+// Reads a log as far as it goes.
+bool parse_log(const std::string& name, ParsedLog& out) {
+  auto io = env().open(name, false);
+  if (!io) {
+    out.problem = "cannot open";
+    return false;
+  }
+  std::uint64_t size = io->size();
+  std::vector<std::uint8_t> all(size);
+  if (size > 0 && !io->read(0, all.data(), all.size())) {
+    out.problem = "cannot read";
+    return false;
+  }
+  if (size < kLogHeader) {
+    out.problem = size == 0 ? "" : "header incomplete";
+    return true;
+  }
+  std::uint8_t sum[32];
+  crypto_generichash(sum, 32, all.data(), 88, nullptr, 0);
+  if (std::memcmp(all.data(), kLogMagic, 8) != 0 || sodium_memcmp(sum, all.data() + 88, 32) != 0) {
+    out.problem = "header damaged";
+    return true;
+  }
+  Salt salt;
+  KdfParams kdf{get64(all.data() + 8), get64(all.data() + 16)};
+  std::memcpy(salt.data(), all.data() + 24, 16);
+  FileId id;
+  std::memcpy(id.data(), all.data() + 40, 16);
+  const SecretKey& key = derive_key(salt, kdf);
+  auto check = key_check(key);
+  if (sodium_memcmp(check.data(), all.data() + 56, 32) != 0) {
+    out.foreign = true;
+    out.problem = "written under another owner identifier";
+    return false;
+  }
+  out.header_ok = true;
+  std::size_t pos = kLogHeader;
+  std::uint32_t seq = 0;
+  std::vector<std::uint8_t> body;
+  while (pos + 4 <= size) {
+    std::uint32_t n = get32(all.data() + pos);
+    if (n < kNonceSize + crypto_aead_xchacha20poly1305_ietf_ABYTES || pos + 4 + n > size) {
+      out.problem = "torn tail";
+      break;
+    }
+    const std::uint8_t* nonce = all.data() + pos + 4;
+    std::size_t clen = n - kNonceSize;
+    body.resize(clen - crypto_aead_xchacha20poly1305_ietf_ABYTES);
+    std::uint8_t ad[20];
+    std::memcpy(ad, id.data(), 16);
+    put32(ad + 16, seq);
+    unsigned long long blen = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(body.data(), &blen, nullptr, nonce + kNonceSize, clen, ad,
+                                                   sizeof ad, nonce, key.data()) != 0) {
+      out.problem = "record " + std::to_string(seq) + " does not open";
+      break;
+    }
+    bool good = false;
+    if (body.size() >= 2 && body.size() >= 2u + body[1]) {
+      std::string file(reinterpret_cast<const char*>(body.data() + 2), body[1]);
+      std::size_t rest = body.size() - 2 - body[1];
+      const std::uint8_t* p = body.data() + 2 + body[1];
+      if (body[0] == 1 && rest == 8) {
+        out.entries.push_back({1, file, get64(p)});
+        good = true;
+      } else if (body[0] == 2 && rest == 4 + kPageSize) {
+        out.entries.push_back({2, file, get32(p)});
+        out.images.emplace_back(p + 4, p + 4 + kPageSize);
+        good = true;
+      }
+    }
+    if (!good) {
+      out.problem = "record " + std::to_string(seq) + " malformed";
+      break;
+    }
+    pos += 4 + n;
+    ++seq;
+  }
+  return true;
+}
+
+}  // namespace
+
+Journal& Journal::get() {
+  static Journal j;
+  return j;
+}
+
+void Journal::reset() {
+  state_ = State::kIdle;
+  touched_.clear();
+  log_.reset();
+  pending_.clear();
+  log_created_ = log_dir_synced_ = log_written_ = false;
+  log_size_ = 0;
+  seq_ = 0;
+}
+
+void Journal::begin(const std::string& log, bool user) {
+  if (active()) fail(kLogoutAlreadyActive);
+  reset();
+  log_name_ = log;
+  user_ = user;
+  state_ = State::kActive;
+  if (user) {
+    // The log exists from the begin on, as the program's own sign that a
+    // transaction is open.
+    log_ = env().open(log_name_, true);
+    if (!log_ || !log_->truncate(0) || !env().sync_dir()) {
+      log_.reset();
+      env().remove(log_name_);
+      state_ = State::kIdle;
+      fail(kUnableToLogTransaction, "cannot create " + log_name_);
+    }
+    log_created_ = log_dir_synced_ = true;
+  }
+}
+
+void Journal::open_log(const Pager& p) {
+  log_key_ = p.key();
+  randombytes_buf(log_id_.data(), log_id_.size());
+  std::vector<std::uint8_t> h(kLogHeader, 0);
+  std::memcpy(h.data(), kLogMagic, 8);
+  put64(h.data() + 8, p.preamble().kdf.passes);
+  put64(h.data() + 16, p.preamble().kdf.memory);
+  std::memcpy(h.data() + 24, p.preamble().salt.data(), 16);
+  std::memcpy(h.data() + 40, log_id_.data(), 16);
+  auto check = key_check(log_key_);
+  std::memcpy(h.data() + 56, check.data(), 32);
+  crypto_generichash(h.data() + 88, 32, h.data(), 88, nullptr, 0);
+  pending_ = std::move(h);
+}
+
+void Journal::add_record(const std::vector<std::uint8_t>& body) { seal_record(log_key_, log_id_, seq_++, body, pending_); }
+
+void Journal::touch(Pager& p) {
+  if (state_ == State::kIdle) fail(kUnableToLogTransaction, "write outside a transaction");
+  if (state_ == State::kFailed) fail(kUnableToLogTransaction, "transaction failed; roll it back");
+  auto [it, fresh] = touched_.try_emplace(&p);
+  if (!fresh) return;
+  if (seq_ == 0 && pending_.empty() && log_size_ == 0) open_log(p);
+  it->second.original_pages = p.disk_pages();
+  it->second.original_size = p.io().size();
+  add_record(file_body(p.name(), it->second.original_size));
+}
+
+void Journal::log_pages(Pager& p) {
+  auto& t = touched_[&p];
+  for (std::uint32_t page : p.dirty_pages()) {
+    if (page >= t.original_pages || t.logged.count(page)) continue;
+    std::vector<std::uint8_t> body;
+    body.push_back(2);
+    body.push_back(static_cast<std::uint8_t>(p.name().size()));
+    body.insert(body.end(), p.name().begin(), p.name().end());
+    std::uint8_t n[4];
+    put32(n, page);
+    body.insert(body.end(), n, n + 4);
+    std::size_t at = body.size();
+    body.resize(at + kPageSize);
+    if (!p.io().read(std::uint64_t{page} * kPageSize, body.data() + at, kPageSize))
+      fail(kUnableToLogTransaction, p.name() + ": cannot read page for the log");
+    add_record(body);
+    t.logged.insert(page);
+  }
+}
+
+void Journal::flush_log() {
+  if (pending_.empty()) return;
+  if (!log_) {
+    log_ = env().open(log_name_, true);
+    if (!log_) fail(kUnableToLogTransaction, "cannot create " + log_name_);
+    log_created_ = true;
+  }
+  if (!log_->write(log_size_, pending_.data(), pending_.size()) || !log_->sync())
+    fail(kUnableToLogTransaction, "cannot write " + log_name_);
+  log_written_ = true;
+  log_size_ += pending_.size();
+  pending_.clear();
+  if (!log_dir_synced_) {
+    if (!env().sync_dir()) fail(kUnableToLogTransaction, "cannot sync the directory");
+    log_dir_synced_ = true;
+  }
+}
+
+void Journal::spill(Pager& p) {
+  try {
+    log_pages(p);
+    flush_log();
+    p.write_dirty();
+  } catch (const StoreError&) {
+    set_failed();
+    throw;
+  }
+}
+
+void Journal::forget(Pager& p) { touched_.erase(&p); }
+
+void Journal::commit() {
+  if (state_ == State::kIdle) return;
+  if (state_ == State::kFailed) {
+    rollback();
+    fail(kUnableToLogTransaction, "the transaction had failed and was rolled back");
+  }
+  try {
+    for (auto& [p, t] : touched_) log_pages(*p);
+    flush_log();
+    for (auto& [p, t] : touched_) p->write_dirty();
+    for (auto& [p, t] : touched_) p->sync();
+    if (log_created_) {
+      log_.reset();
+      if (!env().remove(log_name_) || !env().sync_dir())
+        fail(kUnableToLogTransaction, "cannot remove " + log_name_);
+    }
+  } catch (const StoreError& e) {
+    state_ = State::kFailed;
+    try {
+      rollback();
+    } catch (const StoreError& e2) {
+      throw e2;
+    }
+    throw;
+  }
+  reset();
+}
+
+void Journal::rollback() {
+  if (state_ == State::kIdle) return;
+  log_.reset();
+  pending_.clear();
+  std::vector<Pager*> pagers;
+  for (auto& [p, t] : touched_) pagers.push_back(p);
+  try {
+    if (log_written_) {
+      recover(log_name_);
+    } else if (log_created_) {
+      if (!env().remove(log_name_) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log_name_);
+    }
+  } catch (const StoreError& e) {
+    for (Pager* p : pagers) p->drop();
+    state_ = State::kFailed;
+    // The log stays on the disk; the next roll back or start undoes it.
+    log_written_ = true;
+    fail(kUnableToRollback, e.detail);
+  }
+  for (Pager* p : pagers) p->drop();
+  reset();
+}
+
+void Journal::recover(const std::string& log) {
+  if (!env().exists(log)) return;
+  ParsedLog parsed;
+  if (!parse_log(log, parsed)) {
+    if (parsed.foreign) fail(kAccessDenied, log + " " + parsed.problem);
+    fail(kUnableToRollback, log + ": " + parsed.problem);
+  }
+  std::map<std::string, std::uint64_t> sizes;
+  for (const auto& e : parsed.entries)
+    if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
+  for (const auto& [file, size] : sizes)
+    if (!env().lock(file)) fail(kAccessDenied, file + " is in use by another program");
+  std::map<std::string, std::unique_ptr<IoFile>> files;
+  for (const auto& [file, size] : sizes) {
+    auto io = env().open(file, false);
+    if (io) files[file] = std::move(io);
+  }
+  std::size_t image = 0;
+  for (const auto& e : parsed.entries) {
+    if (e.type != 2) continue;
+    const auto& bytes = parsed.images[image++];
+    auto it = files.find(e.file);
+    if (it == files.end()) continue;
+    if (!it->second->write(e.value * kPageSize, bytes.data(), bytes.size()))
+      fail(kUnableToRollback, e.file + ": write failed");
+  }
+  for (auto& [file, io] : files) {
+    if (!io->truncate(sizes[file]) || !io->sync()) fail(kUnableToRollback, file + ": truncate or sync failed");
+  }
+  files.clear();
+  if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);
+}
+
+bool Journal::inspect(const std::string& log, std::vector<Entry>& entries, std::string& problem) {
+  ParsedLog parsed;
+  bool ok = parse_log(log, parsed);
+  entries = parsed.entries;
+  problem = parsed.problem;
+  return ok;
+}
+
+}  // namespace store

@@ -1,0 +1,241 @@
+#include "store/pager.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "store/internal.h"
+#include "store/journal.h"
+#include "store/store.h"
+
+namespace store {
+namespace {
+
+std::string g_owner(kDefaultOwner);
+KdfParams g_kdf{2, 16u << 20};
+constexpr char kKeyCheckText[] = "LAWDESK KEY CHECK";
+
+void init_sodium() {
+  static const bool ok = sodium_init() >= 0;
+  (void)ok;
+}
+
+}  // namespace
+
+[[noreturn]] void fail(int code, std::string detail) { throw StoreError{code, std::move(detail)}; }
+
+KdfParams current_kdf() { return g_kdf; }
+const std::string& owner() { return g_owner; }
+
+bool set_owner(std::string_view o) {
+  if (o.size() != 6) {
+    internal::set_result(kAccessDenied, "owner identifier must be exactly 6 characters");
+    return false;
+  }
+  g_owner = std::string(o);
+  internal::set_result(kOk);
+  return true;
+}
+
+void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes) {
+  g_kdf.passes = std::max<std::uint64_t>(passes, crypto_pwhash_OPSLIMIT_MIN);
+  g_kdf.memory = std::max<std::uint64_t>(memory_bytes, crypto_pwhash_MEMLIMIT_MIN);
+}
+
+const SecretKey& derive_key(const Salt& salt, const KdfParams& params) {
+  init_sodium();
+  static std::map<std::string, SecretKey> cache;
+  std::string id(reinterpret_cast<const char*>(salt.data()), salt.size());
+  id += std::to_string(params.passes) + "/" + std::to_string(params.memory) + "/" + g_owner;
+  auto it = cache.find(id);
+  if (it != cache.end()) return it->second;
+  if (params.passes < crypto_pwhash_OPSLIMIT_MIN || params.passes > 16 ||
+      params.memory < crypto_pwhash_MEMLIMIT_MIN || params.memory > (1ull << 30))
+    fail(kInvalidDataFile, "key derivation parameters out of range");
+  SecretKey key{};
+  if (crypto_pwhash(key.data(), key.size(), g_owner.data(), g_owner.size(), salt.data(), params.passes,
+                    static_cast<std::size_t>(params.memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
+    fail(kAccessDenied, "key derivation ran out of memory");
+  return cache.emplace(id, key).first->second;
+}
+
+std::array<std::uint8_t, 32> key_check(const SecretKey& key) {
+  init_sodium();
+  std::array<std::uint8_t, 32> out{};
+  crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(kKeyCheckText),
+                     sizeof kKeyCheckText - 1, key.data(), key.size());
+  return out;
+}
+
+std::vector<std::uint8_t> encode_preamble(const Preamble& p) {
+  init_sodium();
+  std::vector<std::uint8_t> page(kPageSize, 0);
+  std::memcpy(page.data(), p.magic.data(), 8);
+  put32(page.data() + 8, 1);
+  put64(page.data() + 16, p.kdf.passes);
+  put64(page.data() + 24, p.kdf.memory);
+  std::memcpy(page.data() + 32, p.salt.data(), 16);
+  std::memcpy(page.data() + 48, p.id.data(), 16);
+  std::memcpy(page.data() + 64, p.check.data(), 32);
+  crypto_generichash(page.data() + 4064, 32, page.data(), 4064, nullptr, 0);
+  return page;
+}
+
+bool decode_preamble(const std::uint8_t* page, Preamble& p) {
+  init_sodium();
+  std::uint8_t sum[32];
+  crypto_generichash(sum, 32, page, 4064, nullptr, 0);
+  if (sodium_memcmp(sum, page + 4064, 32) != 0) return false;
+  if (get32(page + 8) != 1) return false;
+  std::memcpy(p.magic.data(), page, 8);
+  p.kdf.passes = get64(page + 16);
+  p.kdf.memory = get64(page + 24);
+  std::memcpy(p.salt.data(), page + 32, 16);
+  std::memcpy(p.id.data(), page + 48, 16);
+  std::memcpy(p.check.data(), page + 64, 32);
+  return true;
+}
+
+namespace {
+void page_ad(const FileId& id, std::uint32_t page, std::uint8_t* ad) {
+  std::memcpy(ad, id.data(), 16);
+  put32(ad + 16, page);
+}
+}  // namespace
+
+void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
+               std::uint8_t* out) {
+  init_sodium();
+  std::uint8_t ad[20];
+  page_ad(id, page, ad);
+  std::uint8_t* nonce = out + kPayload;
+  randombytes_buf(nonce, kNonceSize);
+  unsigned long long maclen = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out, out + kPayload + kNonceSize, &maclen, payload,
+                                                      kPayload, ad, sizeof ad, nullptr, nonce, key.data());
+}
+
+bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
+               std::uint8_t* payload) {
+  init_sodium();
+  std::uint8_t ad[20];
+  page_ad(id, page, ad);
+  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(payload, nullptr, sealed, kPayload,
+                                                             sealed + kPayload + kNonceSize, ad, sizeof ad,
+                                                             sealed + kPayload, key.data()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, const SecretKey& key,
+             int damaged)
+    : name_(std::move(name)), io_(std::move(io)), pre_(pre), key_(key), damaged_(damaged),
+      limit_(kDefaultCacheFrames) {
+  drop();
+}
+
+Pager::~Pager() { Journal::get().forget(*this); }
+
+void Pager::drop() {
+  frames_.clear();
+  disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
+  pages_ = disk_pages_;
+}
+
+PageRef Pager::load(std::uint32_t page) {
+  auto it = frames_.find(page);
+  if (it != frames_.end()) {
+    it->second->used = ++clock_;
+    return it->second;
+  }
+  if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
+  evict();
+  auto f = std::make_shared<Frame>();
+  f->page = page;
+  f->used = ++clock_;
+  if (page < disk_pages_) {
+    std::array<std::uint8_t, kPageSize> raw;
+    if (!io_->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
+      fail(damaged_, name_ + ": cannot read page " + std::to_string(page));
+    if (!open_page(key_, pre_.id, page, raw.data(), f->data.data()))
+      fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+  }
+  frames_[page] = f;
+  return f;
+}
+
+PageRef Pager::read(std::uint32_t page) { return load(page); }
+
+PageRef Pager::write(std::uint32_t page) {
+  PageRef f = load(page);
+  if (!f->dirty) {
+    Journal::get().touch(*this);
+    f->dirty = true;
+  }
+  return f;
+}
+
+PageRef Pager::append() {
+  Journal::get().touch(*this);
+  evict();
+  auto f = std::make_shared<Frame>();
+  f->page = pages_++;
+  f->dirty = true;
+  f->used = ++clock_;
+  frames_[f->page] = f;
+  return f;
+}
+
+void Pager::evict() {
+  while (frames_.size() >= limit_) {
+    // The least recently used frame that nobody holds.
+    auto victim = frames_.end();
+    for (auto it = frames_.begin(); it != frames_.end(); ++it) {
+      if (it->second.use_count() > 1) continue;
+      if (victim == frames_.end() || it->second->used < victim->second->used) victim = it;
+    }
+    if (victim == frames_.end()) return;
+    if (victim->second->dirty) {
+      // Appended pages must reach the disk in order, so spill every dirty
+      // frame at once rather than leave a hole.
+      Journal::get().spill(*this);
+      continue;
+    }
+    frames_.erase(victim);
+  }
+}
+
+bool Pager::has_dirty() const {
+  for (const auto& [n, f] : frames_)
+    if (f->dirty) return true;
+  return false;
+}
+
+std::vector<std::uint32_t> Pager::dirty_pages() const {
+  std::vector<std::uint32_t> out;
+  for (const auto& [n, f] : frames_)
+    if (f->dirty) out.push_back(n);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Pager::write_out(const PageRef& f) {
+  std::array<std::uint8_t, kPageSize> raw;
+  seal_page(key_, pre_.id, f->page, f->data.data(), raw.data());
+  if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
+    fail(kUnableToLogTransaction, name_ + ": write failed");
+  f->dirty = false;
+  disk_pages_ = std::max(disk_pages_, f->page + 1);
+}
+
+void Pager::write_dirty() {
+  for (std::uint32_t n : dirty_pages()) write_out(frames_[n]);
+}
+
+void Pager::sync() {
+  if (!io_->sync()) fail(kUnableToLogTransaction, name_ + ": sync failed");
+}
+
+}  // namespace store

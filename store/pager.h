@@ -1,0 +1,186 @@
+#pragma once
+// Pages, their seal, and the bounded cache in front of them.
+//
+// Every file of the store is a sequence of 4 KiB pages. Page 0 is a plain
+// preamble; every later page is sealed on its own:
+//
+//   OFFSET  SIZE  MEANING
+//   0       4056  payload
+//   4056    24    random nonce (XChaCha20-Poly1305)
+//   4080    16    authentication tag
+//
+// The associated data of a page is the file's 16-byte random id followed by
+// the page number (4 bytes, low byte first), so a page moved to another place
+// or into another file does not open.
+//
+// Preamble (page 0, plain):
+//
+//   OFFSET  SIZE  MEANING
+//   0       8     magic: "LDSKDAT1" data file, "LDSKKEY1" key file
+//   8       4     format version (1)
+//   12      4     0
+//   16      8     key derivation: passes
+//   24      8     key derivation: memory in bytes
+//   32      16    key derivation: salt
+//   48      16    file id
+//   64      32    key check value: BLAKE2b keyed by the file key of "LAWDESK KEY CHECK"
+//   96      3968  zeros
+//   4064    32    BLAKE2b of bytes 0..4063
+//
+// Invariants of the pager:
+//   1. A frame in the cache holds the opened payload of its page, or of a page
+//      appended since the last flush (page number >= pages on disk).
+//   2. A dirty frame is written to the disk only after the journal has made
+//      its before-image durable (Journal::before_write); so any page on disk
+//      is either as of the last commit or covered by the log.
+//   3. A frame that someone holds (a PageRef alive) is never evicted.
+//   4. After an I/O error the operation fails; the journal rolls back, which
+//      drops every frame.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/io.h"
+
+namespace store {
+
+inline constexpr std::size_t kPageSize = 4096;
+inline constexpr std::size_t kPayload = 4056;
+inline constexpr std::size_t kNonceSize = 24;
+inline constexpr std::size_t kTagSize = 16;
+
+using SecretKey = std::array<std::uint8_t, 32>;
+using FileId = std::array<std::uint8_t, 16>;
+using Salt = std::array<std::uint8_t, 16>;
+
+// An error raised inside the store and turned into a code at the interface.
+struct StoreError {
+  int code;
+  std::string detail;
+};
+[[noreturn]] void fail(int code, std::string detail = {});
+
+// ---------------------------------------------------------------------------
+// Key derivation.
+
+struct KdfParams {
+  std::uint64_t passes;
+  std::uint64_t memory;
+};
+KdfParams current_kdf();
+const std::string& owner();
+
+// The file key for a salt and parameters under the current owner; derived
+// once per (salt, parameters, owner) and then kept in memory.
+const SecretKey& derive_key(const Salt& salt, const KdfParams& params);
+std::array<std::uint8_t, 32> key_check(const SecretKey& key);
+
+// ---------------------------------------------------------------------------
+// Preamble.
+
+struct Preamble {
+  std::array<char, 8> magic{};
+  KdfParams kdf{};
+  Salt salt{};
+  FileId id{};
+  std::array<std::uint8_t, 32> check{};
+};
+std::vector<std::uint8_t> encode_preamble(const Preamble& p);
+// False when the page is not a whole, unchanged preamble.
+bool decode_preamble(const std::uint8_t* page, Preamble& p);
+
+void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
+               std::uint8_t* out);
+bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
+               std::uint8_t* payload);
+
+// ---------------------------------------------------------------------------
+// Pager.
+
+struct Frame {
+  std::uint32_t page = 0;
+  bool dirty = false;
+  std::array<std::uint8_t, kPayload> data{};
+  std::uint64_t used = 0;  // last use, for eviction
+};
+using PageRef = std::shared_ptr<Frame>;
+
+class Pager {
+ public:
+  // damaged: the code of a page that does not open (36 data, 38 key file).
+  Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, const SecretKey& key, int damaged);
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  const std::string& name() const { return name_; }
+  const Preamble& preamble() const { return pre_; }
+  const SecretKey& key() const { return key_; }
+  IoFile& io() { return *io_; }
+
+  std::uint32_t page_count() const { return pages_; }
+  std::uint32_t disk_pages() const { return disk_pages_; }
+
+  PageRef read(std::uint32_t page);   // fails with the damaged code
+  PageRef write(std::uint32_t page);  // the page, dirty, for changing
+  PageRef append();                   // a new zeroed page at the end, dirty
+
+  // Journal side.
+  bool has_dirty() const;
+  std::vector<std::uint32_t> dirty_pages() const;
+  void write_out(const PageRef& f);  // seals and writes one frame; fails 49
+  void write_dirty();                // every dirty frame
+  void sync();                       // fails 49
+  void drop();                       // forget every frame; page count from the disk
+  void set_cache_limit(std::size_t frames) { limit_ = frames; }
+
+ private:
+  PageRef load(std::uint32_t page);
+  void evict();
+
+  std::string name_;
+  std::unique_ptr<IoFile> io_;
+  Preamble pre_;
+  SecretKey key_;
+  int damaged_;
+  std::uint32_t pages_ = 0;       // pages including ones appended in memory
+  std::uint32_t disk_pages_ = 0;  // whole pages on the disk
+  std::unordered_map<std::uint32_t, PageRef> frames_;
+  std::uint64_t clock_ = 0;
+  std::size_t limit_;
+};
+
+// Pages each pager keeps (the store has at most 12 pagers open: 3 data files
+// and 9 key files, 16 MiB in all at this limit).
+inline constexpr std::size_t kDefaultCacheFrames = 320;
+
+// Little helpers for encoding numbers in pages.
+inline void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint32_t get32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+inline void put64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint64_t get64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+inline void put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline std::uint16_t get16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace store

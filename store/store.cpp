@@ -1,0 +1,949 @@
+// The operations of the record store over the pager, the key trees and the
+// journal.
+//
+// Data file pages:
+//
+//   page 0  preamble (store/pager.h)
+//   page 1  meta:
+//             OFFSET  SIZE  MEANING
+//             0       8     stamp: counts the writes; every key file holds
+//                           the stamp it agrees with
+//             8       4     slots in use or on the free list
+//             12      4     records
+//             16      4     first free slot (0 none)
+//             20      2     length of the file description
+//             22      ...   the file description (store/records.cpp)
+//   page 2... record slots, R = 4056 / (record length + 1) a page:
+//             slot s lies in page 2 + (s-1)/R at ((s-1) mod R)*(length+1):
+//             1 byte in use (1) or free (0), then the record; a free slot
+//             holds the next free slot in its first 4 bytes.
+//
+// The record pointer is the slot number.
+
+#include "store/store.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <numeric>
+
+#include "store/btree.h"
+#include "store/internal.h"
+#include "store/journal.h"
+#include "store/records.h"
+#include "store/testing.h"
+
+namespace store {
+namespace {
+
+int g_code = 0;
+std::string g_detail;
+bool g_recovered = false;
+std::size_t g_cache_frames = kDefaultCacheFrames;
+std::map<std::string, int> g_locks;  // name -> files of this program holding it
+
+constexpr char kDataMagic[] = "LDSKDAT1";
+constexpr char kKeyMagic[] = "LDSKKEY1";
+
+struct DataMeta {
+  std::uint64_t stamp = 0;
+  std::uint32_t slots = 0;
+  std::uint32_t records = 0;
+  std::uint32_t free = 0;
+  std::vector<std::uint8_t> description;
+};
+
+std::vector<std::uint8_t> encode_data_meta(const DataMeta& m) {
+  std::vector<std::uint8_t> p(kPayload, 0);
+  put64(p.data(), m.stamp);
+  put32(p.data() + 8, m.slots);
+  put32(p.data() + 12, m.records);
+  put32(p.data() + 16, m.free);
+  put16(p.data() + 20, static_cast<std::uint16_t>(m.description.size()));
+  std::memcpy(p.data() + 22, m.description.data(), m.description.size());
+  return p;
+}
+
+DataMeta read_data_meta(Pager& p) {
+  PageRef f = p.read(1);
+  const std::uint8_t* d = f->data.data();
+  DataMeta m;
+  m.stamp = get64(d);
+  m.slots = get32(d + 8);
+  m.records = get32(d + 12);
+  m.free = get32(d + 16);
+  std::uint16_t n = get16(d + 20);
+  if (n > kPayload - 22) fail(kInvalidDataFile, p.name() + ": meta page malformed");
+  m.description.assign(d + 22, d + 22 + n);
+  return m;
+}
+
+void write_data_meta(Pager& p, const DataMeta& m) {
+  auto bytes = encode_data_meta(m);
+  PageRef f = p.write(1);
+  std::memcpy(f->data.data(), bytes.data(), kPayload);
+}
+
+// ---------------------------------------------------------------------------
+// Locks: the data file's name, held while any File of this program has it open.
+
+void lock_name(const std::string& name) {
+  if (g_locks[name]++ > 0) return;
+  if (!env().lock(name)) {
+    g_locks.erase(name);
+    fail(kAccessDenied, name + " is in use by another copy of the program");
+  }
+}
+
+void unlock_name(const std::string& name) {
+  auto it = g_locks.find(name);
+  if (it == g_locks.end()) return;
+  if (--it->second == 0) {
+    env().unlock(name);
+    g_locks.erase(it);
+  }
+}
+
+// Before anything is read: undo what an interrupted run left behind.
+void recover_once() {
+  if (g_recovered) return;
+  if (Journal::get().active()) return;
+  Journal::recover("TRANSACT");
+  Journal::recover(kSingleLog);
+  g_recovered = true;
+}
+
+// ---------------------------------------------------------------------------
+// Record slots.
+
+struct Slot {
+  std::uint32_t page;
+  std::size_t offset;
+};
+
+std::size_t per_page(const FileDecl& d) { return kPayload / (d.record_length + 1u); }
+
+Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
+  std::size_t r = per_page(d);
+  return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), ((ptr - 1) % r) * (d.record_length + 1u)};
+}
+
+// Reads a record into out; false when the slot is free or beyond the file.
+bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
+  FileState& s = f.state();
+  DataMeta m = read_data_meta(*s.data);
+  if (ptr == 0 || ptr > m.slots) return false;
+  Slot at = slot_of(f.decl(), ptr);
+  PageRef pg = s.data->read(at.page);
+  const std::uint8_t* b = pg->data.data() + at.offset;
+  if (b[0] != 1) return false;
+  out.assign(b + 1, b + 1 + f.decl().record_length);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Key images.
+
+std::int64_t decimal_limit(int digits) {
+  std::int64_t l = 1;
+  for (int i = 0; i < digits; ++i) l *= 10;
+  return l - 1;
+}
+
+Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec) {
+  const KeyDecl& key = d.keys[k];
+  Entry out;
+  out.reserve(d.key_length(k) + 4);
+  for (int fn : key.fields) {
+    const FieldDecl& fd = d.fields[static_cast<std::size_t>(fn - 1)];
+    auto bytes = rec.subspan(fd.offset, fd.length);
+    switch (fd.type) {
+      case kStringType:
+        for (char c : bytes) {
+          auto u = static_cast<std::uint8_t>(c);
+          if ((key.attributes & kCaseInsensitive) && u >= 'a' && u <= 'z') u = static_cast<std::uint8_t>(u - 32);
+          out.push_back(u);
+        }
+        break;
+      case kLongType: {
+        std::uint32_t u = 0;
+        for (std::size_t i = 0; i < 4; ++i) u |= std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
+        u ^= 0x80000000u;
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+        break;
+      }
+      case kDecimalType: {
+        std::int64_t v = packed::decode(bytes, fd.digits) + decimal_limit(fd.digits);
+        for (int i = fd.length - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+Entry with_pointer(Entry e, std::uint32_t ptr) {
+  for (int i = 3; i >= 0; --i) e.push_back(static_cast<std::uint8_t>(ptr >> (8 * i)));
+  return e;
+}
+
+std::uint32_t pointer_of(const Entry& e) {
+  std::size_t n = e.size();
+  return (std::uint32_t{e[n - 4]} << 24) | (std::uint32_t{e[n - 3]} << 16) | (std::uint32_t{e[n - 2]} << 8) |
+         e[n - 1];
+}
+
+BTree tree(File& f, std::size_t k) { return BTree(*f.state().keys[k], f.decl().key_length(k) + 4); }
+
+// Another record than `except` holds this image in key k.
+bool image_taken(File& f, std::size_t k, const Entry& img, std::uint32_t except) {
+  BTree t = tree(f, k);
+  Entry probe = with_pointer(img, 0), found;
+  bool inclusive = true;
+  while (t.first(probe.data(), inclusive, found)) {
+    if (!std::equal(img.begin(), img.end(), found.begin())) return false;
+    if (pointer_of(found) != except) return true;
+    probe = found;
+    inclusive = false;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Running operations: errors to codes.
+
+template <typename F>
+bool run(F&& body) {
+  try {
+    body();
+    internal::set_result(kOk);
+    return true;
+  } catch (const StoreError& e) {
+    internal::set_result(e.code, e.detail);
+    return false;
+  }
+}
+
+void need_open(const File& f) {
+  if (!f.state().open) fail(kFileNotOpen, f.decl().file_name + " is not open");
+}
+
+// A write: inside the program's transaction, or as a transaction of its own.
+// `check` runs first and may refuse (40) before anything changes.
+template <typename F>
+bool write_op(File& f, F&& body) {
+  Journal& j = Journal::get();
+  try {
+    need_open(f);
+    bool single = !j.active();
+    if (j.failed()) fail(kUnableToLogTransaction, "the transaction failed; roll it back");
+    if (single) j.begin(kSingleLog, false);
+    try {
+      body();
+      if (single) j.commit();
+    } catch (const StoreError& e) {
+      if (single) {
+        if (j.active()) j.rollback();
+      } else if (e.code != kDuplicateKey && e.code != kRecordNotAvailable) {
+        j.set_failed();
+      }
+      throw;
+    }
+    internal::set_result(kOk);
+    return true;
+  } catch (const StoreError& e) {
+    internal::set_result(e.code, e.detail);
+    return false;
+  }
+}
+
+void bump_stamp(File& f, DataMeta& m) {
+  ++m.stamp;
+  write_data_meta(*f.state().data, m);
+  for (auto& kp : f.state().keys) {
+    KeyMeta km = read_key_meta(*kp);
+    km.stamp = m.stamp;
+    write_key_meta(*kp, km);
+  }
+}
+
+void adjust_key_count(Pager& kp, std::int64_t delta) {
+  KeyMeta km = read_key_meta(kp);
+  km.entries = static_cast<std::uint64_t>(static_cast<std::int64_t>(km.entries) + delta);
+  write_key_meta(kp, km);
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, int damaged, int foreign,
+                                  int missing) {
+  if (!env().exists(name)) fail(missing, name + " not found");
+  auto io = env().open(name, false);
+  if (!io) fail(kAccessDenied, name + " cannot be opened");
+  std::array<std::uint8_t, kPageSize> page0;
+  Preamble pre;
+  if (io->size() < 2 * kPageSize || !io->read(0, page0.data(), page0.size()) ||
+      !decode_preamble(page0.data(), pre) || std::memcmp(pre.magic.data(), magic, 8) != 0)
+    fail(damaged, name + ": header damaged or not a file of this program");
+  const SecretKey& key = derive_key(pre.salt, pre.kdf);
+  auto check = key_check(key);
+  if (sodium_memcmp(check.data(), pre.check.data(), 32) != 0)
+    fail(foreign, name + " was written under another owner identifier");
+  auto p = std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
+  p->set_cache_limit(g_cache_frames);
+  return p;
+}
+
+void compare_description(const FileDecl& d, const std::vector<std::uint8_t>& stored) {
+  auto declared = d.description();
+  if (stored.size() < 39) fail(kInvalidDataFile, d.file_name + ": description malformed");
+  constexpr std::uint8_t kChecked = kEnciphered | kOwnerPresent | kReuseDeleted;
+  std::uint16_t reclen = get16(stored.data() + 1), nfields = get16(stored.data() + 3),
+                nkeys = get16(stored.data() + 5);
+  if ((stored[0] & kChecked) != (d.attributes & kChecked) || reclen != d.record_length ||
+      nkeys != d.keys.size())
+    fail(kInvalidRecordDeclaration, d.file_name + ": stored description differs from the declaration");
+  std::size_t at = 39 + std::size_t{nfields} * 27;
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    if (at + 20 > stored.size()) fail(kInvalidDataFile, d.file_name + ": description malformed");
+    std::size_t comps = stored[at];
+    std::uint8_t attr = stored[at + 17];
+    std::uint16_t len = get16(stored.data() + at + 18);
+    if (attr != d.keys[k].attributes || len != d.key_length(k))
+      fail(kInvalidKeyDeclaration, d.file_name + ": key " + d.keys[k].name + " differs from the declaration");
+    at += 20 + comps * 6;
+  }
+}
+
+void open_data(File& f) {
+  FileState& s = f.state();
+  const FileDecl& d = f.decl();
+  s.data = open_pager(d.file_name, kDataMagic, kInvalidDataFile, kAccessDenied, kFileNotFound);
+  DataMeta m = read_data_meta(*s.data);
+  compare_description(d, m.description);
+}
+
+void open_keys(File& f) {
+  FileState& s = f.state();
+  const FileDecl& d = f.decl();
+  DataMeta m = read_data_meta(*s.data);
+  s.keys.clear();
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    std::string name = d.key_file_name(k);
+    try {
+      auto kp = open_pager(name, kKeyMagic, kKeyFileMustBeRebuilt, kKeyFileMustBeRebuilt, kKeyFileMustBeRebuilt);
+      KeyMeta km = read_key_meta(*kp);
+      if (km.data_id != s.data->preamble().id) fail(kKeyFileMustBeRebuilt, name + " belongs to another data file");
+      if (km.stamp != m.stamp) fail(kKeyFileMustBeRebuilt, name + " is out of date");
+      if (km.description != d.key_description(k)) fail(kKeyFileMustBeRebuilt, name + " holds another key");
+      // A damaged page met later is an invalid key file.
+      s.keys.push_back(nullptr);
+      s.keys.back() = std::move(kp);
+    } catch (const StoreError& e) {
+      s.keys.clear();
+      fail(kKeyFileMustBeRebuilt, e.detail);
+    }
+  }
+}
+
+void reset_sequence(FileState& s) {
+  s.key = -1;
+  s.current = 0;
+  s.lo.clear();
+  s.hi.clear();
+}
+
+void close_state(File& f) {
+  FileState& s = f.state();
+  bool had = s.data != nullptr || s.open;
+  s.keys.clear();
+  s.data.reset();
+  s.open = false;
+  reset_sequence(s);
+  if (had) unlock_name(f.decl().file_name);
+}
+
+// Starts an open, create or build: closes what is open, locks the data file,
+// undoes any leftover log.
+void prepare(File& f) {
+  if (Journal::get().active()) fail(kLogoutAlreadyActive, "a transaction is active");
+  close_state(f);
+  lock_name(f.decl().file_name);
+  f.state().open = false;
+  try {
+    recover_once();
+  } catch (...) {
+    unlock_name(f.decl().file_name);
+    throw;
+  }
+}
+
+// Writes name~ and puts it in place of name.
+template <typename Writer>
+void write_whole(const std::string& name, Writer&& w) {
+  std::string tmp = name + "~";
+  auto io = env().open(tmp, true);
+  if (!io) fail(kAccessDenied, "cannot create " + tmp);
+  w(*io);
+  if (!io->sync()) fail(kUnableToLogTransaction, "cannot sync " + tmp);
+  io.reset();
+  if (!env().rename(tmp, name)) fail(kAccessDenied, "cannot rename " + tmp);
+}
+
+Preamble key_preamble(const Preamble& data) {
+  Preamble p = data;
+  std::memcpy(p.magic.data(), kKeyMagic, 8);
+  randombytes_buf(p.id.data(), p.id.size());
+  return p;
+}
+
+// Writes key file k of an open data file from its records.
+void build_one(File& f, std::size_t k, const DataMeta& m) {
+  FileState& s = f.state();
+  const FileDecl& d = f.decl();
+  std::size_t len = d.key_length(k) + 4;
+  std::vector<std::uint8_t> entries;
+  entries.reserve(std::size_t{m.records} * len);
+  std::size_t r = per_page(d);
+  for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
+    Slot at = slot_of(d, ptr);
+    PageRef pg = s.data->read(at.page);
+    const std::uint8_t* b = pg->data.data() + at.offset;
+    if (b[0] != 1) continue;
+    Entry e = with_pointer(image(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), d.record_length)), ptr);
+    entries.insert(entries.end(), e.begin(), e.end());
+    (void)r;
+  }
+  std::size_t n = entries.size() / len;
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(entries.data() + std::size_t{a} * len, entries.data() + std::size_t{b} * len, len) < 0;
+  });
+  std::vector<std::uint8_t> sorted(entries.size());
+  for (std::size_t i = 0; i < n; ++i)
+    std::memcpy(sorted.data() + i * len, entries.data() + std::size_t{order[i]} * len, len);
+  entries.clear();
+  entries.shrink_to_fit();
+  Preamble kp = key_preamble(s.data->preamble());
+  KeyMeta km;
+  km.data_id = s.data->preamble().id;
+  km.stamp = m.stamp;
+  km.description = d.key_description(k);
+  std::string name = d.key_file_name(k);
+  write_whole(name, [&](IoFile& io) { write_key_file(io, kp, s.data->key(), len, sorted, km); });
+}
+
+}  // namespace
+
+namespace internal {
+void set_result(int code, std::string detail) {
+  g_code = code;
+  g_detail = code == kOk ? std::string() : std::move(detail);
+}
+}  // namespace internal
+
+std::string_view message(int code) {
+  switch (code) {
+    case kOk: return "";
+    case kFileNotFound: return "FILE NOT FOUND";
+    case kPathNotFound: return "PATH NOT FOUND";
+    case kTooManyOpenFiles: return "TOO MANY OPEN FILES";
+    case kAccessDenied: return "ACCESS DENIED";
+    case kRecordNotAvailable: return "RECORD NOT AVAILABLE";
+    case kRecordNotFound: return "RECORD NOT FOUND";
+    case kInvalidDataFile: return "INVALID DATA FILE";
+    case kFileNotOpen: return "FILE NOT OPEN";
+    case kInvalidKeyFile: return "INVALID KEY FILE";
+    case kDuplicateKey: return "CREATES DUPLICATE KEY";
+    case kInvalidKeyDeclaration: return "INVALID KEY DECLARATION";
+    case kKeyFileMustBeRebuilt: return "KEY FILE MUST BE REBUILT";
+    case kInvalidRecordDeclaration: return "INVALID RECORD DECLARATION";
+    case kUnableToLogTransaction: return "UNABLE TO LOG TRANSACTION";
+    case kLogoutAlreadyActive: return "LOGOUT ALREADY ACTIVE";
+    case kUnableToRollback: return "UNABLE TO ROLLBACK TRANSACTION";
+    default: return "UNKNOWN ERROR";
+  }
+}
+
+int errorcode() { return g_code; }
+std::string_view error() { return message(g_code); }
+
+File::File(FileDecl decl)
+    : decl_(std::move(decl)), buffer_(decl_.record_length, ' '), state_(std::make_unique<FileState>()) {}
+
+File::~File() { close_state(*this); }
+
+std::string name(const File& f) { return f.decl().file_name; }
+
+bool open(File& f) {
+  return run([&] {
+    prepare(f);
+    try {
+      open_data(f);
+      open_keys(f);
+    } catch (...) {
+      // Keep the lock of a file found whole but with keys to rebuild, so
+      // that build() follows without a gap; drop it otherwise.
+      f.state().keys.clear();
+      f.state().data.reset();
+      unlock_name(f.decl().file_name);
+      throw;
+    }
+    f.state().open = true;
+  });
+}
+
+bool create(File& f) {
+  return run([&] {
+    prepare(f);
+    try {
+      const FileDecl& d = f.decl();
+      Preamble pre;
+      std::memcpy(pre.magic.data(), kDataMagic, 8);
+      pre.kdf = current_kdf();
+      randombytes_buf(pre.salt.data(), pre.salt.size());
+      randombytes_buf(pre.id.data(), pre.id.size());
+      const SecretKey& key = derive_key(pre.salt, pre.kdf);
+      pre.check = key_check(key);
+      DataMeta m;
+      m.description = d.description();
+      write_whole(d.file_name, [&](IoFile& io) {
+        auto page0 = encode_preamble(pre);
+        std::array<std::uint8_t, kPageSize> raw;
+        seal_page(key, pre.id, 1, encode_data_meta(m).data(), raw.data());
+        if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()) || !io.write(kPageSize, raw.data(), raw.size()))
+          fail(kAccessDenied, "cannot write " + d.file_name);
+      });
+      for (std::size_t k = 0; k < d.keys.size(); ++k) {
+        Preamble kp = key_preamble(pre);
+        KeyMeta km;
+        km.data_id = pre.id;
+        km.stamp = m.stamp;
+        km.description = d.key_description(k);
+        write_whole(d.key_file_name(k), [&](IoFile& io) {
+          write_key_file(io, kp, key, d.key_length(k) + 4, {}, km);
+        });
+      }
+      if (!env().sync_dir()) fail(kAccessDenied, "cannot sync the directory");
+      open_data(f);
+      open_keys(f);
+    } catch (...) {
+      close_state(f);
+      throw;
+    }
+    f.state().open = true;
+  });
+}
+
+bool build(File& f) {
+  return run([&] {
+    prepare(f);
+    try {
+      open_data(f);
+      DataMeta m = read_data_meta(*f.state().data);
+      for (std::size_t k = 0; k < f.decl().keys.size(); ++k) build_one(f, k, m);
+      if (!env().sync_dir()) fail(kAccessDenied, "cannot sync the directory");
+      open_keys(f);
+    } catch (...) {
+      close_state(f);
+      throw;
+    }
+    f.state().open = true;
+  });
+}
+
+void close(File& f) {
+  run([&] {
+    if (Journal::get().active() && f.state().open) fail(kLogoutAlreadyActive, "a transaction is active");
+    close_state(f);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Reading in key order.
+
+namespace {
+
+Entry low_bound(std::size_t len) { return Entry(len, 0x00); }
+Entry high_bound(std::size_t len) { return Entry(len, 0xFF); }
+
+void at_start(File& f) {
+  FileState& s = f.state();
+  std::size_t len = f.decl().key_length(static_cast<std::size_t>(s.key)) + 4;
+  s.lo = low_bound(len);
+  s.lo_inclusive = true;
+  s.hi = low_bound(len);
+  s.hi_inclusive = false;
+}
+
+void at_end(File& f) {
+  FileState& s = f.state();
+  std::size_t len = f.decl().key_length(static_cast<std::size_t>(s.key)) + 4;
+  s.lo = high_bound(len);
+  s.lo_inclusive = false;
+  s.hi = high_bound(len);
+  s.hi_inclusive = true;
+}
+
+void at_entry(FileState& s, const Entry& e) {
+  s.lo = s.hi = e;
+  s.lo_inclusive = s.hi_inclusive = false;
+}
+
+void need_sequence(const File& f) {
+  need_open(f);
+  if (f.state().key < 0) fail(kRecordNotAvailable, "no key order set");
+}
+
+void read_entry(File& f, const Entry& e) {
+  std::vector<char> rec;
+  if (!read_slot(f, pointer_of(e), rec)) fail(kInvalidKeyFile, "key entry names a missing record");
+  std::copy(rec.begin(), rec.end(), f.record().begin());
+  f.state().current = pointer_of(e);
+  at_entry(f.state(), e);
+}
+
+}  // namespace
+
+void set(Key& key) {
+  run([&] {
+    File& f = key.file();
+    need_open(f);
+    f.state().key = key.index();
+    at_end(f);
+    // next gives the first, previous the last.
+    at_start(f);
+    f.state().hi = high_bound(f.state().lo.size());
+    f.state().hi_inclusive = true;
+  });
+}
+
+void set(Key& key, Key& value, std::uint32_t ptr) {
+  run([&] {
+    File& f = key.file();
+    need_open(f);
+    FileState& s = f.state();
+    s.key = key.index();
+    Entry e = with_pointer(image(f.decl(), static_cast<std::size_t>(value.index()), f.record()), ptr);
+    if (e.size() != f.decl().key_length(static_cast<std::size_t>(s.key)) + 4)
+      e = with_pointer(image(f.decl(), static_cast<std::size_t>(s.key), f.record()), ptr);
+    s.lo = s.hi = e;
+    s.lo_inclusive = s.hi_inclusive = true;
+  });
+}
+
+void next(File& f) {
+  run([&] {
+    need_sequence(f);
+    FileState& s = f.state();
+    Entry e;
+    if (!tree(f, static_cast<std::size_t>(s.key)).first(s.lo.data(), s.lo_inclusive, e)) {
+      s.current = 0;
+      at_end(f);
+      fail(kRecordNotAvailable, "no record follows");
+    }
+    read_entry(f, e);
+  });
+}
+
+void previous(File& f) {
+  run([&] {
+    need_sequence(f);
+    FileState& s = f.state();
+    Entry e;
+    if (!tree(f, static_cast<std::size_t>(s.key)).last(s.hi.data(), s.hi_inclusive, e)) {
+      s.current = 0;
+      at_start(f);
+      fail(kRecordNotAvailable, "no record precedes");
+    }
+    read_entry(f, e);
+  });
+}
+
+bool eof(const File& cf) {
+  File& f = const_cast<File&>(cf);
+  FileState& s = f.state();
+  if (!s.open || s.key < 0) return true;
+  try {
+    Entry e;
+    return !tree(f, static_cast<std::size_t>(s.key)).first(s.lo.data(), s.lo_inclusive, e);
+  } catch (const StoreError&) {
+    return true;
+  }
+}
+
+bool bof(const File& cf) {
+  File& f = const_cast<File&>(cf);
+  FileState& s = f.state();
+  if (!s.open || s.key < 0) return true;
+  try {
+    Entry e;
+    return !tree(f, static_cast<std::size_t>(s.key)).last(s.hi.data(), s.hi_inclusive, e);
+  } catch (const StoreError&) {
+    return true;
+  }
+}
+
+void skip(File& f, int n) {
+  run([&] {
+    need_sequence(f);
+    FileState& s = f.state();
+    BTree t = tree(f, static_cast<std::size_t>(s.key));
+    Entry e;
+    for (; n > 0; --n) {
+      if (!t.first(s.lo.data(), s.lo_inclusive, e)) {
+        at_end(f);
+        return;
+      }
+      at_entry(s, e);
+    }
+    for (; n < 0; ++n) {
+      if (!t.last(s.hi.data(), s.hi_inclusive, e)) {
+        at_start(f);
+        return;
+      }
+      at_entry(s, e);
+    }
+  });
+}
+
+void get(File& f, Key& key) {
+  run([&] {
+    need_open(f);
+    Entry img = image(f.decl(), static_cast<std::size_t>(key.index()), f.record());
+    Entry probe = with_pointer(img, 0), e;
+    if (!tree(f, static_cast<std::size_t>(key.index())).first(probe.data(), true, e) ||
+        !std::equal(img.begin(), img.end(), e.begin())) {
+      f.state().current = 0;
+      fail(kRecordNotFound, "no record with that key value");
+    }
+    std::vector<char> rec;
+    if (!read_slot(f, pointer_of(e), rec)) fail(kInvalidKeyFile, "key entry names a missing record");
+    std::copy(rec.begin(), rec.end(), f.record().begin());
+    f.state().current = pointer_of(e);
+  });
+}
+
+void get(File& f, std::uint32_t ptr) {
+  run([&] {
+    need_open(f);
+    if (ptr == 0) {
+      f.state().current = 0;
+      return;
+    }
+    std::vector<char> rec;
+    if (!read_slot(f, ptr, rec)) {
+      f.state().current = 0;
+      fail(kRecordNotFound, "no record at pointer " + std::to_string(ptr));
+    }
+    std::copy(rec.begin(), rec.end(), f.record().begin());
+    f.state().current = ptr;
+  });
+}
+
+std::uint32_t pointer(const File& f) { return f.state().open ? f.state().current : 0; }
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+void add(File& f) {
+  write_op(f, [&] {
+    const FileDecl& d = f.decl();
+    FileState& s = f.state();
+    std::vector<Entry> imgs;
+    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+      imgs.push_back(image(d, k, f.record()));
+      if (!d.keys[k].duplicates() && image_taken(f, k, imgs[k], 0))
+        fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
+    }
+    DataMeta m = read_data_meta(*s.data);
+    std::uint32_t ptr;
+    Slot at{};
+    if (m.free != 0) {
+      ptr = m.free;
+      if (ptr > m.slots) fail(kInvalidDataFile, "free list damaged");
+      at = slot_of(d, ptr);
+      PageRef pg = s.data->read(at.page);
+      if (pg->data[at.offset] != 0) fail(kInvalidDataFile, "free list damaged");
+      m.free = get32(pg->data.data() + at.offset + 1);
+    } else {
+      ptr = m.slots + 1;
+      m.slots = ptr;
+      at = slot_of(d, ptr);
+      while (at.page >= s.data->page_count()) s.data->append();
+    }
+    PageRef pg = s.data->write(at.page);
+    pg->data[at.offset] = 1;
+    std::memcpy(pg->data.data() + at.offset + 1, f.record().data(), d.record_length);
+    ++m.records;
+    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+      tree(f, k).insert(with_pointer(imgs[k], ptr));
+      adjust_key_count(*s.keys[k], 1);
+    }
+    bump_stamp(f, m);
+    s.current = ptr;
+  });
+}
+
+void put(File& f) {
+  write_op(f, [&] {
+    const FileDecl& d = f.decl();
+    FileState& s = f.state();
+    std::uint32_t ptr = s.current;
+    std::vector<char> old;
+    if (ptr == 0 || !read_slot(f, ptr, old)) fail(kRecordNotAvailable, "no current record to change");
+    std::vector<Entry> now;
+    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+      now.push_back(image(d, k, f.record()));
+      if (!d.keys[k].duplicates() && image_taken(f, k, now[k], ptr))
+        fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
+    }
+    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+      Entry before = with_pointer(image(d, k, old), ptr), after = with_pointer(now[k], ptr);
+      if (before == after) continue;
+      BTree t = tree(f, k);
+      if (!t.erase(before)) fail(kInvalidKeyFile, d.key_file_name(k) + " lacks an entry");
+      t.insert(after);
+    }
+    Slot at = slot_of(d, ptr);
+    PageRef pg = s.data->write(at.page);
+    std::memcpy(pg->data.data() + at.offset + 1, f.record().data(), d.record_length);
+    DataMeta m = read_data_meta(*s.data);
+    bump_stamp(f, m);
+  });
+}
+
+void erase(File& f) {
+  write_op(f, [&] {
+    const FileDecl& d = f.decl();
+    FileState& s = f.state();
+    std::uint32_t ptr = s.current;
+    std::vector<char> old;
+    if (ptr == 0 || !read_slot(f, ptr, old)) fail(kRecordNotAvailable, "no current record to delete");
+    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+      if (!tree(f, k).erase(with_pointer(image(d, k, old), ptr)))
+        fail(kInvalidKeyFile, d.key_file_name(k) + " lacks an entry");
+      adjust_key_count(*s.keys[k], -1);
+    }
+    DataMeta m = read_data_meta(*s.data);
+    Slot at = slot_of(d, ptr);
+    PageRef pg = s.data->write(at.page);
+    pg->data[at.offset] = 0;
+    std::memset(pg->data.data() + at.offset + 1, 0, d.record_length);
+    put32(pg->data.data() + at.offset + 1, m.free);
+    m.free = ptr;
+    --m.records;
+    bump_stamp(f, m);
+    s.current = 0;
+  });
+}
+
+bool duplicate(Key& key) {
+  bool taken = false;
+  run([&] {
+    File& f = key.file();
+    need_open(f);
+    std::size_t k = static_cast<std::size_t>(key.index());
+    if (f.decl().keys[k].duplicates()) return;
+    taken = image_taken(f, k, image(f.decl(), k, f.record()), f.state().current);
+  });
+  return taken;
+}
+
+void clear(File& f, int n) {
+  auto rec = f.record();
+  for (const FieldDecl& fd : f.decl().fields) {
+    auto bytes = rec.subspan(fd.offset, fd.length);
+    switch (fd.type) {
+      case kStringType:
+        std::fill(bytes.begin(), bytes.end(), n == 0 ? ' ' : n > 0 ? '\xFF' : '\0');
+        break;
+      case kLongType: {
+        std::int32_t v = n == 0 ? 0 : n > 0 ? INT32_MAX : INT32_MIN;
+        auto u = static_cast<std::uint32_t>(v);
+        for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i)));
+        break;
+      }
+      case kDecimalType: {
+        auto limit = static_cast<std::int32_t>(decimal_limit(fd.digits));
+        packed::encode(bytes, fd.digits, n == 0 ? 0 : n > 0 ? limit : -limit);
+        break;
+      }
+    }
+  }
+  internal::set_result(kOk);
+}
+
+void cache(Key&, double) { internal::set_result(kOk); }
+void release(Key&) { internal::set_result(kOk); }
+
+// ---------------------------------------------------------------------------
+// Transactions.
+
+void begin_transaction(std::string_view log) {
+  run([&] {
+    Journal& j = Journal::get();
+    if (j.active()) fail(kLogoutAlreadyActive, "a transaction is already active");
+    Journal::recover(std::string(log));
+    j.begin(std::string(log), true);
+  });
+}
+
+void commit() {
+  run([&] {
+    Journal& j = Journal::get();
+    if (!j.active() || !j.user()) return;
+    j.commit();
+  });
+}
+
+void rollback(std::string_view log) {
+  run([&] {
+    Journal& j = Journal::get();
+    if (j.active()) {
+      j.rollback();
+      return;
+    }
+    Journal::recover(std::string(log));
+  });
+}
+
+// ---------------------------------------------------------------------------
+
+namespace testing {
+
+void reset() {
+  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+    f->state().keys.clear();
+    f->state().data.reset();
+    f->state().open = false;
+    reset_sequence(f->state());
+  }
+  Journal::get().reset();
+  for (auto& [name, count] : g_locks) env().unlock(name);
+  g_locks.clear();
+  g_recovered = false;
+  internal::set_result(kOk);
+}
+
+std::string detail() { return g_detail; }
+
+bool build_key(File& f, int key) {
+  return run([&] {
+    need_open(f);
+    if (Journal::get().active()) fail(kLogoutAlreadyActive, "a transaction is active");
+    DataMeta m = read_data_meta(*f.state().data);
+    build_one(f, static_cast<std::size_t>(key), m);
+    open_keys(f);
+  });
+}
+
+void set_cache_frames(std::size_t frames) { g_cache_frames = std::max<std::size_t>(frames, 8); }
+
+}  // namespace testing
+
+}  // namespace store

@@ -1,0 +1,118 @@
+// The common path: create, add, read in every key order, change, delete,
+// get by key and by pointer, and the byte forms of the fields.
+
+#include <cstring>
+#include <vector>
+
+#include "fixture.h"
+
+using namespace store;
+
+namespace {
+
+class Basic : public StoreTest {
+ protected:
+  void add_member(const char* name, std::int32_t number, const char* state, const char* hs,
+                  const char* district = "", const char* party = "D") {
+    clear(MBR);
+    MBR.NAME = name;
+    MBR.NUMBER = number;
+    MBR.STATE = state;
+    MBR.HS = hs;
+    MBR.DISTRICT = district;
+    MBR.PARTY = party;
+    add(MBR);
+  }
+  std::vector<std::string> forward(Key& key) {
+    std::vector<std::string> out;
+    set(key);
+    for (;;) {
+      next(MBR);
+      if (errorcode() != 0) break;
+      out.push_back(MBR.NAME.trimmed());
+    }
+    return out;
+  }
+  std::vector<std::string> backward(Key& key) {
+    std::vector<std::string> out;
+    set(key);
+    for (;;) {
+      previous(MBR);
+      if (errorcode() != 0) break;
+      out.insert(out.begin(), MBR.NAME.trimmed());
+    }
+    return out;
+  }
+};
+
+TEST_F(Basic, FieldsHaveTheirByteForms) {
+  MBR.NAME = "Dole, Bob";
+  MBR.NUMBER = 0x01020304;
+  auto r = MBR.record();
+  EXPECT_EQ(std::string(r.data(), 9), "Dole, Bob");
+  EXPECT_EQ(r[49], ' ');
+  EXPECT_EQ(r[50], 4);
+  EXPECT_EQ(r[53], 1);
+  MBR.NUMBER = -2;
+  EXPECT_EQ(static_cast<std::int32_t>(MBR.NUMBER), -2);
+  COM.NUMBER = 123;
+  EXPECT_EQ(static_cast<std::uint8_t>(COM.record()[100]), 0x12);
+  EXPECT_EQ(static_cast<std::uint8_t>(COM.record()[101]), 0x3C);
+  EXPECT_EQ(static_cast<std::int32_t>(COM.NUMBER), 123);
+  JOI.MBR_NUMBER = -98765;
+  EXPECT_EQ(static_cast<std::int32_t>(JOI.MBR_NUMBER), -98765);
+  JOI.MBR_NUMBER = 123456;  // kept modulo 10^5
+  EXPECT_EQ(static_cast<std::int32_t>(JOI.MBR_NUMBER), 23456);
+  MBR.NAME = std::string(70, 'x');
+  EXPECT_EQ(MBR.NAME.str(), std::string(50, 'x'));
+}
+
+TEST_F(Basic, CreateAddAndReadInEveryOrder) {
+  ASSERT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kFileNotFound);
+  EXPECT_EQ(error(), "FILE NOT FOUND");
+  ASSERT_TRUE(create(MBR)) << last();
+  add_member("Smith, Zed", 1, "TX", "H", "12", "R");
+  ASSERT_STORE_OK();
+  add_member("adams, amy", 2, "CA", "S");
+  add_member("Brown, Bo", 3, "TX", "H", " 2", "D");
+  add_member("Smith, Zed", 4, "AK", "S");
+  add_member("Smith", 5, "TX", "H", "12", "D");
+  ASSERT_STORE_OK();
+  EXPECT_EQ(forward(MBR.BY_NAME),
+            (std::vector<std::string>{"adams, amy", "Brown, Bo", "Smith", "Smith, Zed", "Smith, Zed"}));
+  EXPECT_EQ(backward(MBR.BY_NAME), forward(MBR.BY_NAME));
+  EXPECT_EQ(forward(MBR.BY_STATE),
+            (std::vector<std::string>{"Smith, Zed", "adams, amy", "Brown, Bo", "Smith", "Smith, Zed"}));
+  EXPECT_EQ(forward(MBR.BY_HS),
+            (std::vector<std::string>{"Brown, Bo", "Smith", "Smith, Zed", "adams, amy", "Smith, Zed"}));
+  EXPECT_EQ(backward(MBR.BY_HS), forward(MBR.BY_HS));
+
+  // Duplicates come in pointer order.
+  set(MBR.BY_NAME);
+  skip(MBR, 3);
+  next(MBR);
+  EXPECT_EQ(static_cast<std::int32_t>(MBR.NUMBER), 1);
+  next(MBR);
+  EXPECT_EQ(static_cast<std::int32_t>(MBR.NUMBER), 4);
+  EXPECT_TRUE(eof(MBR));
+  EXPECT_FALSE(bof(MBR));
+}
+
+TEST_F(Basic, FilesSurviveAReopen) {
+  ASSERT_TRUE(create(MBR));
+  for (int i = 1; i <= 300; ++i) add_member(("Member " + std::to_string(1000 - i)).c_str(), i, "NY", "H");
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR)) << last();
+  auto names = forward(MBR.BY_NAME);
+  ASSERT_EQ(names.size(), 300u);
+  EXPECT_EQ(names.front(), "Member 700");
+  EXPECT_EQ(names.back(), "Member 999");
+  MBR.NUMBER = 150;
+  get(MBR, MBR.BY_NUMBER);
+  ASSERT_STORE_OK();
+  EXPECT_EQ(MBR.NAME.trimmed(), "Member 850");
+}
+
+}  // namespace
