@@ -116,7 +116,8 @@ void print_usage(std::ostream& out) {
          "  1  --check found faults; import or export refused (nothing written);\n"
          "     start-up stopped because a data file could not be opened, created or rebuilt\n"
          "  2  unknown option or missing argument\n"
-         "  3  LAWDESK_OWNER is not 6 characters, or no terminal to run on\n";
+         "  3  LAWDESK_OWNER is not 6 characters, or no terminal to run on\n"
+         "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n";
 }
 
 int run_command(const Command& command, std::ostream& out, std::ostream& err) {

@@ -11,6 +11,7 @@
 #include "store/globals.h"
 #include "store/records.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/golden.h"
 #include "tests/app/screen_checks.h"
 #include "tests/support/harness.h"
 
@@ -58,6 +59,7 @@ TEST_F(MainMenu, ShowsTitleFlagMottoAndItems) {
   };
   // clang-format on
   for (const Spot& s : spots) expect_spot(h, s);
+  expect_golden(h, "menus", "MAIN");
   // The flag stops at column 72 and row 18; the pole starts below the finial.
   EXPECT_EQ(h.text(5, 73, 1), " ");
   EXPECT_EQ(h.text(19, 14, 1), " ");

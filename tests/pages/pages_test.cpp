@@ -11,6 +11,7 @@
 #include "pages/pages.h"
 #include "store/globals.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/golden.h"
 #include "tests/app/screen_checks.h"
 #include "tests/support/harness.h"
 
@@ -292,6 +293,24 @@ TEST_F(Pages, EscLeavesActionUnchanged) {
   h.keys("Esc");
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(G_ACTION, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pages, EveryPageMatchesItsGoldenPicture) {
+  struct Page {
+    const char* name;
+    screen::Procedure proc;
+  };
+  const Page pages[] = {{"ABOUT", ABOUT},   {"GOD_FORM", GOD_FORM}, {"STEP_1", STEP_1}, {"STEP_2", STEP_2},
+                        {"STEP_3", STEP_3}, {"STEP_4", STEP_4},     {"HOW_TO", HOW_TO}, {"PRAY", PRAY}};
+  for (const Page& p : pages) {
+    Harness h;
+    h.start(p.proc);
+    expect_golden(h, "pages", p.name);
+  }
 }
 
 }  // namespace

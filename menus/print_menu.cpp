@@ -1,0 +1,70 @@
+// The print menu: picks one of the three member listings.
+
+#include <string>
+#include <string_view>
+
+#include "menus/menu_cycle.h"
+#include "menus/menus.h"
+#include "reports/reports.h"
+#include "screen/screen.h"
+#include "store/globals.h"
+
+namespace {
+
+constexpr screen::Color kShade = 0x08;     // dark grey on black
+constexpr screen::Color kLine = 0x01;      // blue on black
+constexpr screen::Color kTitle = 0x0F;     // white on black
+constexpr screen::Color kItem = 0x0E;      // yellow on black
+constexpr screen::Color kSelected = 0x4E;  // yellow on red
+
+std::string repeated(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The half-block shading around the box, and the box's long lines.
+const std::string kShadeFull = repeated("▐", 80);
+const std::string kShadeLeft = repeated("▐", 28);
+const std::string kShadeRight = repeated("▐", 27);
+const std::string kRule7 = repeated("─", 7);
+const std::string kRule23 = repeated("─", 23);
+
+}  // namespace
+
+void PRINT_MENU() {
+  static store::Text<32> choice;
+  // clang-format off
+  static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+    screen::text_down( 1,  1,  8, kShade, kShadeFull),
+    screen::text_down( 9,  1,  9, kShade, kShadeLeft),
+    screen::text_down( 9, 54,  9, kShade, kShadeRight),
+    screen::text_down(18,  1,  8, kShade, kShadeFull),
+    screen::text     ( 9, 29,     kLine,  "┌"),
+    screen::text     ( 9, 30,     kLine,  kRule7),
+    screen::text     ( 9, 37,     kLine,  "["),
+    screen::text     ( 9, 38,     kTitle, " Print "),
+    screen::text     ( 9, 45,     kLine,  "]"),
+    screen::text     ( 9, 46,     kLine,  kRule7),
+    screen::text     ( 9, 53,     kLine,  "┐"),
+    screen::text_down(10, 29,  7, kLine,  "│"),
+    screen::text_down(10, 53,  7, kLine,  "│"),
+    screen::text     (17, 29,     kLine,  "└"),
+    screen::text     (17, 30,     kLine,  kRule23),
+    screen::text     (17, 53,     kLine,  "┘"),
+    screen::hidden   (10, 42),                                  // first-field stop
+    screen::hidden   (10, 42),                                  // pre-menu stop
+    screen::menu     (10, 42, choice.span(), screen::kWrap, {
+      {11, 35, " All Senators ",         kItem, kSelected},
+      {13, 31, " All Representatives ",  kItem, kSelected},
+      {15, 33, " All Congressmen ",      kItem, kSelected},
+    }),
+  }, "PRINT_MENU"};
+  static const menus::Action actions[] = {
+    {.call = PRINT_SENS},
+    {.call = PRINT_REPS},
+    {.call = PRINT_ALL},
+  };
+  // clang-format on
+  menus::menu_cycle(s, choice.span(), actions);
+}
