@@ -103,15 +103,8 @@ std::string current_topic() {
 }
 
 void frame(const detail::Window& w, const std::string& title) {
-  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1, right = w.left + kWidth - 1;
-  detail::fill(top, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
-  detail::fill(bottom, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
-  detail::fill(top + 1, left, kHeight - 2, 1, 0xBA, kNoColor);
-  detail::fill(top + 1, right, kHeight - 2, 1, 0xBA, kNoColor);
-  detail::fill(top, left, 1, 1, 0xC9, kNoColor);
-  detail::fill(top, right, 1, 1, 0xBB, kNoColor);
-  detail::fill(bottom, left, 1, 1, 0xC8, kNoColor);
-  detail::fill(bottom, right, 1, 1, 0xBC, kNoColor);
+  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1;
+  detail::double_box(top, left, kHeight, kWidth);
   std::string t = " " + title + " ";
   detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
   std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
