@@ -3,7 +3,8 @@
 // Help file format: UTF-8 text. A line "[TOPIC]" starts a topic (TOPIC is a
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
-// comments. The file is looked up in the current directory, then beside the
+// comments. A line "{KEYS}" stands for the list of named keys (the key
+// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside the
 // executable, then in the source tree's app/ folder.
 
 #include <algorithm>
@@ -132,7 +133,19 @@ void open_help() {
   } else if (topic.empty() || !topic_lines(text, topic, lines)) {
     lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
   }
-  for (std::string& l : lines) l = to_cp437(expand_tabs(l));
+  std::vector<std::string> shown;
+  for (const std::string& l : lines) {
+    if (l != "{KEYS}") {
+      shown.push_back(to_cp437(expand_tabs(l)));
+      continue;
+    }
+    for (const key::KeyName& k : key::named_keys()) {
+      if (k.what.empty()) continue;
+      std::string name(k.name);
+      shown.push_back("  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + std::string(k.what));
+    }
+  }
+  lines = std::move(shown);
 
   struct Guard {
     State& s;
