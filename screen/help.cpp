@@ -3,7 +3,8 @@
 // Help file format: UTF-8 text. A line "[TOPIC]" starts a topic (TOPIC is a
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
-// comments. The file is looked up in the current directory, then beside the
+// comments. A line "{KEYS}" stands for the list of named keys (the key
+// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside the
 // executable, then in the source tree's app/ folder.
 
 #include <algorithm>
@@ -103,15 +104,8 @@ std::string current_topic() {
 }
 
 void frame(const detail::Window& w, const std::string& title) {
-  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1, right = w.left + kWidth - 1;
-  detail::fill(top, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
-  detail::fill(bottom, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
-  detail::fill(top + 1, left, kHeight - 2, 1, 0xBA, kNoColor);
-  detail::fill(top + 1, right, kHeight - 2, 1, 0xBA, kNoColor);
-  detail::fill(top, left, 1, 1, 0xC9, kNoColor);
-  detail::fill(top, right, 1, 1, 0xBB, kNoColor);
-  detail::fill(bottom, left, 1, 1, 0xC8, kNoColor);
-  detail::fill(bottom, right, 1, 1, 0xBC, kNoColor);
+  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1;
+  detail::double_box(top, left, kHeight, kWidth);
   std::string t = " " + title + " ";
   detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
   std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
@@ -139,7 +133,19 @@ void open_help() {
   } else if (topic.empty() || !topic_lines(text, topic, lines)) {
     lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
   }
-  for (std::string& l : lines) l = to_cp437(expand_tabs(l));
+  std::vector<std::string> shown;
+  for (const std::string& l : lines) {
+    if (l != "{KEYS}") {
+      shown.push_back(to_cp437(expand_tabs(l)));
+      continue;
+    }
+    for (const key::KeyName& k : key::named_keys()) {
+      if (k.what.empty()) continue;
+      std::string name(k.name);
+      shown.push_back("  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + std::string(k.what));
+    }
+  }
+  lines = std::move(shown);
 
   struct Guard {
     State& s;

@@ -119,6 +119,18 @@ void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
       }
 }
 
+void double_box(int top, int left, int rows, int cols) {
+  const int bottom = top + rows - 1, right = left + cols - 1;
+  fill(top, left + 1, 1, cols - 2, 0xCD, kNoColor);
+  fill(bottom, left + 1, 1, cols - 2, 0xCD, kNoColor);
+  fill(top + 1, left, rows - 2, 1, 0xBA, kNoColor);
+  fill(top + 1, right, rows - 2, 1, 0xBA, kNoColor);
+  fill(top, left, 1, 1, 0xC9, kNoColor);
+  fill(top, right, 1, 1, 0xBB, kNoColor);
+  fill(bottom, left, 1, 1, 0xC8, kNoColor);
+  fill(bottom, right, 1, 1, 0xBC, kNoColor);
+}
+
 std::string to_cp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -467,7 +479,7 @@ void end_program() { throw EndSignal{}; }
 void stop(std::string_view message) {
   // clang-format off
   static const Screen box = {7, 52, 0x4F, 10, 15, {
-    text( 2, 19, 0x4F, "Program Stop"),
+    text( 2, 21, 0x4F, "Program Stop"),
     text( 6,  5, 0x4F, "Press Esc to quit program, Enter to continue"),
   }, "STOP"};
   // clang-format on
@@ -477,6 +489,7 @@ void stop(std::string_view message) {
   m = "'" + m + "'";
   Window w(box);
   detail::Window& win = *top_window();
+  detail::double_box(win.top, win.left, win.height, win.width);
   put(win.abs_row(4), win.abs_col(1) + (52 - static_cast<int>(m.size())) / 2, m, kNoColor);
   hide_cursor();
   for (;;) {

@@ -86,6 +86,7 @@ bool on_screen(int row, int col);
 void put(int row, int col, std::string_view cp437, Color color, int right_edge = kCols);
 void paint(int row, int col, int rows, int cols, Color color);  // colours only
 void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color);
+void double_box(int top, int left, int rows, int cols);  // a frame in double lines
 
 // Program text (UTF-8, or raw code page 437 bytes where a byte sequence is
 // not UTF-8) as code page 437.

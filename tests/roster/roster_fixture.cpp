@@ -117,40 +117,4 @@ Contents RosterTest::contents() {
   return c;
 }
 
-bool RosterTest::sound(std::string& report) {
-  bool ok = true;
-  auto walk = [&](store::File& f, std::initializer_list<store::Key*> keys) {
-    store::close(f);
-    if (!store::open(f)) {
-      report += store::name(f) + ": " + std::string(store::error()) + "\n";
-      ok = false;
-      return;
-    }
-    long first = -1;
-    for (store::Key* k : keys) {
-      long n = 0;
-      store::set(*k);
-      for (;;) {
-        store::next(f);
-        if (store::errorcode() != 0) break;
-        ++n;
-      }
-      if (first < 0) first = n;
-      if (n != first) {
-        report += store::name(f) + ": key " + std::to_string(k->index()) + " lists " + std::to_string(n) +
-                  " records, key 0 lists " + std::to_string(first) + "\n";
-        ok = false;
-      }
-    }
-    store::close(f);
-  };
-  auto& m = store::MBR;
-  auto& c = store::COM;
-  auto& j = store::JOI;
-  walk(m, {&m.BY_NAME, &m.BY_STATE, &m.BY_HS, &m.BY_NUMBER});
-  walk(c, {&c.BY_NAME, &c.BY_NUMBER});
-  walk(j, {&j.PERSON_KEY, &j.BY_MEM, &j.BY_COMMITTEE});
-  return ok;
-}
-
 }  // namespace roster_test

@@ -62,8 +62,6 @@ class RosterTest : public ::testing::Test {
   int import(const std::string& dir) { return app::import_roster(dir, quiet(), out_, err_); }
   // Opens the three files of the current directory, reads them and closes them.
   Contents contents();
-  // Every key of the three files lists every record once.
-  bool sound(std::string& report);
 
   std::ostringstream out_, err_;
 

@@ -51,7 +51,9 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   EXPECT_NE(out_.str().find("(U+2019) stored as its code page 437 fallback"), std::string::npos) << out_.str();
 
   std::string report;
-  EXPECT_TRUE(sound(report)) << report;
+  EXPECT_TRUE(store::check_files(report)) << report;
+  EXPECT_NE(report.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << report;
+  EXPECT_NE(report.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << report;
 
   Contents c = contents();
   ASSERT_EQ(c.members.size(), 549u);
@@ -285,7 +287,7 @@ TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(contents(), before);
   EXPECT_FALSE(fs::exists("TRANSACT"));
   std::string report;
-  EXPECT_TRUE(sound(report)) << report;
+  EXPECT_TRUE(store::check_files(report)) << report;
 
   // Without the last row the same files import whole.
   memberships.resize(memberships.size() - std::string("3,3,,\r\n").size());

@@ -217,6 +217,30 @@ TEST(StopBox, Texts) {
   }
 }
 
+TEST(StopBox, Picture) {
+  g_message = "Cannot Open MEMBERS";
+  Harness h;
+  h.start(stopper);
+  const char* want[] = {
+      "              ╔══════════════════════════════════════════════════╗",
+      "              ║                   Program Stop                   ║",
+      "              ║                                                  ║",
+      "              ║              'Cannot Open MEMBERS'               ║",
+      "              ║                                                  ║",
+      "              ║   Press Esc to quit program, Enter to continue   ║",
+      "              ╚══════════════════════════════════════════════════╝",
+  };
+  for (int r = 10; r <= 16; ++r) {
+    std::string line = h.row(r);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    EXPECT_EQ(line, want[r - 10]) << "row " << r;
+    EXPECT_EQ(h.color(r, 15), 0x4F);
+    EXPECT_EQ(h.color(r, 66), 0x4F);
+    EXPECT_EQ(h.color(r, 67), 0x07);
+  }
+  EXPECT_FALSE(h.cursor_visible());
+}
+
 TEST(StopBox, Keys) {
   struct Case {
     const char* keys;

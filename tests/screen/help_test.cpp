@@ -125,6 +125,17 @@ TEST(Help, LongTopicsScroll) {
   EXPECT_FALSE(h.contains("line 1 "));
 }
 
+TEST(Help, KeyListComesFromTheKeyTable) {
+  g_help_file = write_help("lawdesk_help_d.hlp", "[HELLO]\nKeys:\n{KEYS}\nend\n");
+  Harness h;
+  start(h, "HELLO");
+  h.keys("F1");
+  EXPECT_TRUE(h.contains("Keys:"));
+  EXPECT_TRUE(h.contains("  C-Esc      leave the screen at once, saving nothing")) << h.dump();
+  EXPECT_TRUE(h.contains("  Esc        Escape: back one field, or leave"));
+  EXPECT_FALSE(h.contains("{KEYS}"));
+}
+
 TEST(Help, FoundInTheCurrentDirectoryFirst) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
