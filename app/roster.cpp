@@ -632,7 +632,9 @@ bool find_member_by_name(const MembershipRow& j, Problems& problems) {
     return false;
   }
   store::get(store::MBR, found[0]);
-  return store::errorcode() == 0;
+  if (store::errorcode() == 0) return true;
+  problems.add(kMembershipsCsv, j.line, "", "MEMBERS.DAT: " + store_error());
+  return false;
 }
 
 bool find_committee_by_name(const MembershipRow& j, Problems& problems) {
@@ -656,7 +658,9 @@ bool find_committee_by_name(const MembershipRow& j, Problems& problems) {
     return false;
   }
   store::get(store::COM, found[0]);
-  return store::errorcode() == 0;
+  if (store::errorcode() == 0) return true;
+  problems.add(kMembershipsCsv, j.line, "", "COMITEE.DAT: " + store_error());
+  return false;
 }
 
 // Adds the memberships; a row that cannot be added is reported and the

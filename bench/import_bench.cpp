@@ -118,6 +118,28 @@ void BM_ImportMembers(benchmark::State& state) {
   state.counters["members/s"] = benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The roster shipped with the program (549 members, 168 committees), as
+// `lawdesk --import-roster` loads it.
+void BM_ImportBundledRoster(benchmark::State& state) {
+  Workspace& w = workspace();
+  app::RosterOptions options;
+  options.progress = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::path dir = w.fresh();
+    std::ostringstream out, err;
+    state.ResumeTiming();
+    int status = app::import_roster(app::bundled_roster_dir(), options, out, err);
+    state.PauseTiming();
+    if (status != 0) {
+      state.SkipWithError(("import failed: " + err.str()).c_str());
+      break;
+    }
+    w.drop(dir);
+    state.ResumeTiming();
+  }
+}
+
 void check(int rc, sqlite3* db, benchmark::State& state) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) state.SkipWithError(sqlite3_errmsg(db));
 }
@@ -183,6 +205,7 @@ void BM_SqliteInsertMembers(benchmark::State& state) {
 
 BENCHMARK(BM_ImportMembers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SqliteInsertMembers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportBundledRoster)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
@@ -192,6 +215,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::cout << "Both import " << kMembers << " members into empty files in one transaction; compare the two times.\n";
+  std::cout << "BM_ImportMembers and BM_SqliteInsertMembers insert the same " << kMembers
+            << " members into empty files in one transaction: compare their times.\n";
   return 0;
 }
