@@ -59,11 +59,9 @@ TEST(Cycle, CtrlEnterPassesThroughTheRemainingFields) {
   h.keys("C-Enter");
   EXPECT_TRUE(h.finished());
   const std::vector<Step> want = {
-      {1, 0, 0, 2},
-      {2, key::CtrlEnter, 0, 3},
-      {2, 0, 0, 3},  // the current field again, as if Enter
-      {3, 0, 0, 4},
-      {4, 0, 1, 5},  // the menu chooses its highlighted item
+      {1, 0, 0, 2}, {2, key::CtrlEnter, 0, 3},
+      {2, 0, 0, 3},                // the current field again, as if Enter
+      {3, 0, 0, 4}, {4, 0, 1, 5},  // the menu chooses its highlighted item
       {5, 0, 1, 6},
   };
   EXPECT_EQ(cycle::g_log, want);
@@ -205,8 +203,9 @@ TEST(StopBox, Texts) {
     std::string message, shown;
   };
   const std::string long_text(60, 'x');
-  for (const Case& c : {Case{"Cannot Open MEMBERS", "'Cannot Open MEMBERS'"}, Case{"", "'NO REASON GIVEN'"},
-                        Case{"   ", "'NO REASON GIVEN'"}, Case{long_text, "'" + std::string(46, 'x') + "'"}}) {
+  for (const Case& c :
+       {Case{"Cannot Open MEMBERS", "'Cannot Open MEMBERS'"}, Case{"", "'NO REASON GIVEN'"},
+        Case{"   ", "'NO REASON GIVEN'"}, Case{long_text, "'" + std::string(46, 'x') + "'"}}) {
     g_message = c.message;
     Harness h;
     h.start(stopper);
