@@ -691,7 +691,11 @@ void display() {
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     const Item& it = s.items[i];
     if (it.kind != Kind::Display) continue;
-    int row = it.row + (w.group_of[i] >= 0 ? w.point_row - 1 : 0);
+    int row = it.row;
+    if (int g = w.group_of[i]; g >= 0) {
+      int rows = std::max(s.items[static_cast<std::size_t>(g)].rows, 1);
+      row += std::clamp(w.point_row, 1, rows) - 1;
+    }
     std::string t = padded(it.var, it.cols);
     detail::put(w.abs_row(row), w.abs_col(it.col), t, kNoColor, w.left + w.width - 1);
   }
