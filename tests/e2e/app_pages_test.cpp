@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/app_tmux.h"
@@ -80,9 +80,9 @@ TEST(AppPages, TheChainForwardBackABeepAndTheRestart) {
 // sent. Afterwards the files are sound.
 TEST(AppPages, RandomKeysEndWithoutACrashAndLeaveSoundFiles) {
   const std::vector<std::string> keys = {
-      "Enter", "Enter", "Enter", "Enter", "Tab",  "BTab",  "Up",   "Down", "Left", "Right", "Home",
-      "End",   "PPage", "NPage", "IC",    "DC",   "BSpace", "F1",  "C-j",  "a",    "Z",     "7",
-      "Space", "M-x",   "S-F1",  "F5",    "Tab",  "Down",  "End",  "Enter"};
+      "Enter", "Enter", "Enter", "Enter", "Tab",  "BTab", "Up",     "Down", "Left", "Right",
+      "Home",  "End",   "PPage", "NPage", "IC",   "DC",   "BSpace", "F1",   "C-j",  "a",
+      "Z",     "7",     "Space", "M-x",   "S-F1", "F5",   "Tab",    "Down", "End",  "Enter"};
   std::mt19937 random(20260104);
   std::uniform_int_distribution<std::size_t> pick(0, keys.size() - 1);
   std::uniform_int_distribution<int> length(1, 10);

@@ -26,7 +26,8 @@ TEST(AppStartup, FirstRunCreatesTheThreeFilesAndShowsTheMenu) {
   Session s;
   s.start();
   ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
-  for (const char* name : {"MEMBERS.DAT", "COMITEE.DAT", "JOIN.DAT"}) EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
+  for (const char* name : {"MEMBERS.DAT", "COMITEE.DAT", "JOIN.DAT"})
+    EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
   const std::string screen = s.screen();
   EXPECT_EQ(screen.find("Program Stop"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("OPENING FILE"), std::string::npos) << "the status line is gone";
@@ -128,8 +129,8 @@ TEST(AppCommandLine, HelpVersionAndUnknownOptions) {
   Session s;
   std::string out;
   EXPECT_EQ(s.run("--help", &out), 0);
-  for (const char* word : {"--check", "--import", "--export", "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR",
-                           "Exit status"}) {
+  for (const char* word :
+       {"--check", "--import", "--export", "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(s.run("--version", &out), 0);
