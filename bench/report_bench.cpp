@@ -20,6 +20,7 @@
 #include "screen/backend.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "store/testing.h"
 
 namespace {
 
@@ -55,9 +56,12 @@ fs::path make_dir(int n) {
   return tmpl;
 }
 
+// Filled in transactions of a thousand members, so that the set-up does not
+// wait on a disk sync for every member.
 void fill_store(int n) {
   store::create(MBR);
   for (int i = 1; i <= n; ++i) {
+    if (i % 1000 == 1) store::begin_transaction("FILLLOG");
     store::clear(MBR);
     MBR.NAME = member_name(i);
     MBR.NUMBER = i;
@@ -72,6 +76,7 @@ void fill_store(int n) {
       std::fprintf(stderr, "add failed: %s\n", std::string(store::error()).c_str());
       std::abort();
     }
+    if (i % 1000 == 0 || i == n) store::commit();
   }
 }
 
@@ -123,6 +128,7 @@ struct Env {
     printer = dir / "printer.out";
     setenv("LAWDESK_PRINTER", printer.c_str(), 1);
     screen::set_backend(&no_keys);
+    store::testing::fast_keys();
     store::set_owner("BENCHM");
     if (with_store) fill_store(n);
   }
