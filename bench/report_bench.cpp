@@ -116,9 +116,7 @@ long status_kb(const char* field) {
     if (line.rfind(want, 0) == 0) return std::atol(line.c_str() + want.size());
   return 0;
 }
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Env {
   fs::path dir, printer;
@@ -156,8 +154,8 @@ void BM_ListingStore(benchmark::State& state) {
       growth = std::max(growth, status_kb("VmHWM") - before);
       state.ResumeTiming();
     }
-    state.counters["per_member"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_member"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rss_growth_kB"] = static_cast<double>(growth);
     state.counters["printed_kB"] = static_cast<double>(fs::file_size(env.printer)) / 1024.0;
     store::close(MBR);
@@ -200,8 +198,9 @@ void BM_ListingSqlite(benchmark::State& state) {
     sqlite3_open((env.dir / "members.db").c_str(), &db);
     fill_sqlite(db, n);
     sqlite3_stmt* sel = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name, party, state, hs, phone, fax FROM members ORDER BY name COLLATE NOCASE", -1,
-                       &sel, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT name, party, state, hs, phone, fax FROM members ORDER BY name COLLATE NOCASE",
+                       -1, &sel, nullptr);
     const reports::ReportDef def{.body_length = 54};
     std::string line;
     for (auto _ : state) {
@@ -221,8 +220,8 @@ void BM_ListingSqlite(benchmark::State& state) {
       r.close();
       sqlite3_reset(sel);
     }
-    state.counters["per_member"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_member"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     sqlite3_finalize(sel);
     sqlite3_close(db);
   }

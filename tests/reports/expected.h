@@ -20,7 +20,9 @@ inline std::string fit(std::string s, std::size_t width) {
 // ---- expected bands, written out by hand ----------------------------------
 
 inline std::string sens_title() { return sp(27) + "104th United States Senate" + "\r\n\n\r"; }
-inline std::string reps_title() { return sp(19) + "104th United States House of Representatives" + "\r\n\n\r"; }
+inline std::string reps_title() {
+  return sp(19) + "104th United States House of Representatives" + "\r\n\n\r";
+}
 inline std::string all_title() {
   return sp(26) + "104th United States Congress" + "\n\r" + sp(35) + "All Members" + "\r\n\n\r";
 }
@@ -43,13 +45,13 @@ inline std::string all_header() {
 
 // Name 1-25, party 27, state 32-33, phone 42-53, fax 56-67.
 inline std::string sens_line(const Member& m) {
-  return fit(m.name, 25) + sp(1) + fit(m.party, 1) + sp(4) + fit(m.state, 2) + sp(8) + fit(m.phone, 12) + sp(2) +
-         fit(m.fax, 12) + "\r\n\r";
+  return fit(m.name, 25) + sp(1) + fit(m.party, 1) + sp(4) + fit(m.state, 2) + sp(8) + fit(m.phone, 12) +
+         sp(2) + fit(m.fax, 12) + "\r\n\r";
 }
 // Name 1-25, party 27, state 33-34, district 38-39, phone 44-55, fax 58-69.
 inline std::string reps_line(const Member& m) {
-  return fit(m.name, 25) + sp(1) + fit(m.party, 1) + sp(5) + fit(m.state, 2) + sp(3) + fit(m.district, 2) + sp(4) +
-         fit(m.phone, 12) + sp(2) + fit(m.fax, 12) + "\r\n\r";
+  return fit(m.name, 25) + sp(1) + fit(m.party, 1) + sp(5) + fit(m.state, 2) + sp(3) + fit(m.district, 2) +
+         sp(4) + fit(m.phone, 12) + sp(2) + fit(m.fax, 12) + "\r\n\r";
 }
 // Name 1-25, party 27, state 31-32, chamber 37, phone 44-55, fax 58-69.
 inline std::string all_line(const Member& m) {
@@ -103,9 +105,13 @@ inline std::vector<Member> numbered(const std::string& prefix, int n, const std:
   for (int i = 1; i <= n; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "%s %03d", prefix.c_str(), i);
-    v.push_back({.name = name, .party = i % 2 ? "D" : "R", .state = i % 3 ? "OH" : "TX",
-                 .hs = hs, .phone = "202-224-" + std::to_string(1000 + i),
-                 .fax = "202-228-" + std::to_string(2000 + i), .district = hs == "H" ? std::to_string(i % 20) : ""});
+    v.push_back({.name = name,
+                 .party = i % 2 ? "D" : "R",
+                 .state = i % 3 ? "OH" : "TX",
+                 .hs = hs,
+                 .phone = "202-224-" + std::to_string(1000 + i),
+                 .fax = "202-228-" + std::to_string(2000 + i),
+                 .district = hs == "H" ? std::to_string(i % 20) : ""});
   }
   return v;
 }

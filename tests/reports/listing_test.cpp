@@ -86,6 +86,7 @@ TEST_F(ListingTest, RepresentativesNeverBreakPages) {
 
 TEST_F(ListingTest, AllMembersListsBothChambersInNameOrder) {
   // Case does not count in name order; blanks sort before letters.
+  // clang-format off
   const std::vector<Member> in_order = {
       {.name = "ABRAHAM, SPENCER", .party = "R", .state = "MI", .hs = "S", .phone = "224-4822", .fax = "224-8834"},
       {.name = "Ackerman, Gary", .party = "D", .state = "NY", .hs = "H", .phone = "225-2601", .fax = "225-1589",
@@ -93,6 +94,7 @@ TEST_F(ListingTest, AllMembersListsBothChambersInNameOrder) {
       {.name = "ALLARD, WAYNE", .party = "R", .state = "CO", .hs = "H", .phone = "225-4676", .fax = "", .district = "4"},
       {.name = "ALLARD, WAYNE A", .party = "R", .state = "CO", .hs = "S", .phone = "", .fax = "224-6471"},
   };
+  // clang-format on
   add_all({in_order[3], in_order[1], in_order[0], in_order[2]});
   for (const Layout* l : {&kAll, &kSens, &kReps}) {
     SCOPED_TRACE(l->label);
@@ -122,11 +124,13 @@ TEST_F(ListingTest, LongNamesAndNumbersAreCut) {
     const Layout* layout;
     std::string line;
   };
+  // clang-format off
   const Case cases[] = {
       {&kSens, cut_name + " D    CA        " + cut_phone + "  " + cut_fax + "\r\n\r"},
       {&kAll, cut_name + " D   CA    S      " + cut_phone + "  " + cut_fax + "\r\n\r"},
       {&kReps, std::string("GONZALEZ-HERNANDEZ, HENRY") + " D     CA   20    " + cut_phone + "  " + cut_fax + "\r\n\r"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout->label);
     clear_printer();

@@ -55,11 +55,11 @@ TEST_F(PrintMenuTest, ScreenIsShadedWithABoxOfThreeItems) {
   struct Spot {
     int row, col, color;
   };
-  for (const Spot s : {Spot{1, 1, 0x08}, Spot{25, 80, 0x08}, Spot{12, 28, 0x08}, Spot{12, 54, 0x08},
-                       Spot{9, 29, 0x01}, Spot{9, 36, 0x01}, Spot{9, 37, 0x01}, Spot{9, 39, 0x0F},
-                       Spot{9, 45, 0x01}, Spot{17, 53, 0x01}, Spot{14, 29, 0x01},
-                       Spot{11, 35, 0x4E}, Spot{11, 48, 0x4E},  // the first item, highlighted
-                       Spot{13, 31, 0x0E}, Spot{15, 49, 0x0E}}) {
+  for (const Spot s :
+       {Spot{1, 1, 0x08}, Spot{25, 80, 0x08}, Spot{12, 28, 0x08}, Spot{12, 54, 0x08}, Spot{9, 29, 0x01},
+        Spot{9, 36, 0x01}, Spot{9, 37, 0x01}, Spot{9, 39, 0x0F}, Spot{9, 45, 0x01}, Spot{17, 53, 0x01},
+        Spot{14, 29, 0x01}, Spot{11, 35, 0x4E}, Spot{11, 48, 0x4E},  // the first item, highlighted
+        Spot{13, 31, 0x0E}, Spot{15, 49, 0x0E}}) {
     EXPECT_EQ(h.color(s.row, s.col), s.color) << "row " << s.row << " column " << s.col;
   }
   h.keys("Esc");

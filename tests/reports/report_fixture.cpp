@@ -36,7 +36,8 @@ void PrintTriggeredKeys::when_printed(std::string text, std::vector<int> keys) {
 }
 
 int PrintTriggeredKeys::read_key(int timeout_ms) {
-  if (pending_.empty() && !triggers_.empty() && slurp(printer_).find(triggers_.front().text) != std::string::npos) {
+  if (pending_.empty() && !triggers_.empty() &&
+      slurp(printer_).find(triggers_.front().text) != std::string::npos) {
     pending_.assign(triggers_.front().keys.begin(), triggers_.front().keys.end());
     triggers_.pop_front();
   }

@@ -73,8 +73,8 @@ TEST_F(WriterTest, CountersFollowHeaderBodyAndFooter) {
   r.close();
   EXPECT_FALSE(r.is_open());
   EXPECT_EQ(line, 3 + 2 + 1);  // fill of 2, footer of 1
-  EXPECT_EQ(printed(), header() + item_line("AB  ") + item_line("ABCD") + item_line("    ") + footer(0, "  1") +
-                           header() + item_line("WXYZ") + footer(2, "  2"));
+  EXPECT_EQ(printed(), header() + item_line("AB  ") + item_line("ABCD") + item_line("    ") +
+                           footer(0, "  1") + header() + item_line("WXYZ") + footer(2, "  2"));
 }
 
 TEST_F(WriterTest, PrintOpensAClosedReportAndReopeningRestartsTheCount) {
@@ -86,7 +86,8 @@ TEST_F(WriterTest, PrintOpensAClosedReportAndReopeningRestartsTheCount) {
     r.close();
   }
   const std::string blank = item_line("    ");
-  const std::string one_run = header() + blank + blank + footer(0, "  1") + header() + blank + footer(1, "  2");
+  const std::string one_run =
+      header() + blank + blank + footer(0, "  1") + header() + blank + footer(1, "  2");
   EXPECT_EQ(printed(), one_run + one_run);
 }
 
