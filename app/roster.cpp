@@ -1,21 +1,934 @@
 #include "app/roster.h"
 
+// Import of the roster, in two stages.
+//
+//  1. Read: each CSV file is parsed and every row checked and converted to
+//     the bytes of its record fields. A fault here is reported before any
+//     data file is opened.
+//  2. Write: the three data files are opened (created when missing, their
+//     key files rebuilt when they must be), one transaction "TRANSACT" is
+//     begun, numbers are checked against the records already there and the
+//     missing ones given (highest plus 1), members, committees and then
+//     memberships are added. Any fault rolls the whole transaction back; only
+//     a clean run commits.
+//
+// Every message names the file, the line of the row and the column:
+//   members.csv line 12, field party: "X1" is not one letter
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
-#include <ostream>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <system_error>
+#include <vector>
+
+#include "app/roster_csv.h"
+#include "app/roster_text.h"
+#include "store/records.h"
+#include "store/store.h"
 
 namespace app {
+namespace {
 
 namespace fs = std::filesystem;
 
-int import_roster(const std::string& dir, const RosterOptions& /*options*/, std::ostream& /*out*/, std::ostream& err) {
-  err << "lawdesk: importing from " << dir << " is not available in this build yet\n";
-  return 1;
+constexpr std::int32_t kMaxMemberNumber = 99999;   // JOI:MBR_NUMBER holds five digits
+constexpr std::int32_t kMaxCommitteeNumber = 999;  // COM:NUMBER holds three
+constexpr std::size_t kMaxReported = 20;           // messages shown before "... and N more"
+constexpr std::size_t kProgressFrom = 5000;        // rows or records before a progress line shows
+
+constexpr std::string_view kMembersCsv = "members.csv";
+constexpr std::string_view kCommitteesCsv = "committees.csv";
+constexpr std::string_view kMembershipsCsv = "memberships.csv";
+
+// The states and the territories that send a delegate to the House.
+constexpr std::array<std::string_view, 56> kStates = {
+    "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "IA", "ID", "IL",
+    "IN", "KS", "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND",
+    "NE", "NH", "NJ", "NM", "NV", "NY", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN",
+    "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY", "DC", "PR", "GU", "VI", "AS", "MP",
+};
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+class Problems {
+ public:
+  void add(std::string_view file, std::size_t line, std::string_view field, const std::string& what) {
+    std::string m(file);
+    if (line > 0) m += " line " + std::to_string(line);
+    if (!field.empty()) m += ", field " + std::string(field);
+    m += ": " + what;
+    messages_.push_back(std::move(m));
+  }
+  void add(const std::string& message) { messages_.push_back(message); }
+  bool any() const { return !messages_.empty(); }
+  std::size_t count() const { return messages_.size(); }
+
+  void print(std::ostream& err) const {
+    for (std::size_t i = 0; i < messages_.size() && i < kMaxReported; ++i)
+      err << "lawdesk: " << messages_[i] << '\n';
+    if (messages_.size() > kMaxReported)
+      err << "lawdesk: ... and " << messages_.size() - kMaxReported << " more\n";
+  }
+
+ private:
+  std::vector<std::string> messages_;
+};
+
+// A progress line for long runs: "\rImporting members: 12000 of 99999". It
+// shows only when asked for, on a terminal (or on a stream that is not the
+// standard error), and only for runs of kProgressFrom or more rows; a run of
+// unknown length shows it once that many are done.
+class Progress {
+ public:
+  Progress(std::ostream& err, const RosterOptions& options, std::string label, std::size_t total)
+      : err_(err), label_(std::move(label)), total_(total) {
+    bool to_terminal = (&err != &std::cerr && &err != &std::clog) || isatty(STDERR_FILENO) == 1;
+    wanted_ = options.progress && to_terminal && (total == 0 || total >= kProgressFrom);
+    step_ = std::max<std::size_t>(1000, total / 100);
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  ~Progress() {
+    if (drawn_) {
+      draw();
+      err_ << '\n';
+      err_.flush();
+    }
+  }
+
+  void step() {
+    ++done_;
+    if (wanted_ && done_ % step_ == 0 && (total_ > 0 || done_ >= kProgressFrom)) draw();
+  }
+
+ private:
+  void draw() {
+    err_ << '\r' << label_ << ": " << done_;
+    if (total_ > 0) err_ << " of " << total_;
+    err_.flush();
+    drawn_ = true;
+  }
+
+  std::ostream& err_;
+  std::string label_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+  std::size_t step_ = 1000;
+  bool wanted_ = false;
+  bool drawn_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Reading and checking the CSV files.
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
 }
 
-int export_roster(const std::string& dir, const RosterOptions& /*options*/, std::ostream& /*out*/, std::ostream& err) {
-  err << "lawdesk: exporting to " << dir << " is not available in this build yet\n";
-  return 1;
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+enum class ReadResult { kRead, kMissing, kFailed };
+
+ReadResult read_file(const fs::path& path, std::string& text, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    error = "no such file";
+    return ReadResult::kMissing;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot be read";
+    return ReadResult::kFailed;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot be read";
+    return ReadResult::kFailed;
+  }
+  text = std::move(buf).str();
+  return ReadResult::kRead;
+}
+
+// One parsed CSV file and the positions of the columns the import reads.
+class Sheet {
+ public:
+  Sheet(std::string_view file, Problems& problems) : file_(file), problems_(problems) {}
+
+  // Reads and parses dir/file. A missing file is a fault unless optional.
+  bool load(const fs::path& dir, bool optional, bool& present) {
+    std::string text, error;
+    present = false;
+    switch (read_file(dir / file_, text, error)) {
+      case ReadResult::kMissing:
+        if (optional) return true;
+        [[fallthrough]];
+      case ReadResult::kFailed:
+        problems_.add((dir / file_).string() + ": " + error);
+        return false;
+      case ReadResult::kRead:
+        break;
+    }
+    csv::ParseError pe;
+    if (!csv::parse(text, table_, pe)) {
+      problems_.add(file_, pe.line, "", pe.what);
+      return false;
+    }
+    present = true;
+    return true;
+  }
+
+  // The column of this name; a missing required column is reported.
+  std::optional<std::size_t> column(std::string_view name, bool required) {
+    auto c = csv::column(table_, name);
+    if (!c && required) problems_.add(file_, 1, "", "the header names no column " + in_quotes(name));
+    return c;
+  }
+
+  const std::vector<csv::Row>& rows() const { return table_.rows; }
+  std::string_view file() const { return file_; }
+
+ private:
+  std::string_view file_;
+  Problems& problems_;
+  csv::Table table_;
+};
+
+// The checks of one row; each records a problem and returns false on a fault.
+class RowReader {
+ public:
+  RowReader(std::string_view file, const csv::Row& row, Problems& problems, std::vector<std::string>& notes,
+            const RosterOptions& options)
+      : file_(file), row_(row), problems_(problems), notes_(notes), options_(options) {}
+
+  std::string_view cell(std::optional<std::size_t> col) const {
+    return col ? std::string_view(row_.fields[*col]) : std::string_view();
+  }
+
+  bool fail(std::string_view field, const std::string& what) {
+    problems_.add(file_, row_.line, field, what);
+    ok_ = false;
+    return false;
+  }
+  bool ok() const { return ok_; }
+
+  // Text for a record field of `length` characters: code page 437, trailing
+  // blanks dropped (the field is blank-filled anyway).
+  std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length,
+                   bool required) {
+    std::string_view utf8 = cell(col);
+    while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
+    if (required && trim(utf8).empty()) {
+      fail(field, "is blank");
+      return {};
+    }
+    text::Converted conv;
+    std::string error;
+    if (!text::to_cp437(utf8, conv, error)) {
+      fail(field, error);
+      return {};
+    }
+    for (char32_t c : conv.replaced) {
+      std::string shown;
+      text::append_utf8(shown, c);
+      notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
+                       std::string(field) + ": " + shown + " (" + text::code_point_name(c) +
+                       ") stored as its code page 437 fallback");
+    }
+    if (conv.bytes.size() > length) {
+      if (!options_.truncate) {
+        fail(field, "is " + std::to_string(conv.bytes.size()) + " characters long; the record field holds " +
+                        std::to_string(length) + " (--truncate cuts it)");
+        return {};
+      }
+      conv.bytes.resize(length);
+      while (!conv.bytes.empty() && conv.bytes.back() == ' ') conv.bytes.pop_back();
+    }
+    return conv.bytes;
+  }
+
+  // A number in 1..max, or nullopt when blank (the import gives one).
+  std::optional<std::int32_t> number(std::string_view field, std::optional<std::size_t> col,
+                                     std::int32_t max) {
+    std::string_view s = trim(cell(col));
+    if (s.empty()) return std::nullopt;
+    std::int64_t v = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') {
+        fail(field, in_quotes(s) + " is not a whole number");
+        return std::nullopt;
+      }
+      v = v * 10 + (c - '0');
+      if (v > max) break;
+    }
+    if (v < 1 || v > max) {
+      fail(field, in_quotes(s) + " is outside 1.." + std::to_string(max));
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(v);
+  }
+
+  // One of the letters in `allowed` (given in either case).
+  std::string letter(std::string_view field, std::optional<std::size_t> col, std::string_view allowed) {
+    std::string v = upper(trim(cell(col)));
+    if (v.size() != 1 || allowed.find(v[0]) == std::string_view::npos) {
+      std::string list;
+      for (std::size_t i = 0; i < allowed.size(); ++i) {
+        if (i > 0) list += i + 1 == allowed.size() ? " or " : ", ";
+        list.push_back(allowed[i]);
+      }
+      fail(field, v.empty() ? "is blank; it must be " + list : in_quotes(v) + " is not " + list);
+      return {};
+    }
+    return v;
+  }
+
+  std::string party(std::string_view field, std::optional<std::size_t> col) {
+    std::string v = upper(trim(cell(col)));
+    if (v.empty()) {
+      fail(field, "is blank");
+      return {};
+    }
+    if (v.size() != 1 || v[0] < 'A' || v[0] > 'Z') {
+      fail(field, in_quotes(v) + " is not one letter");
+      return {};
+    }
+    return v;
+  }
+
+  std::string state(std::string_view field, std::optional<std::size_t> col) {
+    std::string v = upper(trim(cell(col)));
+    if (v.empty()) {
+      fail(field, "is blank");
+      return {};
+    }
+    if (std::find(kStates.begin(), kStates.end(), v) == kStates.end()) {
+      fail(field, in_quotes(v) + " is not a state or a territory that sends a delegate");
+      return {};
+    }
+    return v;
+  }
+
+  // Blank, "AL" (at large) or one or two digits.
+  std::string district(std::string_view field, std::optional<std::size_t> col) {
+    std::string v = upper(trim(cell(col)));
+    bool digits = !v.empty() && v.size() <= 2 &&
+                  std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (v.empty() || v == "AL" || digits) return v;
+    fail(field, in_quotes(v) + " is not a district (two digits, or AL for an at-large seat)");
+    return {};
+  }
+
+ private:
+  std::string_view file_;
+  const csv::Row& row_;
+  Problems& problems_;
+  std::vector<std::string>& notes_;
+  const RosterOptions& options_;
+  bool ok_ = true;
+};
+
+struct MemberRow {
+  std::size_t line = 0;
+  std::optional<std::int32_t> number;
+  std::string name, party, state, phone, fax, district, address, email, hs;
+};
+
+struct CommitteeRow {
+  std::size_t line = 0;
+  std::optional<std::int32_t> number;
+  std::string name, hsj, address, phone, fax, email;
+};
+
+// A membership names its member and committee by number, or, where the
+// number is blank, by name. When a number is given the names are not read:
+// the record takes its name copies from the member and the committee.
+struct MembershipRow {
+  std::size_t line = 0;
+  std::optional<std::int32_t> member, committee;
+  std::string member_name, committee_name;
+};
+
+struct Roster {
+  std::vector<MemberRow> members;
+  std::vector<CommitteeRow> committees;
+  std::vector<MembershipRow> memberships;
+};
+
+void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems,
+                  std::vector<std::string>& notes, std::vector<MemberRow>& out) {
+  auto number = sheet.column("number", false);
+  auto name = sheet.column("name", true);
+  auto party = sheet.column("party", true);
+  auto state = sheet.column("state", true);
+  auto chamber = sheet.column("chamber", true);
+  auto phone = sheet.column("phone", false);
+  auto fax = sheet.column("fax", false);
+  auto district = sheet.column("district", false);
+  auto address = sheet.column("address", false);
+  auto email = sheet.column("email", false);
+  if (!name || !party || !state || !chamber) return;
+  out.reserve(sheet.rows().size());
+  for (const csv::Row& row : sheet.rows()) {
+    RowReader r(sheet.file(), row, problems, notes, options);
+    MemberRow m;
+    m.line = row.line;
+    m.number = r.number("number", number, kMaxMemberNumber);
+    m.name = r.text("name", name, store::MBR.NAME.size(), true);
+    m.party = r.party("party", party);
+    m.state = r.state("state", state);
+    m.phone = r.text("phone", phone, store::MBR.PHONE.size(), false);
+    m.fax = r.text("fax", fax, store::MBR.FAX.size(), false);
+    m.district = r.district("district", district);
+    m.address = r.text("address", address, store::MBR.ADDRESS.size(), false);
+    m.email = r.text("email", email, store::MBR.EMAIL.size(), false);
+    m.hs = r.letter("chamber", chamber, "SH");
+    if (r.ok()) out.push_back(std::move(m));
+  }
+}
+
+void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems,
+                     std::vector<std::string>& notes, std::vector<CommitteeRow>& out) {
+  auto number = sheet.column("number", false);
+  auto name = sheet.column("name", true);
+  auto chamber = sheet.column("chamber", true);
+  auto address = sheet.column("address", false);
+  auto phone = sheet.column("phone", false);
+  auto fax = sheet.column("fax", false);
+  auto email = sheet.column("email", false);
+  if (!name || !chamber) return;
+  out.reserve(sheet.rows().size());
+  for (const csv::Row& row : sheet.rows()) {
+    RowReader r(sheet.file(), row, problems, notes, options);
+    CommitteeRow c;
+    c.line = row.line;
+    c.number = r.number("number", number, kMaxCommitteeNumber);
+    c.name = r.text("name", name, store::COM.NAME.size(), false);
+    c.hsj = r.letter("chamber", chamber, "SHJ");
+    c.address = r.text("address", address, store::COM.ADDRESS.size(), false);
+    c.phone = r.text("phone", phone, store::COM.PHONE.size(), false);
+    c.fax = r.text("fax", fax, store::COM.FAX.size(), false);
+    c.email = r.text("email", email, store::COM.EMAIL.size(), false);
+    if (r.ok()) out.push_back(std::move(c));
+  }
+}
+
+void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& problems,
+                      std::vector<std::string>& notes, std::vector<MembershipRow>& out) {
+  auto member = sheet.column("member_number", false);
+  auto committee = sheet.column("committee_number", false);
+  auto member_name = sheet.column("member_name", false);
+  auto committee_name = sheet.column("committee_name", false);
+  bool columns_ok = true;
+  if (!member && !member_name) {
+    problems.add(sheet.file(), 1, "", "the header names neither \"member_number\" nor \"member_name\"");
+    columns_ok = false;
+  }
+  if (!committee && !committee_name) {
+    problems.add(sheet.file(), 1, "", "the header names neither \"committee_number\" nor \"committee_name\"");
+    columns_ok = false;
+  }
+  if (!columns_ok) return;
+  out.reserve(sheet.rows().size());
+  for (const csv::Row& row : sheet.rows()) {
+    RowReader r(sheet.file(), row, problems, notes, options);
+    MembershipRow j;
+    j.line = row.line;
+    j.member = r.number("member_number", member, kMaxMemberNumber);
+    j.committee = r.number("committee_number", committee, kMaxCommitteeNumber);
+    if (!j.member && r.ok()) {
+      j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false);
+      if (r.ok() && j.member_name.empty()) r.fail("member_number", "is blank and no member_name is given");
+    }
+    if (!j.committee && r.ok()) {
+      j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false);
+      if (r.ok() && j.committee_name.empty())
+        r.fail("committee_number", "is blank and no committee_name is given");
+    }
+    if (r.ok()) out.push_back(std::move(j));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing through the record store.
+
+std::string store_error() {
+  return std::string(store::error()) + " (error " + std::to_string(store::errorcode()) + ")";
+}
+
+bool at_end_code(int code) { return code == store::kRecordNotAvailable || code == store::kRecordNotFound; }
+
+// Opens a file as the program does at start-up: created when missing, its key
+// files rebuilt when they must be.
+bool open_file(store::File& f, bool create_missing, Problems& problems) {
+  store::close(f);
+  if (store::open(f)) return true;
+  int code = store::errorcode();
+  if (code == store::kFileNotFound && create_missing) {
+    if (store::create(f)) return true;
+  } else if (code == store::kKeyFileMustBeRebuilt) {
+    if (store::build(f)) return true;
+  }
+  problems.add(store::name(f) + ": " + store_error());
+  return false;
+}
+
+void close_files() {
+  store::close(store::MBR);
+  store::close(store::COM);
+  store::close(store::JOI);
+}
+
+bool open_files(bool create_missing, Problems& problems) {
+  if (open_file(store::MBR, create_missing, problems) && open_file(store::COM, create_missing, problems) &&
+      open_file(store::JOI, create_missing, problems))
+    return true;
+  close_files();
+  return false;
+}
+
+// The highest member number in the file, 0 when empty.
+std::int32_t highest_member() {
+  store::set(store::MBR.BY_NUMBER);
+  store::previous(store::MBR);
+  return store::errorcode() == 0 ? static_cast<std::int32_t>(store::MBR.NUMBER) : 0;
+}
+
+std::int32_t highest_committee() {
+  store::set(store::COM.BY_NUMBER);
+  store::previous(store::COM);
+  return store::errorcode() == 0 ? static_cast<std::int32_t>(store::COM.NUMBER) : 0;
+}
+
+bool member_exists(std::int32_t number) {
+  store::clear(store::MBR);
+  store::MBR.NUMBER = number;
+  store::get(store::MBR, store::MBR.BY_NUMBER);
+  return store::errorcode() == 0;
+}
+
+bool committee_exists(std::int32_t number) {
+  store::clear(store::COM);
+  store::COM.NUMBER = number;
+  store::get(store::COM, store::COM.BY_NUMBER);
+  return store::errorcode() == 0;
+}
+
+// Numbers for rows that have none: the given ones are checked first (each
+// free in the file and given once), then the others get the highest number
+// so far plus 1, in row order.
+template <typename Row>
+void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t highest, std::int32_t max,
+                  bool (*exists)(std::int32_t), std::string_view data_file, Problems& problems) {
+  std::map<std::int32_t, std::size_t> given;  // number -> line
+  for (const Row& r : rows) {
+    if (!r.number) continue;
+    auto [it, fresh] = given.emplace(*r.number, r.line);
+    if (!fresh) {
+      problems.add(file, r.line, "number",
+                   "duplicate number " + std::to_string(*r.number) + " (also on line " +
+                       std::to_string(it->second) + ")");
+    } else if (exists(*r.number)) {
+      problems.add(file, r.line, "number",
+                   "duplicate number " + std::to_string(*r.number) + ": " + std::string(data_file) +
+                       " already holds it");
+    }
+    highest = std::max(highest, *r.number);
+  }
+  for (Row& r : rows) {
+    if (r.number) continue;
+    if (highest >= max) {
+      problems.add(file, r.line, "number",
+                   "no number is left to give: numbers run from 1 to " + std::to_string(max));
+      return;
+    }
+    r.number = ++highest;
+  }
+}
+
+bool add_members(const std::vector<MemberRow>& rows, const RosterOptions& options, std::ostream& err,
+                 Problems& problems) {
+  Progress progress(err, options, "Importing members", rows.size());
+  for (const MemberRow& m : rows) {
+    store::clear(store::MBR);
+    store::MBR.NAME = m.name;
+    store::MBR.NUMBER = *m.number;
+    store::MBR.PARTY = m.party;
+    store::MBR.STATE = m.state;
+    store::MBR.PHONE = m.phone;
+    store::MBR.FAX = m.fax;
+    store::MBR.DISTRICT = m.district;
+    store::MBR.ADDRESS = m.address;
+    store::MBR.EMAIL = m.email;
+    store::MBR.HS = m.hs;
+    store::add(store::MBR);
+    if (store::errorcode() != 0) {
+      problems.add(kMembersCsv, m.line, "", "MEMBERS.DAT: " + store_error());
+      return false;
+    }
+    progress.step();
+  }
+  return true;
+}
+
+bool add_committees(const std::vector<CommitteeRow>& rows, const RosterOptions& options, std::ostream& err,
+                    Problems& problems) {
+  Progress progress(err, options, "Importing committees", rows.size());
+  for (const CommitteeRow& c : rows) {
+    store::clear(store::COM);
+    store::COM.NAME = c.name;
+    store::COM.NUMBER = *c.number;
+    store::COM.HSJ = c.hsj;
+    store::COM.ADDRESS = c.address;
+    store::COM.PHONE = c.phone;
+    store::COM.FAX = c.fax;
+    store::COM.EMAIL = c.email;
+    store::add(store::COM);
+    if (store::errorcode() != 0) {
+      problems.add(kCommitteesCsv, c.line, "", "COMITEE.DAT: " + store_error());
+      return false;
+    }
+    progress.step();
+  }
+  return true;
+}
+
+bool same_text(std::string_view a, std::string_view b) { return upper(trim(a)) == upper(trim(b)); }
+
+// Finds the one member of this name (compared without regard to letter case)
+// and leaves it in the record buffer.
+bool find_member_by_name(const MembershipRow& j, Problems& problems) {
+  store::clear(store::MBR);
+  store::MBR.NAME = j.member_name;
+  store::set(store::MBR.BY_NAME, store::MBR.BY_NAME);
+  std::vector<std::uint32_t> found;
+  for (;;) {
+    store::next(store::MBR);
+    if (store::errorcode() != 0 || !same_text(store::MBR.NAME.trimmed(), j.member_name)) break;
+    found.push_back(store::pointer(store::MBR));
+  }
+  std::string shown = in_quotes(text::to_utf8(j.member_name));
+  if (found.empty()) {
+    problems.add(kMembershipsCsv, j.line, "member_name", "no member is named " + shown);
+    return false;
+  }
+  if (found.size() > 1) {
+    problems.add(kMembershipsCsv, j.line, "member_name",
+                 std::to_string(found.size()) + " members are named " + shown + "; give member_number");
+    return false;
+  }
+  store::get(store::MBR, found[0]);
+  if (store::errorcode() == 0) return true;
+  problems.add(kMembershipsCsv, j.line, "", "MEMBERS.DAT: " + store_error());
+  return false;
+}
+
+bool find_committee_by_name(const MembershipRow& j, Problems& problems) {
+  store::clear(store::COM);
+  store::COM.NAME = j.committee_name;
+  store::set(store::COM.BY_NAME, store::COM.BY_NAME);
+  std::vector<std::uint32_t> found;
+  for (;;) {
+    store::next(store::COM);
+    if (store::errorcode() != 0 || !same_text(store::COM.NAME.trimmed(), j.committee_name)) break;
+    found.push_back(store::pointer(store::COM));
+  }
+  std::string shown = in_quotes(text::to_utf8(j.committee_name));
+  if (found.empty()) {
+    problems.add(kMembershipsCsv, j.line, "committee_name", "no committee is named " + shown);
+    return false;
+  }
+  if (found.size() > 1) {
+    problems.add(kMembershipsCsv, j.line, "committee_name",
+                 std::to_string(found.size()) + " committees are named " + shown + "; give committee_number");
+    return false;
+  }
+  store::get(store::COM, found[0]);
+  if (store::errorcode() == 0) return true;
+  problems.add(kMembershipsCsv, j.line, "", "COMITEE.DAT: " + store_error());
+  return false;
+}
+
+// Adds the memberships; a row that cannot be added is reported and the
+// others are still checked, so that one run shows every fault.
+void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions& options, std::ostream& err,
+                     Problems& problems) {
+  Progress progress(err, options, "Importing memberships", rows.size());
+  for (const MembershipRow& j : rows) {
+    progress.step();
+    if (problems.count() > kMaxReported) return;
+    if (j.member) {
+      if (!member_exists(*j.member)) {
+        problems.add(kMembershipsCsv, j.line, "member_number",
+                     "no member has number " + std::to_string(*j.member));
+        continue;
+      }
+    } else if (!find_member_by_name(j, problems)) {
+      continue;
+    }
+    if (j.committee) {
+      if (!committee_exists(*j.committee)) {
+        problems.add(kMembershipsCsv, j.line, "committee_number",
+                     "no committee has number " + std::to_string(*j.committee));
+        continue;
+      }
+    } else if (!find_committee_by_name(j, problems)) {
+      continue;
+    }
+    std::int32_t member = store::MBR.NUMBER;
+    std::int32_t committee = store::COM.NUMBER;
+    if (member > kMaxMemberNumber) {
+      problems.add(
+          kMembershipsCsv, j.line, "member_number",
+          "member " + std::to_string(member) + " has a number above 99999 and cannot sit on a committee");
+      continue;
+    }
+    std::string member_name = store::MBR.NAME.str();
+    std::string committee_name = store::COM.NAME.str().substr(0, store::JOI.COMM_NAME.size());
+    // No current record, so that duplicate() compares with every record,
+    // the one added last included.
+    store::get(store::JOI, std::uint32_t{0});
+    store::clear(store::JOI);
+    store::JOI.CONG_NAME = member_name;
+    store::JOI.COM_NUMBER = committee;
+    store::JOI.MBR_NUMBER = member;
+    store::JOI.COMM_NAME = committee_name;
+
+    std::string who =
+        "member " + std::to_string(member) + " (" + text::to_utf8(store::JOI.CONG_NAME.trimmed()) + ")";
+    std::string which =
+        "committee " + std::to_string(committee) + " (" + text::to_utf8(store::JOI.COMM_NAME.trimmed()) + ")";
+    std::string collision;
+    if (store::duplicate(store::JOI.BY_COMMITTEE))
+      collision = which + " already has a member of the name of " + who;
+    else if (store::duplicate(store::JOI.BY_MEM))
+      collision =
+          who + " already sits on a committee whose name begins with the same 50 characters as " + which;
+    else if (store::duplicate(store::JOI.PERSON_KEY))
+      collision = "a member of the name of " + who +
+                  " already sits on a committee whose name begins with the same 50 characters as " + which;
+    if (!collision.empty()) {
+      problems.add(kMembershipsCsv, j.line, "", collision);
+      continue;
+    }
+    store::add(store::JOI);
+    if (store::errorcode() != 0) problems.add(kMembershipsCsv, j.line, "", "JOIN.DAT: " + store_error());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Export.
+
+std::string utf8_field(const store::TextField& f) { return text::to_utf8(f.trimmed()); }
+
+// Writes text to dir/name through a temporary file renamed into place, so
+// that a failed export leaves no half-written file.
+bool write_whole(const fs::path& dir, std::string_view name, const std::string& text, Problems& problems) {
+  fs::path target = dir / name;
+  fs::path temp = dir / (std::string(name) + ".part");
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      problems.add(temp.string() + ": cannot be written");
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    problems.add(target.string() + ": " + ec.message());
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+// Reads every record of a file along a key; false on a store fault.
+template <typename Visit>
+bool scan(store::File& f, store::Key& key, Visit visit, Problems& problems) {
+  store::set(key);
+  for (;;) {
+    store::next(f);
+    int code = store::errorcode();
+    if (at_end_code(code)) return true;
+    if (code != 0) {
+      problems.add(store::name(f) + ": " + store_error());
+      return false;
+    }
+    visit();
+  }
+}
+
+}  // namespace
+
+int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  Problems problems;
+  std::vector<std::string> notes;
+  Roster roster;
+  const fs::path from(dir);
+
+  Sheet members(kMembersCsv, problems), committees(kCommitteesCsv, problems),
+      memberships(kMembershipsCsv, problems);
+  bool present = false;
+  if (members.load(from, false, present)) read_members(members, options, problems, notes, roster.members);
+  if (committees.load(from, false, present))
+    read_committees(committees, options, problems, notes, roster.committees);
+  if (memberships.load(from, true, present) && present)
+    read_memberships(memberships, options, problems, notes, roster.memberships);
+  if (problems.any()) {
+    problems.print(err);
+    err << "lawdesk: nothing was imported\n";
+    return 1;
+  }
+
+  if (!open_files(true, problems)) {
+    problems.print(err);
+    err << "lawdesk: nothing was imported\n";
+    return 1;
+  }
+  store::rollback();  // a transaction left unfinished by an earlier run
+  store::begin_transaction();
+  if (store::errorcode() != 0) {
+    problems.add("TRANSACT: " + store_error());
+  } else {
+    give_numbers(roster.members, kMembersCsv, highest_member(), kMaxMemberNumber, member_exists,
+                 "MEMBERS.DAT", problems);
+    give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber,
+                 committee_exists, "COMITEE.DAT", problems);
+    if (!problems.any() && add_members(roster.members, options, err, problems) &&
+        add_committees(roster.committees, options, err, problems))
+      add_memberships(roster.memberships, options, err, problems);
+    if (problems.any()) {
+      store::rollback();
+      if (store::errorcode() != 0) problems.add("TRANSACT: the roll back failed: " + store_error());
+    } else {
+      store::commit();
+      if (store::errorcode() != 0) {
+        problems.add("TRANSACT: the commit failed: " + store_error());
+        store::rollback();
+      }
+    }
+  }
+  close_files();
+  if (problems.any()) {
+    problems.print(err);
+    err << "lawdesk: nothing was imported\n";
+    return 1;
+  }
+  for (const std::string& n : notes) out << "lawdesk: " << n << '\n';
+  out << "Imported " << roster.members.size() << " members, " << roster.committees.size()
+      << " committees and " << roster.memberships.size() << " memberships from " << dir << ".\n";
+  return 0;
+}
+
+int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  Problems problems;
+  const fs::path to(dir);
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) {
+    err << "lawdesk: " << dir << ": " << ec.message() << '\n';
+    return 1;
+  }
+  if (!open_files(false, problems)) {
+    problems.print(err);
+    err << "lawdesk: nothing was exported\n";
+    return 1;
+  }
+
+  std::string members, committees, memberships;
+  std::size_t n_members = 0, n_committees = 0;
+  csv::write_row(members, {"number", "name", "party", "state", "district", "chamber", "phone", "fax",
+                           "address", "email"});
+  csv::write_row(committees, {"number", "name", "chamber", "address", "phone", "fax", "email"});
+  csv::write_row(memberships, {"member_number", "committee_number", "member_name", "committee_name"});
+
+  struct Seat {
+    std::int32_t member, committee;
+    std::string member_name, committee_name;
+  };
+  std::vector<Seat> seats;
+  bool ok = false;
+  {
+    Progress progress(err, options, "Exporting", 0);
+    auto& m = store::MBR;
+    auto& c = store::COM;
+    auto& j = store::JOI;
+    ok =
+        scan(
+            m, m.BY_NUMBER,
+            [&] {
+              csv::write_row(members, {std::to_string(static_cast<std::int32_t>(m.NUMBER)),
+                                       utf8_field(m.NAME), utf8_field(m.PARTY), utf8_field(m.STATE),
+                                       utf8_field(m.DISTRICT), utf8_field(m.HS), utf8_field(m.PHONE),
+                                       utf8_field(m.FAX), utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
+              ++n_members;
+              progress.step();
+            },
+            problems) &&
+        scan(
+            c, c.BY_NUMBER,
+            [&] {
+              csv::write_row(committees, {std::to_string(static_cast<std::int32_t>(c.NUMBER)),
+                                          utf8_field(c.NAME), utf8_field(c.HSJ), utf8_field(c.ADDRESS),
+                                          utf8_field(c.PHONE), utf8_field(c.FAX), utf8_field(c.EMAIL)});
+              ++n_committees;
+              progress.step();
+            },
+            problems) &&
+        scan(
+            j, j.BY_MEM,
+            [&] {
+              seats.push_back({j.MBR_NUMBER, j.COM_NUMBER, utf8_field(j.CONG_NAME), utf8_field(j.COMM_NAME)});
+              progress.step();
+            },
+            problems);
+  }
+  close_files();
+  if (ok) {
+    std::stable_sort(seats.begin(), seats.end(), [](const Seat& a, const Seat& b) {
+      return a.member != b.member ? a.member < b.member : a.committee < b.committee;
+    });
+    for (const Seat& s : seats)
+      csv::write_row(memberships, {std::to_string(s.member), std::to_string(s.committee), s.member_name,
+                                   s.committee_name});
+    ok = write_whole(to, kMembersCsv, members, problems) &&
+         write_whole(to, kCommitteesCsv, committees, problems) &&
+         write_whole(to, kMembershipsCsv, memberships, problems);
+  }
+  if (!ok) {
+    problems.print(err);
+    err << "lawdesk: the export did not complete\n";
+    return 1;
+  }
+  out << "Exported " << n_members << " members, " << n_committees << " committees and " << seats.size()
+      << " memberships to " << dir << ".\n";
+  return 0;
 }
 
 std::string bundled_roster_dir() {
@@ -24,7 +937,7 @@ std::string bundled_roster_dir() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     fs::path beside = exe.parent_path().parent_path() / rel;
-    if (fs::exists(beside / "members.csv", ec)) return beside.string();
+    if (fs::exists(beside / kMembersCsv, ec)) return beside.string();
   }
 #ifdef LAWDESK_SOURCE_DIR
   return (fs::path(LAWDESK_SOURCE_DIR) / rel).string();

@@ -3,8 +3,11 @@
 // Help file format: UTF-8 text. A line "[TOPIC]" starts a topic (TOPIC is a
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
-// comments. The file is looked up in the current directory, then beside the
-// executable, then in the source tree's app/ folder.
+// comments. A line "{KEYS}" stands for the list of named keys (the key
+// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside
+// the executable, then in the source tree's app/ folder.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "screen/keys.h"
 #include "screen/model.h"
@@ -88,8 +89,10 @@ bool topic_lines(const std::string& text, const std::string& topic, std::vector<
 std::string expand_tabs(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\t') out.append(8 - out.size() % 8, ' ');
-    else out.push_back(c);
+    if (c == '\t')
+      out.append(8 - out.size() % 8, ' ');
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -103,15 +106,8 @@ std::string current_topic() {
 }
 
 void frame(const detail::Window& w, const std::string& title) {
-  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1, right = w.left + kWidth - 1;
-  detail::fill(top, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
-  detail::fill(bottom, left + 1, 1, kWidth - 2, 0xCD, kNoColor);
-  detail::fill(top + 1, left, kHeight - 2, 1, 0xBA, kNoColor);
-  detail::fill(top + 1, right, kHeight - 2, 1, 0xBA, kNoColor);
-  detail::fill(top, left, 1, 1, 0xC9, kNoColor);
-  detail::fill(top, right, 1, 1, 0xBB, kNoColor);
-  detail::fill(bottom, left, 1, 1, 0xC8, kNoColor);
-  detail::fill(bottom, right, 1, 1, 0xBC, kNoColor);
+  const int top = w.top, left = w.left, bottom = w.top + kHeight - 1;
+  detail::double_box(top, left, kHeight, kWidth);
   std::string t = " " + title + " ";
   detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
   std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
@@ -139,7 +135,20 @@ void open_help() {
   } else if (topic.empty() || !topic_lines(text, topic, lines)) {
     lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
   }
-  for (std::string& l : lines) l = to_cp437(expand_tabs(l));
+  std::vector<std::string> shown;
+  for (const std::string& l : lines) {
+    if (l != "{KEYS}") {
+      shown.push_back(to_cp437(expand_tabs(l)));
+      continue;
+    }
+    for (const key::KeyName& k : key::named_keys()) {
+      if (k.what.empty()) continue;
+      std::string name(k.name);
+      shown.push_back("  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') +
+                      std::string(k.what));
+    }
+  }
+  lines = std::move(shown);
 
   struct Guard {
     State& s;
@@ -169,13 +178,26 @@ void open_help() {
       case key::Esc:
       case key::CtrlEsc:
         return;
-      case key::Up: first = std::max(first - 1, 0); break;
-      case key::Down: first = std::min(first + 1, last_top); break;
-      case key::PgUp: first = std::max(first - kTextRows, 0); break;
-      case key::PgDn: first = std::min(first + kTextRows, last_top); break;
-      case key::Home: first = 0; break;
-      case key::End: first = last_top; break;
-      default: break;
+      case key::Up:
+        first = std::max(first - 1, 0);
+        break;
+      case key::Down:
+        first = std::min(first + 1, last_top);
+        break;
+      case key::PgUp:
+        first = std::max(first - kTextRows, 0);
+        break;
+      case key::PgDn:
+        first = std::min(first + kTextRows, last_top);
+        break;
+      case key::Home:
+        first = 0;
+        break;
+      case key::End:
+        first = last_top;
+        break;
+      default:
+        break;
     }
   }
 }

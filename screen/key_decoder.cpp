@@ -370,7 +370,7 @@ void KeyDecoder::feed_name(std::string_view keyname) {
   emit(code);
 }
 
-void KeyDecoder::timeout() {
+void KeyDecoder::delay_passed() {
   discarding_ = false;
   run(true);
 }
@@ -391,7 +391,7 @@ std::vector<int> decode_keys(const std::vector<std::string_view>& chunks) {
       d.feed_char(utf8_decode(chunk, used));
       chunk.remove_prefix(used);
     }
-    d.timeout();
+    d.delay_passed();
     for (int code = 0; d.next(code);) out.push_back(code);
   }
   return out;

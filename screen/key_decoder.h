@@ -8,7 +8,7 @@
 // arrive as characters and are parsed here: CSI and SS3 sequences with
 // modifiers, xterm's modifyOtherKeys (CSI 27;m;c~) and the CSI c;m u form.
 // A lone ESC is Esc only once the escape delay has passed with nothing after
-// it; the caller says so with timeout(). Sequences that name no key of the
+// it; the caller says so with delay_passed(). Sequences that name no key of the
 // program are dropped whole.
 
 #include <cstddef>
@@ -24,7 +24,7 @@ class KeyDecoder {
   void feed_char(char32_t c);
   void feed_name(std::string_view keyname);
   // Nothing more came within the escape delay.
-  void timeout();
+  void delay_passed();
   // An escape sequence is open: wait (at most the escape delay) for more.
   bool pending() const { return !buf_.empty() || discarding_; }
   // The next decoded key code; false when none is ready.

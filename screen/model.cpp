@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/keys.h"
-
 #include "screen/cp437.h"
+#include "screen/keys.h"
 
 namespace screen {
 namespace detail {
@@ -119,6 +118,18 @@ void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
       }
 }
 
+void double_box(int top, int left, int rows, int cols) {
+  const int bottom = top + rows - 1, right = left + cols - 1;
+  fill(top, left + 1, 1, cols - 2, 0xCD, kNoColor);
+  fill(bottom, left + 1, 1, cols - 2, 0xCD, kNoColor);
+  fill(top + 1, left, rows - 2, 1, 0xBA, kNoColor);
+  fill(top + 1, right, rows - 2, 1, 0xBA, kNoColor);
+  fill(top, left, 1, 1, 0xC9, kNoColor);
+  fill(top, right, 1, 1, 0xBB, kNoColor);
+  fill(bottom, left, 1, 1, 0xC8, kNoColor);
+  fill(bottom, right, 1, 1, 0xBC, kNoColor);
+}
+
 std::string to_cp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -141,13 +152,19 @@ std::string to_cp437(std::string_view text) {
 Placement place(int h, int w, int r, int c, int k) {
   if (h >= kRows && w >= kCols) return {1, 1};
   Placement p{};
-  if (kRows - r >= h) p.top = r + 1;
-  else if (r - 1 < h) p.top = (kRows - h) / 2 + 1;
-  else p.top = r - h;
+  if (kRows - r >= h)
+    p.top = r + 1;
+  else if (r - 1 < h)
+    p.top = (kRows - h) / 2 + 1;
+  else
+    p.top = r - h;
   c = std::clamp(c, 1, kCols);
-  if (kCols + 1 - c - k >= w) p.left = c + k;
-  else if (c < w) p.left = (kCols - w) / 2 + 1;
-  else p.left = c - w + 1;
+  if (kCols + 1 - c - k >= w)
+    p.left = c + k;
+  else if (c < w)
+    p.left = (kCols - w) / 2 + 1;
+  else
+    p.left = c - w + 1;
   return p;
 }
 
@@ -229,8 +246,7 @@ void number_fields(detail::Window& w) {
       continue;
     }
     if (it.kind == Kind::Display || it.kind == Kind::Point) w.group_of[i] = group;
-    if (it.kind != Kind::Entry && it.kind != Kind::Menu && it.kind != Kind::Point &&
-        it.kind != Kind::Pause)
+    if (it.kind != Kind::Entry && it.kind != Kind::Menu && it.kind != Kind::Point && it.kind != Kind::Pause)
       continue;
     detail::Field f;
     f.item = static_cast<int>(i);
@@ -258,11 +274,13 @@ void paint_items(detail::Window& w) {
         break;
       case Kind::Text: {
         std::string t = to_cp437(it.text);
-        for (int r = 0; r < std::max(1, it.rows); ++r) put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
+        for (int r = 0; r < std::max(1, it.rows); ++r)
+          put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
         break;
       }
       case Kind::Menu:
-        for (const MenuItem& m : it.items) put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);
+        for (const MenuItem& m : it.items)
+          put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);
         break;
       default:
         break;
@@ -409,8 +427,10 @@ void set_colors() { state().colors = kNoColor; }
 
 std::string center(std::string_view text, int width) {
   std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) text = {};
-  else text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (b == std::string_view::npos)
+    text = {};
+  else
+    text = text.substr(b, text.find_last_not_of(' ') - b + 1);
   if (width <= 0) return {};
   auto w = static_cast<std::size_t>(width);
   if (text.size() >= w) return std::string(text.substr(0, w));
@@ -467,7 +487,7 @@ void end_program() { throw EndSignal{}; }
 void stop(std::string_view message) {
   // clang-format off
   static const Screen box = {7, 52, 0x4F, 10, 15, {
-    text( 2, 19, 0x4F, "Program Stop"),
+    text( 2, 21, 0x4F, "Program Stop"),
     text( 6,  5, 0x4F, "Press Esc to quit program, Enter to continue"),
   }, "STOP"};
   // clang-format on
@@ -477,6 +497,7 @@ void stop(std::string_view message) {
   m = "'" + m + "'";
   Window w(box);
   detail::Window& win = *top_window();
+  detail::double_box(win.top, win.left, win.height, win.width);
   put(win.abs_row(4), win.abs_col(1) + (52 - static_cast<int>(m.size())) / 2, m, kNoColor);
   hide_cursor();
   for (;;) {

@@ -41,11 +41,11 @@ enum class Kind { Area, Text, Display, Entry, Menu, Point, Pause, Repeat };
 
 // Entry field attributes.
 enum EntryFlags : int {
-  kRequired = 1,      // blank refused: beep, solid blocks until the next key
-  kUpper = 2,         // letters turned into capitals
-  kLeft = 4,          // leading blanks removed when the field completes
-  kNumLock = 8,       // numeric keypad while edited
-  kCompleteFull = 16, // typing into the last position completes the field
+  kRequired = 1,       // blank refused: beep, solid blocks until the next key
+  kUpper = 2,          // letters turned into capitals
+  kLeft = 4,           // leading blanks removed when the field completes
+  kNumLock = 8,        // numeric keypad while edited
+  kCompleteFull = 16,  // typing into the last position completes the field
 };
 // Menu field settings.
 enum MenuFlags : int {
@@ -62,8 +62,8 @@ struct MenuItem {
 struct Item {
   Kind kind = Kind::Text;
   int row = 1, col = 1;
-  int rows = 1;          // area height; literal text repeated down; repeat group row count
-  int cols = 0;          // area width; display width; entry width; point bar width
+  int rows = 1;            // area height; literal text repeated down; repeat group row count
+  int cols = 0;            // area width; display width; entry width; point bar width
   Color color = kNoColor;  // area or text colour; entry, point or pause selected colour
   std::string_view text;   // literal text; pause prompt
   std::span<char> var;     // entry, menu or display variable
@@ -88,7 +88,8 @@ Item hidden(int row, int col);  // entry field without picture or variable: a hi
 Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items);
 Item point(int row, int col, int width, Color selected);
 Item pause(int row, int col, std::string_view prompt, Color color);
-Item repeat(int row, int rows);  // the display and point fields after it, up to the next repeat, repeat per row
+Item repeat(int row, int rows);  // the display and point fields after it, up to the next repeat, repeat per
+                                 // row (repeat(0, 0) ends a group without starting one)
 
 // Opens a screen over what is shown; destroying it (by any way out of the
 // procedure, a restart included) puts back what was under it.
@@ -101,23 +102,41 @@ class Window {
 };
 
 // The accept cycle on the innermost open window.
-void accept();           // fatal "NO OPEN SCREEN" without one
-int field();             // number of the field accepted last
-int keycode();           // key that ended it (0 after open and while passing through)
-int next_field();        // number of the field selected next
-int choice();            // menu item or point-field row
-void select(int n);      // absolute
+//
+// accept() works on the selected field until it ends:
+// - Enter (Tab and Down too in an entry field), an alerted key, or a key that
+//   ends a menu or point field: accept returns; the next field is the
+//   following one (after the last, field 1), a point field stays selected.
+//   An entry field's text goes into its variable as it ends.
+// - Esc, Up (Shift+Tab in a menu or entry field; Shift+Tab and Left on row 1
+//   of a point field): the previous field passed is selected; a hidden stop
+//   reached so returns at once with that key, any other field is worked on.
+//   With no field passed before, the field itself returns with the key.
+// - a menu field left forwards without a choice (Tab on the last item or
+//   Down with no item below, without kWrap): on to the next field.
+// A hidden stop returns at once with the key that led to it (0 after open and
+// while passing through). A pause field returns with any key but Esc and Up
+// (which go back). A screen without fields returns the next key, field() 0.
+// F1 and Shift+F1 never reach a field: they show the help.
+void accept();       // fatal "NO OPEN SCREEN" without one
+int field();         // number of the field accepted last
+int keycode();       // key that ended it (0 after open and while passing through)
+int next_field();    // number of the field selected next
+int choice();        // menu item (0: none chosen) or, after a point field, its row
+void select(int n);  // absolute
 void select_current();
 void select_relative(int k);
-void select_all();       // select with no field: pass through all remaining fields
-void display();          // variables into fields
-void update();           // entry fields into variables
+void select_all();  // select with no field: pass through all remaining fields
+                    // from the selected one as if Enter, keycode() 0, until
+                    // the last is passed, a select(), or a blank kRequired field
+void display();     // variables into fields (a repeat group's on the point row)
+void update();      // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
 void clear_alerts();
 int field_row(int n);
 int field_col(int n);
-int field_height(int n);
+int field_height(int n);  // 1 (a point field's list height is its repeat group's rows)
 int field_width(int n);
 void set_choice(int row);  // a point field's current row
 
@@ -126,10 +145,14 @@ void set_choice(int row);  // a point field's current row
 bool numeric_keypad();
 
 // Text output and other services.
+// Texts are UTF-8 (a byte that is not part of a UTF-8 sequence is taken as
+// code page 437); variables shown by display() are code page 437 bytes.
+// Output takes the colours of set_colors(), or keeps those on the screen.
 void show(int row, int col, std::string_view text);
 void blank();  // whole screen (or window)
 void blank(int row, int col, int rows, int cols);
-void scroll(int row, int col, int rows, int cols, int n);
+void scroll(int row, int col, int rows, int cols, int n);  // n > 0 up, n < 0 down; 0 or
+                                                           // outside -25..25: 1 up
 void set_cursor(int row, int col);
 void hide_cursor();
 void set_colors(int foreground, int background);

@@ -282,7 +282,7 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
     put16(node.data() + 2, static_cast<std::uint16_t>(n));
     put32(node.data() + 4, l + 1 < leaves ? page + 1 : 0);
     put32(node.data() + 8, l > 0 ? page - 1 : 0);
-    std::memcpy(node.data() + kHead, sorted.data() + from * len, n * len);
+    if (n > 0) std::memcpy(node.data() + kHead, sorted.data() + from * len, n * len);
     emit(page, node.data());
     level.push_back({page, from});
   }

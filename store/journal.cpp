@@ -257,8 +257,11 @@ void Journal::commit() {
     for (auto& [p, t] : touched_) p->sync();
     if (log_created_) {
       log_.reset();
-      if (!env().remove(log_name_) || !env().sync_dir())
-        fail(kUnableToLogTransaction, "cannot remove " + log_name_);
+      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, "cannot remove " + log_name_);
+      // Removing the log is the commit point. Should the removal not reach
+      // the disk, a crash brings the log back and the next start undoes the
+      // whole transaction: still all or nothing.
+      env().sync_dir();
     }
   } catch (const StoreError& e) {
     state_ = State::kFailed;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +122,17 @@ TEST(Help, LongTopicsScroll) {
   EXPECT_TRUE(h.contains("line 1 "));
   h.keys("Up Esc");
   EXPECT_FALSE(h.contains("line 1 "));
+}
+
+TEST(Help, KeyListComesFromTheKeyTable) {
+  g_help_file = write_help("lawdesk_help_d.hlp", "[HELLO]\nKeys:\n{KEYS}\nend\n");
+  Harness h;
+  start(h, "HELLO");
+  h.keys("F1");
+  EXPECT_TRUE(h.contains("Keys:"));
+  EXPECT_TRUE(h.contains("  C-Esc      leave the screen at once, saving nothing")) << h.dump();
+  EXPECT_TRUE(h.contains("  Esc        Escape: back one field, or leave"));
+  EXPECT_FALSE(h.contains("{KEYS}"));
 }
 
 TEST(Help, FoundInTheCurrentDirectoryFirst) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"
 
@@ -32,6 +33,9 @@ class StoreTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  // Files in memory for the rest of the test.
+  void use_memory() { store::set_env(&mem_); }
+
   // The code of the last operation with its detail, for failure messages.
   static std::string last() {
     return std::to_string(store::errorcode()) + " " + std::string(store::error()) + " (" +
@@ -39,6 +43,7 @@ class StoreTest : public ::testing::Test {
   }
 
   std::filesystem::path old_, dir_;
+  store::MemEnv mem_;
 };
 
 #define EXPECT_STORE_OK() EXPECT_EQ(store::errorcode(), 0) << last()

@@ -1,0 +1,294 @@
+#include "screen/printer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screen/keys.h"
+#include "screen/screen.h"
+
+extern char** environ;
+
+namespace screen {
+namespace {
+
+constexpr std::size_t kReasonWidth = 46;
+
+// ---- Writing ---------------------------------------------------------------
+
+// Ignores SIGPIPE while it lives, so that a spooler that dies early gives
+// EPIPE instead of ending the program.
+class NoSigpipe {
+ public:
+  NoSigpipe() {
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGPIPE, &ign, &old_);
+  }
+  ~NoSigpipe() { sigaction(SIGPIPE, &old_, nullptr); }
+  NoSigpipe(const NoSigpipe&) = delete;
+  NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
+
+// Writes bytes[done..] to fd; `done` counts what went. 0 or an errno.
+int write_all(int fd, std::string_view bytes, std::size_t& done) {
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+bool append_to_file(const char* path, std::string_view bytes, std::size_t& done, std::string& reason) {
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    reason = std::string("Cannot open ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  int err = write_all(fd, bytes, done);
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) {
+    reason = std::string("Cannot write ") + path + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+std::string first_line(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+// One job: `lp -o raw` with the bytes on its standard input. No shell, and
+// nothing of the input reaches the command line.
+bool spool(std::string_view bytes, std::string& reason) {
+  int in[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    reason = std::string("Cannot start the spooler: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    reason = std::string("Cannot start the spooler: ") + std::strerror(errno);
+    ::close(in[0]);
+    ::close(in[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGQUIT}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  char prog[] = "lp", opt[] = "-o", raw[] = "raw";
+  char* argv[] = {prog, opt, raw, nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(in[0]);
+  ::close(err[1]);
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(err[0]);
+    reason = rc == ENOENT ? std::string("No print spooler: lp is not installed")
+                          : std::string("Cannot start the spooler: ") + std::strerror(rc);
+    return false;
+  }
+  int write_error = 0;
+  {
+    NoSigpipe guard;
+    std::size_t done = 0;
+    write_error = write_all(in[1], bytes, done);
+  }
+  ::close(in[1]);
+  std::string messages;
+  std::array<char, 512> buf;
+  for (;;) {
+    const ssize_t n = ::read(err[0], buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (messages.size() < 4096) messages.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ::close(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      status = -1;
+      break;
+    }
+  }
+  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0) return true;
+  std::string why = first_line(messages);
+  if (why.empty()) {
+    if (write_error != 0) {
+      why = std::string("The spooler did not take the output: ") + std::strerror(write_error);
+    } else if (status != -1 && WIFEXITED(status)) {
+      why = "The spooler refused the job (lp status " + std::to_string(WEXITSTATUS(status)) + ")";
+    } else {
+      why = "The spooler ended without taking the job";
+    }
+  }
+  reason = why;
+  return false;
+}
+
+// ---- The device-error prompt -------------------------------------------------
+
+enum class Answer { Retry = 1, Abort, Fail, Ignore };
+
+// The reason on at most two lines of kReasonWidth, broken at a blank where
+// one is near.
+std::vector<std::string> reason_lines(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  std::vector<std::string> lines;
+  while (!text.empty() && lines.size() < 2) {
+    std::size_t cut = text.size();
+    if (cut > kReasonWidth) {
+      cut = text.rfind(' ', kReasonWidth);
+      if (cut == std::string::npos || cut < kReasonWidth / 2) cut = kReasonWidth;
+    }
+    lines.push_back(text.substr(0, cut));
+    text.erase(0, cut);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  }
+  if (!text.empty()) lines.back().resize(std::min(lines.back().size(), kReasonWidth));
+  return lines;
+}
+
+Answer ask(const std::string& reason) {
+  static std::string choice_text(8, ' ');
+  // clang-format off
+  static const Screen box = {8, 50, 0x4F, 9, 16, {
+    area (1,  1, 8, 50, 0x4F),
+    text (2, 19,    0x4E, "Printer Error"),
+    text (6,  3,    0x4F, "Choose:"),
+    menu (6, 11, std::span<char>(choice_text), kWrap | kLetter, {
+      { 6, 11, " Retry ",  0x4F, 0x70 },
+      { 6, 19, " Abort ",  0x4F, 0x70 },
+      { 6, 27, " Fail ",   0x4F, 0x70 },
+      { 6, 34, " Ignore ", 0x4F, 0x70 },
+    }),
+  }, "PRINTER"};
+  // clang-format on
+  choice_text.assign(" Retry  ");
+  Window w(box);
+  hide_cursor();
+  int row = 3;
+  for (const std::string& line : reason_lines(reason)) {
+    show(row++, 3 + static_cast<int>((kReasonWidth - line.size()) / 2), line);
+  }
+  for (;;) {
+    select(1);
+    accept();
+    const int c = choice();
+    if (keycode() != key::Esc && c >= 1 && c <= 4) return static_cast<Answer>(c);
+  }
+}
+
+// ---- The spool session -------------------------------------------------------
+
+// Bytes held for the spooler until a page is complete.
+struct Held {
+  std::string bytes;
+  ~Held() {
+    if (!bytes.empty()) {
+      std::string reason;
+      spool(bytes, reason);
+    }
+  }
+};
+Held& held() {
+  static Held h;
+  return h;
+}
+
+bool ends_page(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == '\r') --n;
+  return n > 0 && bytes[n - 1] == '\f';
+}
+
+// What the user chose for a failed write: true/false to return, or retry.
+enum class Next { Retry, ReturnTrue, ReturnFalse };
+Next after_failure(const std::string& reason) {
+  switch (ask(reason)) {
+    case Answer::Retry: return Next::Retry;
+    case Answer::Abort:
+      held().bytes.clear();  // nothing more is printed
+      end_program();
+    case Answer::Fail: return Next::ReturnFalse;
+    case Answer::Ignore: return Next::ReturnTrue;
+  }
+  return Next::ReturnFalse;
+}
+
+}  // namespace
+
+bool printer_flush() {
+  Held& h = held();
+  if (h.bytes.empty()) return true;
+  std::string reason;
+  const bool ok = spool(h.bytes, reason);
+  h.bytes.clear();
+  return ok;
+}
+
+bool printer_write(std::string_view bytes) {
+  const char* target = std::getenv("LAWDESK_PRINTER");
+  if (target != nullptr && target[0] != '\0') {
+    std::size_t done = 0;
+    for (;;) {
+      std::string reason;
+      if (append_to_file(target, bytes, done, reason)) return true;
+      switch (after_failure(reason)) {
+        case Next::Retry: continue;
+        case Next::ReturnTrue: return true;
+        case Next::ReturnFalse: return false;
+      }
+    }
+  }
+  Held& h = held();
+  h.bytes.append(bytes);
+  if (!ends_page(bytes)) return true;
+  for (;;) {
+    std::string reason;
+    if (spool(h.bytes, reason)) {
+      h.bytes.clear();
+      return true;
+    }
+    const Next next = after_failure(reason);
+    if (next == Next::Retry) continue;
+    h.bytes.clear();
+    return next == Next::ReturnTrue;
+  }
+}
+
+}  // namespace screen

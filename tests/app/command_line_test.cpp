@@ -1,0 +1,163 @@
+// The command line: what each option asks for, the owner setting, and the
+// statuses of the options that run without the screen.
+
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/records.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using app::Command;
+
+Command parse(std::vector<std::string_view> args) { return app::parse_command_line(args); }
+
+TEST(CommandLine, ParsesEachOption) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Command::Kind kind;
+    std::string dir;
+    bool truncate;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+    {{},                                      Command::Start,        "",     false},
+    {{"--help"},                              Command::Help,         "",     false},
+    {{"--version"},                           Command::Version,      "",     false},
+    {{"--check"},                             Command::Check,        "",     false},
+    {{"--import", "in"},                      Command::Import,       "in",   false},
+    {{"--import=in dir"},                     Command::Import,       "in dir", false},
+    {{"--truncate", "--import", "in"},        Command::Import,       "in",   true},
+    {{"--import-roster", "--truncate"},       Command::ImportRoster, "",     true},
+    {{"--export", "out"},                     Command::Export,       "out",  false},
+    {{"--export=out"},                        Command::Export,       "out",  false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const Command got = parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : std::string(c.args[0]));
+    EXPECT_EQ(got.kind, c.kind) << got.problem;
+    EXPECT_EQ(got.dir, c.dir);
+    EXPECT_EQ(got.truncate, c.truncate);
+  }
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotKnow) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string problem;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+    {{"--frobnicate"},            "unknown option --frobnicate"},
+    {{"members.csv"},             "unknown option members.csv"},
+    {{"--import"},                "--import needs a folder"},
+    {{"--export="},               "--export needs a folder"},
+    {{"--check", "--version"},    "only one of"},
+    {{"--import", "a", "--export", "b"}, "only one of"},
+    {{"--truncate"},              "--truncate goes with --import"},
+    {{"--export", "out", "--truncate"}, "--truncate goes with --import"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const Command got = parse(c.args);
+    SCOPED_TRACE(std::string(c.args[0]));
+    EXPECT_EQ(got.kind, Command::Usage);
+    EXPECT_NE(got.problem.find(c.problem), std::string::npos) << got.problem;
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(app::run_command(parse({"--frobnicate"}), out, err), app::kExitUsage);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("Usage: lawdesk"), std::string::npos);
+}
+
+TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
+  std::ostringstream out, err;
+  EXPECT_EQ(app::run_command(parse({"--help"}), out, err), app::kExitOk);
+  for (const char* word :
+       {"--help", "--version", "--check", "--import DIR", "--import-roster", "--export DIR", "--truncate",
+        "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
+    EXPECT_NE(out.str().find(word), std::string::npos) << word;
+  }
+  std::ostringstream v;
+  EXPECT_EQ(app::run_command(parse({"--version"}), v, err), app::kExitOk);
+  EXPECT_EQ(v.str(), "LAWMAKER DESK 1.1\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(CommandLine, OwnerMustBeSixCharactersAndIsNeverShown) {
+  std::ostringstream err;
+  EXPECT_TRUE(app::apply_owner(nullptr, err));
+  EXPECT_TRUE(app::apply_owner("ABCDEF", err));
+  EXPECT_EQ(err.str(), "");
+  for (const char* bad : {"", "ABCDE", "SECRET7"}) {
+    std::ostringstream e;
+    EXPECT_FALSE(app::apply_owner(bad, e)) << bad;
+    EXPECT_NE(e.str().find("LAWDESK_OWNER must be exactly 6 characters"), std::string::npos);
+    if (*bad != '\0') {
+      EXPECT_EQ(e.str().find(bad), std::string::npos) << e.str();
+    }
+  }
+}
+
+class CheckOption : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    setenv("LAWDESK_OWNER", "TESTER", 1);
+  }
+  void TearDown() override {
+    unsetenv("LAWDESK_OWNER");
+    InTempDir::TearDown();
+  }
+  int check(std::string& report) {
+    std::ostringstream out, err;
+    const int status = app::run_command(parse({"--check"}), out, err);
+    report = out.str() + err.str();
+    return status;
+  }
+};
+
+TEST_F(CheckOption, SoundFilesGiveZeroAndADamagedOneOne) {
+  ASSERT_TRUE(store::create(store::MBR)) << store::error();
+  ASSERT_TRUE(store::create(store::COM)) << store::error();
+  ASSERT_TRUE(store::create(store::JOI)) << store::error();
+  store::clear(store::MBR);
+  store::MBR.NAME = "Adams, Ann";
+  store::MBR.NUMBER = 1;
+  store::add(store::MBR);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  store::close(store::JOI);
+  store::close(store::COM);
+  store::close(store::MBR);
+
+  std::string report;
+  EXPECT_EQ(check(report), app::kExitOk) << report;
+  EXPECT_FALSE(report.empty());
+
+  {  // one changed byte in the last page of the member file
+    std::fstream f("MEMBERS.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(-100, std::ios::end);
+    const char c = static_cast<char>(f.get());
+    f.seekp(-100, std::ios::end);
+    f.put(static_cast<char>(c ^ 0x5A));
+  }
+  EXPECT_EQ(check(report), app::kExitFailed) << report;
+}
+
+TEST_F(CheckOption, ABadOwnerIsASettingError) {
+  setenv("LAWDESK_OWNER", "TOOLONG", 1);
+  std::string report;
+  EXPECT_EQ(check(report), app::kExitSetting);
+  EXPECT_NE(report.find("LAWDESK_OWNER"), std::string::npos);
+}
+
+}  // namespace

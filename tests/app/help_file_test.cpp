@@ -1,0 +1,74 @@
+// The help file shipped with the program: a topic for every screen, and F1
+// showing the topic of the screen in use.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/lawdesk.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Topic name -> its text, read the way the file's format says.
+std::map<std::string, std::string> topics() {
+  std::ifstream in(std::string(LAWDESK_SOURCE_DIR) + "/app/LAWDESK.HLP");
+  std::map<std::string, std::string> found;
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      current = line.substr(1, line.size() - 2);
+      found[current];
+    } else if (!current.empty()) {
+      found[current] += line + "\n";
+    } else {
+      EXPECT_TRUE(line.empty() || line.front() == '#') << "text before the first topic: " << line;
+    }
+  }
+  return found;
+}
+
+TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
+  const auto t = topics();
+  for (const char* name :
+       {"MAIN", "ABOUT", "GOD_FORM", "STEP_1", "STEP_2", "STEP_3", "STEP_4", "HOW_TO", "PRAY", "KEYS"}) {
+    ASSERT_TRUE(t.count(name)) << name;
+    EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
+  }
+  // The alternates of the keys that many terminals do not send.
+  for (const char* alternate : {"Ctrl+J", "Alt+Enter", "Alt+Esc", "Ctrl+]", "Shift+F1"}) {
+    EXPECT_NE(t.at("KEYS").find(alternate), std::string::npos) << alternate;
+  }
+  // Every line fits the help window.
+  for (const auto& [name, text] : t) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LE(line.size(), 68u) << name << ": " << line;
+  }
+}
+
+class Help : public InTempDir {};
+
+TEST_F(Help, F1ShowsTheTopicOfTheScreenInUse) {
+  Harness h;
+  h.start(LAWDESK);
+  const std::string menu = h.picture();
+  h.keys("F1");
+  EXPECT_TRUE(h.contains("MAIN MENU"));
+  EXPECT_TRUE(h.contains("choose the highlighted item"));
+  h.keys("Esc");
+  EXPECT_EQ(h.picture(), menu);
+  EXPECT_FALSE(h.finished());
+
+  h.keys("End Enter");  // the chain of pages
+  h.keys("S-F1");
+  EXPECT_TRUE(h.contains("IN GOD WE TRUST"));
+  h.keys("Esc Enter F1");
+  EXPECT_TRUE(h.contains("STEP 1 - GOD'S PURPOSE"));
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Import and export of the roster through the record store, each test in a
+// fresh temporary directory of its own.
+
+#include "app/roster.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/records.h"
+#include "store/store.h"
+#include "tests/roster/roster_fixture.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using roster_test::Contents;
+using roster_test::Member;
+using roster_test::RosterTest;
+
+constexpr const char* kMembersHeader = "number,name,party,state,district,chamber,phone,fax,address,email\r\n";
+constexpr const char* kCommitteesHeader = "number,name,chamber,address,phone,fax,email\r\n";
+constexpr const char* kMembershipsHeader = "member_number,committee_number,member_name,committee_name\r\n";
+
+// A committee name of 60 characters; its first 50 are what a membership keeps.
+const std::string kLongCommittee = std::string(50, 'W') + " - Subpanel";
+
+// A small valid roster: two members, two committees, one membership.
+void write_base(const fs::path& dir) {
+  roster_test::write(dir / "members.csv",
+                     std::string(kMembersHeader) +
+                         "1,\"Doe, Jane\",D,OR,03,H,202-225-0001,,\"1 Main St, Room 2\",\r\n"
+                         "2,\"Roe, Richard\",R,KS,,S,,,,\r\n");
+  roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "1,Agriculture,H,,,,\r\n" +
+                                                 "2," + kLongCommittee + ",S,,,,\r\n");
+  roster_test::write(dir / "memberships.csv", std::string(kMembershipsHeader) + "1,1,,\r\n");
+}
+
+TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
+  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  EXPECT_NE(out_.str().find("Imported 549 members, 168 committees and 0 memberships"), std::string::npos)
+      << out_.str();
+  // The one typographic apostrophe of the roster is named as a fallback.
+  EXPECT_NE(out_.str().find("(U+2019) stored as its code page 437 fallback"), std::string::npos)
+      << out_.str();
+
+  std::string report;
+  EXPECT_TRUE(store::check_files(report)) << report;
+  EXPECT_NE(report.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << report;
+  EXPECT_NE(report.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << report;
+
+  Contents c = contents();
+  ASSERT_EQ(c.members.size(), 549u);
+  ASSERT_EQ(c.committees.size(), 168u);
+  EXPECT_TRUE(c.memberships.empty());
+
+  // Numbers are given in row order from 1; senators and representatives as
+  // the roster counts them.
+  int senators = 0, representatives = 0;
+  for (std::size_t i = 0; i < c.members.size(); ++i) {
+    EXPECT_EQ(c.members[i].number, static_cast<std::int32_t>(i + 1));
+    (c.members[i].hs == "S" ? senators : representatives) += 1;
+  }
+  EXPECT_EQ(senators, 103);
+  EXPECT_EQ(representatives, 446);
+  EXPECT_EQ(c.members[0].name, "Murkowski, Frank H.");
+  EXPECT_EQ(c.committees[0].name, "Agriculture");
+  EXPECT_EQ(c.committees[0].hsj, "H");
+
+  auto named = [&](const std::string& prefix) -> const Member* {
+    for (const Member& m : c.members)
+      if (m.name.starts_with(prefix)) return &m;
+    return nullptr;
+  };
+  ASSERT_NE(named("D'Amato"), nullptr);
+  EXPECT_EQ(named("D'Amato")->name, "D'Amato, Alfonse M.");
+  ASSERT_NE(named("Gonz\xA0lez"), nullptr);  // á is byte 0xA0
+  const Member* gingrich = named("Gingrich");
+  ASSERT_NE(gingrich, nullptr);
+  EXPECT_EQ(gingrich->state, "GA");
+  EXPECT_EQ(gingrich->district, "06");
+  EXPECT_EQ(gingrich->party, "R");
+}
+
+TEST_F(RosterTest, ExportThenImportIntoEmptyFilesGivesBackTheSameRecords) {
+  // The bundled roster, a member and a committee whose fields need quoting
+  // and code page 437 letters, and memberships named both ways.
+  fs::path src = scratch("src");
+  fs::copy_file(fs::path(bundled_roster_dir()) / "members.csv", src / "members.csv");
+  fs::copy_file(fs::path(bundled_roster_dir()) / "committees.csv", src / "committees.csv");
+  ASSERT_EQ(import(src.string()), 0) << err_.str();
+
+  fs::path extra = scratch("extra");
+  roster_test::write(extra / "members.csv",
+                     std::string(kMembersHeader) +
+                         "900,\"O\"\"Brien, Se\u00E1n \u00C9.\",I,PR,AL,H,\"(202) 225-0000\",202-225-1111,"
+                         "\"Rayburn, Room \"\"2\"\"\",sean@example.org\r\n");
+  roster_test::write(extra / "committees.csv", std::string(kCommitteesHeader) + "," + kLongCommittee +
+                                                   ",J,\"Dirksen, Room 1\",1,2,c@x.org\r\n");
+  roster_test::write(extra / "memberships.csv", std::string(kMembershipsHeader) + "900,,," + kLongCommittee +
+                                                    "\r\n"
+                                                    ",142,\"Dole, Robert J.\",\r\n"
+                                                    "1,1,,\r\n");
+  ASSERT_EQ(import(extra.string()), 0) << err_.str();
+  Contents before = contents();
+  ASSERT_EQ(before.members.size(), 550u);
+  ASSERT_EQ(before.committees.size(), 169u);
+  ASSERT_EQ(before.memberships.size(), 3u);
+  EXPECT_EQ(before.committees.back().number, 169);
+  EXPECT_EQ(before.memberships.back().mbr_number, 900);
+  EXPECT_EQ(before.memberships.back().comm_name, std::string(50, 'W'));
+
+  fs::path exported = scratch("exported");
+  ASSERT_EQ(export_roster(exported.string(), quiet(), out_, err_), 0) << err_.str();
+  EXPECT_NE(out_.str().find("Exported 550 members, 169 committees and 3 memberships"), std::string::npos);
+
+  enter_fresh_directory();
+  ASSERT_EQ(import(exported.string()), 0) << err_.str();
+  EXPECT_EQ(contents(), before);
+
+  // Exporting the copy writes the same text again.
+  fs::path again = scratch("again");
+  ASSERT_EQ(export_roster(again.string(), quiet(), out_, err_), 0) << err_.str();
+  for (const char* f : {"members.csv", "committees.csv", "memberships.csv"})
+    EXPECT_EQ(roster_test::read(again / f), roster_test::read(exported / f)) << f;
+  std::string memberships = roster_test::read(again / "memberships.csv");
+  EXPECT_NE(memberships.find("900,169,\"O\"\"Brien, Se\u00E1n \u00C9.\"," + std::string(50, 'W') + "\r\n"),
+            std::string::npos)
+      << memberships;
+}
+
+TEST_F(RosterTest, GivenNumbersAreKeptAndMissingOnesFollowTheHighest) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", std::string(kMembersHeader) +
+                                               ",\"First, Ann\",D,CA,01,H,,,,\r\n"
+                                               "10,\"Second, Bo\",R,TX,02,H,,,,\r\n"
+                                               ",\"Third, Cy\",R,TX,,S,,,,\r\n");
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + ",Budget,S,,,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+
+  Contents c = contents();
+  std::vector<std::pair<std::int32_t, std::string>> numbers;
+  for (const Member& m : c.members) numbers.emplace_back(m.number, m.name);
+  EXPECT_EQ(
+      numbers,
+      (std::vector<std::pair<std::int32_t, std::string>>{
+          {1, "Doe, Jane"}, {2, "Roe, Richard"}, {10, "Second, Bo"}, {11, "First, Ann"}, {12, "Third, Cy"}}));
+  ASSERT_EQ(c.committees.size(), 3u);
+  EXPECT_EQ(c.committees[2].number, 3);
+  EXPECT_EQ(c.committees[2].name, "Budget");
+}
+
+struct BadCase {
+  const char* what;
+  std::string members;      // text of members.csv ("" = header only)
+  std::string committees;   // text of committees.csv ("" = header only)
+  std::string memberships;  // text of memberships.csv ("" = no such file)
+  std::string message;      // expected in the error output
+};
+
+TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  const Contents before = contents();
+
+  const std::string m = kMembersHeader;
+  const std::string c = kCommitteesHeader;
+  const std::string j = kMembershipsHeader;
+  const std::string ok_member = ",\"Fine, Al\",R,TX,05,H,,,,\r\n";
+  const std::string name51 = std::string(51, 'N');
+  const std::string addr61 = std::string(61, 'a');
+  // clang-format off
+  const std::vector<BadCase> cases = {
+      {"party not a letter",   m + ok_member + ",\"X, Y\",X1,TX,05,H,,,,\r\n",  "", "", "members.csv line 3, field party: \"X1\" is not one letter"},
+      {"party blank",          m + ",\"X, Y\",,TX,05,H,,,,\r\n",               "", "", "members.csv line 2, field party: is blank"},
+      {"state unknown",        m + ",\"X, Y\",R,ZZ,05,H,,,,\r\n",              "", "", "members.csv line 2, field state: \"ZZ\" is not a state or a territory"},
+      {"member chamber J",     m + ",\"X, Y\",R,TX,05,J,,,,\r\n",              "", "", "members.csv line 2, field chamber: \"J\" is not S or H"},
+      {"member chamber blank", m + ",\"X, Y\",R,TX,05,,,,,\r\n",               "", "", "members.csv line 2, field chamber: is blank; it must be S or H"},
+      {"district not digits",  m + ",\"X, Y\",R,TX,5A,H,,,,\r\n",              "", "", "members.csv line 2, field district: \"5A\" is not a district"},
+      {"district too long",    m + ",\"X, Y\",R,TX,123,H,,,,\r\n",             "", "", "field district: \"123\" is not a district"},
+      {"member number 0",      m + "0,\"X, Y\",R,TX,05,H,,,,\r\n",             "", "", "members.csv line 2, field number: \"0\" is outside 1..99999"},
+      {"member number big",    m + "100000,\"X, Y\",R,TX,05,H,,,,\r\n",        "", "", "field number: \"100000\" is outside 1..99999"},
+      {"member number text",   m + "12a,\"X, Y\",R,TX,05,H,,,,\r\n",           "", "", "field number: \"12a\" is not a whole number"},
+      {"number twice in file", m + "7,\"X, Y\",R,TX,05,H,,,,\r\n7,\"Z, Q\",R,TX,06,H,,,,\r\n", "", "", "members.csv line 3, field number: duplicate number 7 (also on line 2)"},
+      {"number already held",  m + ok_member + "2,\"X, Y\",R,TX,05,H,,,,\r\n", "", "", "members.csv line 3, field number: duplicate number 2: MEMBERS.DAT already holds it"},
+      {"name blank",           m + ",,R,TX,05,H,,,,\r\n",                      "", "", "members.csv line 2, field name: is blank"},
+      {"name too long",        m + "," + name51 + ",R,TX,05,H,,,,\r\n",         "", "", "members.csv line 2, field name: is 51 characters long; the record field holds 50"},
+      {"address too long",     m + ",\"X, Y\",R,TX,05,H,,," + addr61 + ",\r\n", "", "", "field address: is 61 characters long; the record field holds 60"},
+      {"not code page 437",    m + ",\"\u4E2D, Y\",R,TX,05,H,,,,\r\n",          "", "", "members.csv line 2, field name: character \u4E2D (U+4E2D) is not in code page 437"},
+      {"control character",    m + ",\"X,\tY\",R,TX,05,H,,,,\r\n",              "", "", "field name: control character U+0009 cannot be stored"},
+      {"invalid UTF-8",        m + ",\"X, \xC3\",R,TX,05,H,,,,\r\n",            "", "", "field name: invalid UTF-8"},
+      {"column missing",       "name,state,chamber\r\n\"X, Y\",TX,H\r\n",       "", "", "members.csv line 1: the header names no column \"party\""},
+      {"malformed CSV",        m + ok_member + ",\"X, Y,R,TX,05,H,,,,\r\n",      "", "", "members.csv line 3: a quoted field is not closed"},
+      {"committee chamber",    "", c + ",Budget,X,,,,\r\n",                     "", "committees.csv line 2, field chamber: \"X\" is not S, H or J"},
+      {"committee number big", "", c + "1000,Budget,S,,,,\r\n",                 "", "committees.csv line 2, field number: \"1000\" is outside 1..999"},
+      {"committee held",       "", c + "1,Budget,S,,,,\r\n",                    "", "committees.csv line 2, field number: duplicate number 1: COMITEE.DAT already holds it"},
+      {"committee name long",  "", c + "," + std::string(101, 'C') + ",S,,,,\r\n", "", "committees.csv line 2, field name: is 101 characters long; the record field holds 100"},
+      {"email too long",       "", c + ",Budget,S,,,," + std::string(31, 'e') + "\r\n", "", "field email: is 31 characters long; the record field holds 30"},
+      {"no such member",       "", "", j + "77,1,,\r\n",                        "memberships.csv line 2, field member_number: no member has number 77"},
+      {"no such committee",    "", "", j + "1,55,,\r\n",                        "memberships.csv line 2, field committee_number: no committee has number 55"},
+      {"member name unknown",  "", "", j + ",1,\"Nobody, Here\",\r\n",          "memberships.csv line 2, field member_name: no member is named \"Nobody, Here\""},
+      {"committee name twice", "", c + ",Agriculture,S,,,,\r\n", j + "2,,,agriculture\r\n", "memberships.csv line 2, field committee_name: 2 committees are named \"agriculture\"; give committee_number"},
+      {"neither number nor name", "", "", j + ",1,,\r\n",                       "memberships.csv line 2, field member_number: is blank and no member_name is given"},
+      {"seat held already",    "", "", j + "1,1,,\r\n",                         "memberships.csv line 2: committee 1 (Agriculture) already has a member of the name of member 1 (Doe, Jane)"},
+      {"same name on committee", m + "5,\"DOE, jane\",R,TX,05,H,,,,\r\n", "", j + "5,1,,\r\n", "committee 1 (Agriculture) already has a member of the name of member 5 (DOE, jane)"},
+      {"first 50 alike",       "", c + "9," + std::string(50, 'W') + " - Other,S,,,,\r\n", j + "2,2,,\r\n2,9,,\r\n", "memberships.csv line 3: member 2 (Roe, Richard) already sits on a committee whose name begins with the same 50 characters"},
+      {"namesake on alike",    m + "5,\"Roe, Richard\",R,TX,05,H,,,,\r\n", c + "9," + std::string(50, 'W') + " - Other,S,,,,\r\n", j + "2,2,,\r\n5,9,,\r\n", "memberships.csv line 3: a member of the name of member 5 (Roe, Richard) already sits on a committee"},
+      {"membership columns",   "", "", "who,what\r\n1,1\r\n",                  "memberships.csv line 1: the header names neither \"member_number\" nor \"member_name\""},
+  };
+  // clang-format on
+  for (const BadCase& bc : cases) {
+    SCOPED_TRACE(bc.what);
+    fs::path dir = scratch(std::string("bad-") + std::to_string(&bc - cases.data()));
+    roster_test::write(dir / "members.csv", bc.members.empty() ? m : bc.members);
+    roster_test::write(dir / "committees.csv", bc.committees.empty() ? c : bc.committees);
+    if (!bc.memberships.empty()) roster_test::write(dir / "memberships.csv", bc.memberships);
+    err_.str("");
+    EXPECT_EQ(import(dir.string()), 1);
+    EXPECT_NE(err_.str().find(bc.message), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing was imported"), std::string::npos) << err_.str();
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(fs::exists("TRANSACT"));
+  }
+}
+
+TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
+  fs::path dir = scratch("faults");
+  roster_test::write(dir / "members.csv", std::string(kMembersHeader) +
+                                              ",\"A, B\",R,ZZ,05,H,,,,\r\n"
+                                              ",\"C, D\",R,TX,05,Q,,,,\r\n");
+  roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "abc,Budget,S,,,,\r\n");
+  EXPECT_EQ(import(dir.string()), 1);
+  for (const char* says : {"members.csv line 2, field state", "members.csv line 3, field chamber",
+                           "committees.csv line 2, field number"})
+    EXPECT_NE(err_.str().find(says), std::string::npos) << says << "\n" << err_.str();
+  EXPECT_FALSE(fs::exists("MEMBERS.DAT"));  // refused before any file is touched
+}
+
+TEST_F(RosterTest, MissingFilesAreNamed) {
+  fs::path dir = scratch("empty");
+  EXPECT_EQ(import(dir.string()), 1);
+  EXPECT_NE(err_.str().find((dir / "members.csv").string() + ": no such file"), std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find((dir / "committees.csv").string() + ": no such file"), std::string::npos);
+
+  err_.str("");
+  EXPECT_EQ(export_roster(scratch("out").string(), quiet(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("MEMBERS.DAT: FILE NOT FOUND"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(scratch("out") / "members.csv"));
+}
+
+TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  const Contents before = contents();
+
+  // Many good rows in all three files; only the last membership collides,
+  // after every member, committee and the other memberships were written.
+  fs::path dir = scratch("big");
+  std::string members = kMembersHeader, committees = kCommitteesHeader, memberships = kMembershipsHeader;
+  for (int i = 0; i < 400; ++i)
+    members +=
+        ",\"Member" + std::to_string(i) + ", Some\",R,TX," + std::to_string(10 + i % 30) + ",H,,,,\r\n";
+  for (int i = 0; i < 40; ++i) committees += ",Panel " + std::to_string(i) + ",H,,,,\r\n";
+  for (int i = 0; i < 400; ++i)
+    memberships += std::to_string(3 + i) + "," + std::to_string(3 + i % 40) + ",,\r\n";
+  memberships += "3,3,,\r\n";
+  roster_test::write(dir / "members.csv", members);
+  roster_test::write(dir / "committees.csv", committees);
+  roster_test::write(dir / "memberships.csv", memberships);
+
+  EXPECT_EQ(import(dir.string()), 1);
+  EXPECT_NE(err_.str().find("memberships.csv line 402: committee 3 (Panel 0) already has a member"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(contents(), before);
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  std::string report;
+  EXPECT_TRUE(store::check_files(report)) << report;
+
+  // Without the last row the same files import whole.
+  memberships.resize(memberships.size() - std::string("3,3,,\r\n").size());
+  roster_test::write(dir / "memberships.csv", memberships);
+  ASSERT_EQ(import(dir.string()), 0) << err_.str();
+  Contents after = contents();
+  EXPECT_EQ(after.members.size(), 402u);
+  EXPECT_EQ(after.committees.size(), 42u);
+  EXPECT_EQ(after.memberships.size(), 401u);
+}
+
+TEST_F(RosterTest, TruncateCutsLongTextToItsField) {
+  fs::path dir = scratch("long");
+  roster_test::write(dir / "members.csv", std::string(kMembersHeader) + "," + std::string(45, 'N') +
+                                              " Jr.   Tail,R,TX,05,H,,,,\r\n");
+  roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "," + std::string(120, 'C') +
+                                                 ",S,,,," + std::string(40, 'e') + "\r\n");
+  roster_test::write(dir / "memberships.csv", std::string(kMembershipsHeader) + "1,1,,\r\n");
+  EXPECT_EQ(import(dir.string()), 1);  // refused without the option
+
+  RosterOptions cut = quiet();
+  cut.truncate = true;
+  ASSERT_EQ(import_roster(dir.string(), cut, out_, err_), 0) << err_.str();
+  Contents c = contents();
+  ASSERT_EQ(c.members.size(), 1u);
+  EXPECT_EQ(c.members[0].name, std::string(45, 'N') + " Jr.");  // cut at 50, blanks after the cut dropped
+  EXPECT_EQ(c.committees[0].name, std::string(100, 'C'));
+  EXPECT_EQ(c.committees[0].email, std::string(30, 'e'));
+  ASSERT_EQ(c.memberships.size(), 1u);
+  EXPECT_EQ(c.memberships[0].comm_name, std::string(50, 'C'));
+  EXPECT_EQ(c.memberships[0].cong_name, std::string(45, 'N') + " Jr.");
+}
+
+TEST_F(RosterTest, LongRunsShowAProgressLineOnlyWhenAsked) {
+  fs::path dir = scratch("many");
+  std::string members = kMembersHeader;
+  for (int i = 0; i < 6000; ++i) members += ",\"M" + std::to_string(i) + "\",D,NY,01,H,,,,\r\n";
+  roster_test::write(dir / "members.csv", members);
+  roster_test::write(dir / "committees.csv", kCommitteesHeader);
+
+  std::ostringstream out, err;
+  RosterOptions loud;
+  loud.progress = true;
+  ASSERT_EQ(import_roster(dir.string(), loud, out, err), 0) << err.str();
+  EXPECT_NE(err.str().find("\rImporting members: 6000 of 6000\n"), std::string::npos) << err.str();
+
+  enter_fresh_directory();
+  std::ostringstream err2;
+  ASSERT_EQ(import_roster(dir.string(), quiet(), out, err2), 0) << err2.str();
+  EXPECT_EQ(err2.str(), "");
+}
+
+}  // namespace
+}  // namespace app

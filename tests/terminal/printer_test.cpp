@@ -1,0 +1,228 @@
+// The standard printer: appending to LAWDESK_PRINTER, the spooler through
+// a stand-in `lp` on PATH, and the device-error prompt's four answers.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen/printer.h"
+#include "screen/screen.h"
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the procedure under test does and saw.
+std::vector<std::string> g_bands;
+std::vector<int> g_results;  // 1 true, 0 false, per band
+bool g_went_on = false;      // the procedure came back from its writes
+
+void print_bands() {
+  screen::show(12, 30, "UNDER THE BOX");
+  for (const std::string& b : g_bands) g_results.push_back(screen::printer_write(b) ? 1 : 0);
+  g_went_on = true;
+}
+
+void print_and_flush() {
+  print_bands();
+  screen::printer_flush();
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class Printer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "lawdesk-printer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    g_bands.clear();
+    g_results.clear();
+    g_went_on = false;
+    unset_printer_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", "");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // A stand-in spooler: records its arguments, PRINTER and each job's bytes.
+  void fake_lp(const std::string& body) {
+    fs::create_directories(dir_ / "bin");
+    const fs::path lp = dir_ / "bin" / "lp";
+    std::ofstream(lp) << "#!/bin/sh\n" << body;
+    fs::permissions(lp, fs::perms::owner_all);
+    path_ = std::make_unique<EnvVar>("PATH", (dir_ / "bin").string() + ":/usr/bin:/bin");
+  }
+  void recording_lp() {
+    fake_lp("d='" + dir_.string() + "'\n"
+            "n=$(ls \"$d\" | grep -c '^job')\n"
+            "printf '%s|%s\\n' \"$*\" \"$PRINTER\" > \"$d/args$n\"\n"
+            "cat > \"$d/job$n\"\n");
+  }
+  int jobs() const {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().starts_with("job");
+    return n;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<EnvVar> unset_printer_, target_, path_;
+};
+
+TEST_F(Printer, FileTargetAppendsEveryWriteAsItIs) {
+  const fs::path out = dir_ / "printer.out";
+  std::ofstream(out) << "old";
+  target_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", out.string());
+  g_bands = {"NAME    STATE\r\n\r", std::string("\0\xFF\x1B", 3) + "\f\r"};
+  Harness h;
+  h.start(print_bands);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1, 1}));
+  EXPECT_EQ(slurp(out), "oldNAME    STATE\r\n\r" + std::string("\0\xFF\x1B", 3) + "\f\r");
+}
+
+// A target in a folder that does not exist: each answer of the prompt.
+TEST_F(Printer, UnwritableFileRaisesThePromptAndEachAnswerDoesItsPart) {
+  const fs::path out = dir_ / "missing" / "printer.out";
+  target_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", out.string());
+  struct Case {
+    const char* keys;
+    std::vector<int> results;
+    bool went_on;
+  };
+  const Case cases[] = {
+      {"F", {0}, true},                 // Fail: the write fails
+      {"I", {1}, true},                 // Ignore: it "worked", nothing written
+      {"Tab Tab Enter", {0}, true},     // Retry, Abort, Fail by the bar
+      {"Esc I", {1}, true},             // Esc does not leave the prompt
+      {"A", {}, false},                 // Abort: the program ends
+      {"Enter F", {0}, true},           // Retry fails again: asked again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    g_bands = {"band\r\n"};
+    g_results.clear();
+    g_went_on = false;
+    Harness h;
+    h.start(print_bands);
+    ASSERT_TRUE(h.waiting());
+    EXPECT_TRUE(h.contains("Printer Error"));
+    EXPECT_TRUE(h.contains("Cannot open"));
+    EXPECT_EQ(h.text(14, 26, 7), " Retry ");
+    EXPECT_EQ(h.color(14, 26), 0x70);  // Retry is offered first
+    h.keys(c.keys);
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(g_results, c.results);
+    EXPECT_EQ(g_went_on, c.went_on);
+    EXPECT_FALSE(fs::exists(out));
+    if (c.went_on) {
+      EXPECT_EQ(h.text(12, 30, 13), "UNDER THE BOX");  // the box is gone again
+      EXPECT_FALSE(h.contains("Printer Error"));
+    }
+  }
+}
+
+TEST_F(Printer, RetryAfterTheFaultIsMendedWritesOnce) {
+  const fs::path out = dir_ / "later" / "printer.out";
+  target_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", out.string());
+  g_bands = {"one\r\n", "two\r\n"};
+  Harness h;
+  h.start(print_bands);
+  ASSERT_TRUE(h.contains("Printer Error"));
+  fs::create_directory(dir_ / "later");
+  h.keys("Enter");
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1, 1}));
+  EXPECT_EQ(slurp(out), "one\r\ntwo\r\n");
+}
+
+TEST_F(Printer, SpoolerGetsOneRawJobPerPageWithPrinterHonoured) {
+  recording_lp();
+  EnvVar printer("PRINTER", "desk1");
+  g_bands = {"TITLE\r\n", "line 1\r\n", "PAGE 1\r\n\f\r", "line 2\r\n", "PAGE 2\r\n\f\r", "tail"};
+  Harness h;
+  h.start(print_and_flush);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>(6, 1)));
+  ASSERT_EQ(jobs(), 3);
+  EXPECT_EQ(slurp(dir_ / "job0"), "TITLE\r\nline 1\r\nPAGE 1\r\n\f\r");
+  EXPECT_EQ(slurp(dir_ / "job1"), "line 2\r\nPAGE 2\r\n\f\r");
+  EXPECT_EQ(slurp(dir_ / "job2"), "tail");
+  EXPECT_EQ(slurp(dir_ / "args0"), "-o raw|desk1\n");
+}
+
+TEST_F(Printer, RefusingSpoolerShowsItsMessageAndFailDropsThePage) {
+  fake_lp("cat >/dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+  g_bands = {"line\r\n", "PAGE 1\r\n\f\r"};
+  Harness h;
+  h.start(print_and_flush);
+  ASSERT_TRUE(h.waiting());
+  EXPECT_TRUE(h.contains("lp: The printer or class does not exist."));
+  h.keys("F");
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1, 0}));
+  EXPECT_EQ(jobs(), 0);
+}
+
+TEST_F(Printer, SpoolerThatDiesWithoutReadingIsAFailure) {
+  fake_lp("exit 0\n");  // takes nothing: the write meets a closed pipe
+  g_bands = {std::string(1 << 20, 'x') + "\f"};
+  Harness h;
+  h.start(print_bands);
+  ASSERT_TRUE(h.waiting());
+  EXPECT_TRUE(h.contains("did not take the output"));
+  h.keys("I");
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1}));
+}
+
+TEST_F(Printer, MissingSpoolerIsReported) {
+  fs::create_directories(dir_ / "empty");
+  path_ = std::make_unique<EnvVar>("PATH", (dir_ / "empty").string());
+  g_bands = {"\f"};
+  Harness h;
+  h.start(print_bands);
+  ASSERT_TRUE(h.waiting());
+  EXPECT_TRUE(h.contains("lp is not installed")) << h.dump();
+  h.keys("Enter I");  // Retry finds it missing again
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1}));
+}
+
+}  // namespace
