@@ -141,4 +141,25 @@ TEST(AppCommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
 }
 
+TEST(AppCommandLine, RosterImportExportAndCheck) {
+  Session s;
+  std::string out;
+  EXPECT_EQ(s.run("--import-roster", &out), 0) << out;
+  EXPECT_EQ(s.run("--check", &out), 0) << out;
+  EXPECT_NE(out.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << out;
+  EXPECT_NE(out.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << out;
+  fs::create_directory(s.dir() / "out");
+  EXPECT_EQ(s.run("--export out", &out), 0) << out;
+  EXPECT_TRUE(fs::exists(s.dir() / "out" / "members.csv"));
+  // A folder without the files: refused, nothing written.
+  EXPECT_EQ(s.run("--import missing", &out), 1) << out;
+  EXPECT_EQ(s.run("--import", &out), 2) << out;
+  // The program opens on the imported files.
+  s.start();
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  s.keys("Escape");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.run("--check", &out), 0) << out;
+}
+
 }  // namespace
