@@ -250,9 +250,12 @@ class RowReader {
     for (char32_t c : conv.replaced) {
       std::string shown;
       text::append_utf8(shown, c);
+      char to = '?';
+      for (const text::Fallback& f : text::fallbacks())
+        if (f.from == c) to = f.to;
       notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
                        std::string(field) + ": " + shown + " (" + text::code_point_name(c) +
-                       ") stored as its code page 437 fallback");
+                       ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
     }
     if (conv.bytes.size() > length) {
       if (!options_.truncate) {

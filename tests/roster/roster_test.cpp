@@ -49,7 +49,10 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   EXPECT_NE(out_.str().find("Imported 549 members, 168 committees and 0 memberships"), std::string::npos)
       << out_.str();
   // The one typographic apostrophe of the roster is named as a fallback.
-  EXPECT_NE(out_.str().find("(U+2019) stored as its code page 437 fallback"), std::string::npos)
+  EXPECT_NE(
+      out_.str().find("members.csv line 70, field name: \u2019 (U+2019) is not in code page 437 and was "
+                      "stored as \"'\""),
+      std::string::npos)
       << out_.str();
 
   std::string report;
