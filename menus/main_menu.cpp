@@ -104,7 +104,7 @@ void MAIN() {
   static constexpr std::array<menus::Action, 6> actions = {{
     {nullptr,    false},  // " Members "
     {nullptr,    false},  // " Committees "
-    {nullptr,    false},  // " Print Menu "
+    {PRINT_MENU, false},  // " Print Menu "
     {ABOUT,      false},  // " About "
     {nullptr,    true},   // " Quit "
     {GOD_FORM,   false},  // "GOD"

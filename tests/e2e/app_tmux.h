@@ -79,8 +79,8 @@ class Session {
     fs::remove(dir_ / "output", ec);
     // The shell waits for a line before it starts the program, so that the
     // pane's output is recorded from the program's first byte.
-    const std::string program = "read go; cd " + quote(dir_.string()) + " && LAWDESK_OWNER=" + quote(owner_) +
-                                " " + quote(LAWDESK_BINARY) + " " + args + "; echo $? > exit-status.tmp" +
+    const std::string program = "read go; cd " + quote(dir_.string()) + " && " + settings() + " " +
+                                quote(LAWDESK_BINARY) + " " + args + "; echo $? > exit-status.tmp" +
                                 " && mv exit-status.tmp exit-status";
     const std::string cmd = tmux() + " -f " + quote((dir_ / "tmux.conf").string()) +
                             " new-session -d -x 80 -y 25 " + quote("sh -c " + quote(program));
@@ -149,9 +149,9 @@ class Session {
 
   // Runs the program with options outside tmux, in the folder.
   int run(const std::string& args, std::string* output = nullptr) const {
-    return shell("cd " + quote(dir_.string()) + " && LAWDESK_OWNER=" + quote(owner_) + " " +
-                     quote(LAWDESK_BINARY) + " " + args,
-                 output);
+    return shell(
+        "cd " + quote(dir_.string()) + " && " + settings() + " " + quote(LAWDESK_BINARY) + " " + args,
+        output);
   }
 
  private:
@@ -169,6 +169,11 @@ class Session {
     return n;
   }
   std::string tmux() const { return "tmux -L " + socket_; }
+  // The owner identifier, and listings into a file of the folder (never a
+  // real printer).
+  std::string settings() const {
+    return "LAWDESK_OWNER=" + quote(owner_) + " LAWDESK_PRINTER=" + quote((dir_ / "printer.out").string());
+  }
 
   std::string owner_;
   fs::path dir_;
