@@ -18,6 +18,7 @@
 #include "reports/report_writer.h"
 #include "reports/reports.h"
 #include "screen/backend.h"
+#include "screen/screen.h"
 #include "store/globals.h"
 #include "store/records.h"
 #include "store/testing.h"
@@ -228,8 +229,28 @@ void BM_ListingSqlite(benchmark::State& state) {
   fs::current_path(home);
 }
 
+// The share of the printer alone: one detail-sized write per member.
+void BM_PrinterOnly(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path home = fs::current_path();
+  {
+    Env env(n, false);
+    const std::string line(69, 'x');
+    for (auto _ : state) {
+      state.PauseTiming();
+      env.truncate_printer();
+      state.ResumeTiming();
+      for (int i = 0; i < n; ++i) screen::printer_write(line + "\r\n\r");
+    }
+    state.counters["per_member"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+  fs::current_path(home);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ListingStore)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListingSqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrinterOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
