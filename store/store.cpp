@@ -979,6 +979,7 @@ bool check_files(std::string& report) {
   bool sound = true;
   for (const char* log : {"TRANSACT", kSingleLog}) {
     if (!env().exists(log)) continue;
+    if (Journal::idle(log)) continue;
     std::vector<Journal::Entry> entries;
     std::string problem;
     bool readable = Journal::inspect(log, entries, problem);
