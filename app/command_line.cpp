@@ -14,8 +14,9 @@ namespace {
 bool set_kind(Command& c, Command::Kind kind, std::string_view option) {
   if (c.kind != Command::Start) {
     c.kind = Command::Usage;
-    c.problem = "only one of --help, --version, --check, --import, --import-roster and --export may be given (" +
-                std::string(option) + ")";
+    c.problem =
+        "only one of --help, --version, --check, --import, --import-roster and --export may be given (" +
+        std::string(option) + ")";
     return false;
   }
   c.kind = kind;

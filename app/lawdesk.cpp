@@ -44,12 +44,14 @@ void G_OPENFILES2(store::File& f) {
     case store::kKeyFileMustBeRebuilt:
       screen::set_colors(0, 7);
       status_line("REBUILDING KEY FILES FOR " + name);
-      if (!store::build(f)) stop_for_good("Cannot Build " + name + " - Error: " + std::string(store::error()));
+      if (!store::build(f))
+        stop_for_good("Cannot Build " + name + " - Error: " + std::string(store::error()));
       screen::set_colors(7, 0);
       screen::blank(25, 1, 1, 80);
       return;
     case store::kFileNotFound:
-      if (!store::create(f)) stop_for_good("Cannot Create " + name + " - Error: " + std::string(store::error()));
+      if (!store::create(f))
+        stop_for_good("Cannot Create " + name + " - Error: " + std::string(store::error()));
       return;
     default:
       stop_for_good("Cannot Open " + name + " - Error: " + std::string(store::error()));

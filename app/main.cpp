@@ -1,8 +1,38 @@
-#include <cstdio>
+// The program's command line. With no option the program runs on the
+// terminal; every option does its work without the screen.
 
-#include "app/version.h"
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+#include <vector>
 
-int main() {
-  std::printf("%s %s\n", app::kProgramName, app::kVersion);
-  return 0;
+#include "app/command_line.h"
+#include "app/lawdesk.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+#include "store/records.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const app::Command command = app::parse_command_line(args);
+  if (command.kind != app::Command::Start) return app::run_command(command, std::cout, std::cerr);
+
+  if (!app::apply_owner(std::getenv("LAWDESK_OWNER"), std::cerr)) return app::kExitSetting;
+  auto terminal = screen::make_terminal_backend();
+  if (!terminal) {
+    std::cerr << "lawdesk: " << screen::terminal_error() << '\n';
+    return app::kExitSetting;
+  }
+  screen::set_backend(terminal.get());
+  screen::run(LAWDESK);
+  screen::set_backend(nullptr);
+  terminal.reset();
+  // The files stay open for the whole run; they are given back here, before
+  // the program's static objects go away.
+  store::close(store::JOI);
+  store::close(store::COM);
+  store::close(store::MBR);
+
+  if (const int signal = screen::terminal_signal(); signal != 0) return 128 + signal;
+  return app::files_opened() ? app::kExitOk : app::kExitFailed;
 }

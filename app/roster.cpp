@@ -41,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kMaxMemberNumber = 99999;  // JOI:MBR_NUMBER holds five digits
+constexpr std::int32_t kMaxMemberNumber = 99999;   // JOI:MBR_NUMBER holds five digits
 constexpr std::int32_t kMaxCommitteeNumber = 999;  // COM:NUMBER holds three
 constexpr std::size_t kMaxReported = 20;           // messages shown before "... and N more"
 constexpr std::size_t kProgressFrom = 5000;        // rows or records before a progress line shows
@@ -75,7 +75,8 @@ class Problems {
   std::size_t count() const { return messages_.size(); }
 
   void print(std::ostream& err) const {
-    for (std::size_t i = 0; i < messages_.size() && i < kMaxReported; ++i) err << "lawdesk: " << messages_[i] << '\n';
+    for (std::size_t i = 0; i < messages_.size() && i < kMaxReported; ++i)
+      err << "lawdesk: " << messages_[i] << '\n';
     if (messages_.size() > kMaxReported)
       err << "lawdesk: ... and " << messages_.size() - kMaxReported << " more\n";
   }
@@ -232,7 +233,8 @@ class RowReader {
 
   // Text for a record field of `length` characters: code page 437, trailing
   // blanks dropped (the field is blank-filled anyway).
-  std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length, bool required) {
+  std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length,
+                   bool required) {
     std::string_view utf8 = cell(col);
     while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
     if (required && trim(utf8).empty()) {
@@ -248,8 +250,12 @@ class RowReader {
     for (char32_t c : conv.replaced) {
       std::string shown;
       text::append_utf8(shown, c);
-      notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " + std::string(field) +
-                       ": " + shown + " (" + text::code_point_name(c) + ") stored as its code page 437 fallback");
+      char to = '?';
+      for (const text::Fallback& f : text::fallbacks())
+        if (f.from == c) to = f.to;
+      notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
+                       std::string(field) + ": " + shown + " (" + text::code_point_name(c) +
+                       ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
     }
     if (conv.bytes.size() > length) {
       if (!options_.truncate) {
@@ -264,7 +270,8 @@ class RowReader {
   }
 
   // A number in 1..max, or nullopt when blank (the import gives one).
-  std::optional<std::int32_t> number(std::string_view field, std::optional<std::size_t> col, std::int32_t max) {
+  std::optional<std::int32_t> number(std::string_view field, std::optional<std::size_t> col,
+                                     std::int32_t max) {
     std::string_view s = trim(cell(col));
     if (s.empty()) return std::nullopt;
     std::int64_t v = 0;
@@ -370,8 +377,8 @@ struct Roster {
   std::vector<MembershipRow> memberships;
 };
 
-void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems, std::vector<std::string>& notes,
-                  std::vector<MemberRow>& out) {
+void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems,
+                  std::vector<std::string>& notes, std::vector<MemberRow>& out) {
   auto number = sheet.column("number", false);
   auto name = sheet.column("name", true);
   auto party = sheet.column("party", true);
@@ -402,8 +409,8 @@ void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems
   }
 }
 
-void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems, std::vector<std::string>& notes,
-                     std::vector<CommitteeRow>& out) {
+void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems,
+                     std::vector<std::string>& notes, std::vector<CommitteeRow>& out) {
   auto number = sheet.column("number", false);
   auto name = sheet.column("name", true);
   auto chamber = sheet.column("chamber", true);
@@ -457,7 +464,8 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
     }
     if (!j.committee && r.ok()) {
       j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false);
-      if (r.ok() && j.committee_name.empty()) r.fail("committee_number", "is blank and no committee_name is given");
+      if (r.ok() && j.committee_name.empty())
+        r.fail("committee_number", "is blank and no committee_name is given");
     }
     if (r.ok()) out.push_back(std::move(j));
   }
@@ -540,8 +548,8 @@ void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t hi
     auto [it, fresh] = given.emplace(*r.number, r.line);
     if (!fresh) {
       problems.add(file, r.line, "number",
-                   "duplicate number " + std::to_string(*r.number) + " (also on line " + std::to_string(it->second) +
-                       ")");
+                   "duplicate number " + std::to_string(*r.number) + " (also on line " +
+                       std::to_string(it->second) + ")");
     } else if (exists(*r.number)) {
       problems.add(file, r.line, "number",
                    "duplicate number " + std::to_string(*r.number) + ": " + std::string(data_file) +
@@ -673,7 +681,8 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
     if (problems.count() > kMaxReported) return;
     if (j.member) {
       if (!member_exists(*j.member)) {
-        problems.add(kMembershipsCsv, j.line, "member_number", "no member has number " + std::to_string(*j.member));
+        problems.add(kMembershipsCsv, j.line, "member_number",
+                     "no member has number " + std::to_string(*j.member));
         continue;
       }
     } else if (!find_member_by_name(j, problems)) {
@@ -691,8 +700,9 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
     std::int32_t member = store::MBR.NUMBER;
     std::int32_t committee = store::COM.NUMBER;
     if (member > kMaxMemberNumber) {
-      problems.add(kMembershipsCsv, j.line, "member_number",
-                   "member " + std::to_string(member) + " has a number above 99999 and cannot sit on a committee");
+      problems.add(
+          kMembershipsCsv, j.line, "member_number",
+          "member " + std::to_string(member) + " has a number above 99999 and cannot sit on a committee");
       continue;
     }
     std::string member_name = store::MBR.NAME.str();
@@ -706,14 +716,16 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
     store::JOI.MBR_NUMBER = member;
     store::JOI.COMM_NAME = committee_name;
 
-    std::string who = "member " + std::to_string(member) + " (" + text::to_utf8(store::JOI.CONG_NAME.trimmed()) + ")";
+    std::string who =
+        "member " + std::to_string(member) + " (" + text::to_utf8(store::JOI.CONG_NAME.trimmed()) + ")";
     std::string which =
         "committee " + std::to_string(committee) + " (" + text::to_utf8(store::JOI.COMM_NAME.trimmed()) + ")";
     std::string collision;
     if (store::duplicate(store::JOI.BY_COMMITTEE))
       collision = which + " already has a member of the name of " + who;
     else if (store::duplicate(store::JOI.BY_MEM))
-      collision = who + " already sits on a committee whose name begins with the same 50 characters as " + which;
+      collision =
+          who + " already sits on a committee whose name begins with the same 50 characters as " + which;
     else if (store::duplicate(store::JOI.PERSON_KEY))
       collision = "a member of the name of " + who +
                   " already sits on a committee whose name begins with the same 50 characters as " + which;
@@ -775,16 +787,19 @@ bool scan(store::File& f, store::Key& key, Visit visit, Problems& problems) {
 
 }  // namespace
 
-int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err) {
+int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
   Problems problems;
   std::vector<std::string> notes;
   Roster roster;
   const fs::path from(dir);
 
-  Sheet members(kMembersCsv, problems), committees(kCommitteesCsv, problems), memberships(kMembershipsCsv, problems);
+  Sheet members(kMembersCsv, problems), committees(kCommitteesCsv, problems),
+      memberships(kMembershipsCsv, problems);
   bool present = false;
   if (members.load(from, false, present)) read_members(members, options, problems, notes, roster.members);
-  if (committees.load(from, false, present)) read_committees(committees, options, problems, notes, roster.committees);
+  if (committees.load(from, false, present))
+    read_committees(committees, options, problems, notes, roster.committees);
   if (memberships.load(from, true, present) && present)
     read_memberships(memberships, options, problems, notes, roster.memberships);
   if (problems.any()) {
@@ -803,10 +818,10 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   if (store::errorcode() != 0) {
     problems.add("TRANSACT: " + store_error());
   } else {
-    give_numbers(roster.members, kMembersCsv, highest_member(), kMaxMemberNumber, member_exists, "MEMBERS.DAT",
-                 problems);
-    give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber, committee_exists,
-                 "COMITEE.DAT", problems);
+    give_numbers(roster.members, kMembersCsv, highest_member(), kMaxMemberNumber, member_exists,
+                 "MEMBERS.DAT", problems);
+    give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber,
+                 committee_exists, "COMITEE.DAT", problems);
     if (!problems.any() && add_members(roster.members, options, err, problems) &&
         add_committees(roster.committees, options, err, problems))
       add_memberships(roster.memberships, options, err, problems);
@@ -828,12 +843,13 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
     return 1;
   }
   for (const std::string& n : notes) out << "lawdesk: " << n << '\n';
-  out << "Imported " << roster.members.size() << " members, " << roster.committees.size() << " committees and "
-      << roster.memberships.size() << " memberships from " << dir << ".\n";
+  out << "Imported " << roster.members.size() << " members, " << roster.committees.size()
+      << " committees and " << roster.memberships.size() << " memberships from " << dir << ".\n";
   return 0;
 }
 
-int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err) {
+int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
   Problems problems;
   const fs::path to(dir);
   std::error_code ec;
@@ -850,8 +866,8 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
 
   std::string members, committees, memberships;
   std::size_t n_members = 0, n_committees = 0;
-  csv::write_row(members, {"number", "name", "party", "state", "district", "chamber", "phone", "fax", "address",
-                           "email"});
+  csv::write_row(members, {"number", "name", "party", "state", "district", "chamber", "phone", "fax",
+                           "address", "email"});
   csv::write_row(committees, {"number", "name", "chamber", "address", "phone", "fax", "email"});
   csv::write_row(memberships, {"member_number", "committee_number", "member_name", "committee_name"});
 
@@ -866,34 +882,35 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     auto& m = store::MBR;
     auto& c = store::COM;
     auto& j = store::JOI;
-    ok = scan(
-             m, m.BY_NUMBER,
-             [&] {
-               csv::write_row(members, {std::to_string(static_cast<std::int32_t>(m.NUMBER)), utf8_field(m.NAME),
-                                        utf8_field(m.PARTY), utf8_field(m.STATE), utf8_field(m.DISTRICT),
-                                        utf8_field(m.HS), utf8_field(m.PHONE), utf8_field(m.FAX),
-                                        utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
-               ++n_members;
-               progress.step();
-             },
-             problems) &&
-         scan(
-             c, c.BY_NUMBER,
-             [&] {
-               csv::write_row(committees, {std::to_string(static_cast<std::int32_t>(c.NUMBER)), utf8_field(c.NAME),
-                                           utf8_field(c.HSJ), utf8_field(c.ADDRESS), utf8_field(c.PHONE),
-                                           utf8_field(c.FAX), utf8_field(c.EMAIL)});
-               ++n_committees;
-               progress.step();
-             },
-             problems) &&
-         scan(
-             j, j.BY_MEM,
-             [&] {
-               seats.push_back({j.MBR_NUMBER, j.COM_NUMBER, utf8_field(j.CONG_NAME), utf8_field(j.COMM_NAME)});
-               progress.step();
-             },
-             problems);
+    ok =
+        scan(
+            m, m.BY_NUMBER,
+            [&] {
+              csv::write_row(members, {std::to_string(static_cast<std::int32_t>(m.NUMBER)),
+                                       utf8_field(m.NAME), utf8_field(m.PARTY), utf8_field(m.STATE),
+                                       utf8_field(m.DISTRICT), utf8_field(m.HS), utf8_field(m.PHONE),
+                                       utf8_field(m.FAX), utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
+              ++n_members;
+              progress.step();
+            },
+            problems) &&
+        scan(
+            c, c.BY_NUMBER,
+            [&] {
+              csv::write_row(committees, {std::to_string(static_cast<std::int32_t>(c.NUMBER)),
+                                          utf8_field(c.NAME), utf8_field(c.HSJ), utf8_field(c.ADDRESS),
+                                          utf8_field(c.PHONE), utf8_field(c.FAX), utf8_field(c.EMAIL)});
+              ++n_committees;
+              progress.step();
+            },
+            problems) &&
+        scan(
+            j, j.BY_MEM,
+            [&] {
+              seats.push_back({j.MBR_NUMBER, j.COM_NUMBER, utf8_field(j.CONG_NAME), utf8_field(j.COMM_NAME)});
+              progress.step();
+            },
+            problems);
   }
   close_files();
   if (ok) {
@@ -901,9 +918,10 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
       return a.member != b.member ? a.member < b.member : a.committee < b.committee;
     });
     for (const Seat& s : seats)
-      csv::write_row(memberships,
-                     {std::to_string(s.member), std::to_string(s.committee), s.member_name, s.committee_name});
-    ok = write_whole(to, kMembersCsv, members, problems) && write_whole(to, kCommitteesCsv, committees, problems) &&
+      csv::write_row(memberships, {std::to_string(s.member), std::to_string(s.committee), s.member_name,
+                                   s.committee_name});
+    ok = write_whole(to, kMembersCsv, members, problems) &&
+         write_whole(to, kCommitteesCsv, committees, problems) &&
          write_whole(to, kMembershipsCsv, memberships, problems);
   }
   if (!ok) {

@@ -118,9 +118,7 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool needs_quotes(std::string_view s) {
-  return s.find_first_of(",\"\r\n") != std::string_view::npos;
-}
+bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std::string_view::npos; }
 
 }  // namespace
 
@@ -129,7 +127,8 @@ bool parse(std::string_view text, Table& table, ParseError& error) {
   Reader reader(text);
   std::size_t line = 0;
   if (!reader.next(table.header, line)) {
-    error = reader.failed() ? reader.error() : ParseError{1, "the file is empty: a header row naming the columns is needed"};
+    error = reader.failed() ? reader.error()
+                            : ParseError{1, "the file is empty: a header row naming the columns is needed"};
     return false;
   }
   Row row;

@@ -73,15 +73,17 @@ class Workspace {
                                                             "OH", "MI", "GA", "NC", "VA", "AL"};
     std::mt19937 rng(104);  // fixed seed: the same rows every run
     std::string members;
-    app::csv::write_row(members, {"name", "party", "state", "district", "chamber", "phone", "fax", "address", "email"});
+    app::csv::write_row(
+        members, {"name", "party", "state", "district", "chamber", "phone", "fax", "address", "email"});
     for (int i = 0; i < kMembers; ++i) {
       unsigned r = static_cast<unsigned>(rng());
       std::string surname = "Surname" + std::to_string(r % 1000000);
       std::string district = std::to_string(10 + r % 40);
       bool senator = r % 5 == 0;
-      app::csv::write_row(members, {surname + ", Given M.", r % 2 ? "D" : "R", kStates[(r >> 8) % kStates.size()],
-                                    senator ? "" : district, senator ? "S" : "H", "202-225-" + std::to_string(r % 10000),
-                                    "202-225-0000", "1 Independence Ave", "member" + std::to_string(i) + "@house.gov"});
+      app::csv::write_row(
+          members, {surname + ", Given M.", r % 2 ? "D" : "R", kStates[(r >> 8) % kStates.size()],
+                    senator ? "" : district, senator ? "S" : "H", "202-225-" + std::to_string(r % 10000),
+                    "202-225-0000", "1 Independence Ave", "member" + std::to_string(i) + "@house.gov"});
     }
     fs::create_directories(source());
     std::ofstream(source() / "members.csv", std::ios::binary) << members;
@@ -164,21 +166,23 @@ void BM_SqliteInsertMembers(benchmark::State& state) {
     }
     sqlite3* db = nullptr;
     sqlite3_open((dir / "members.db").c_str(), &db);
-    check(sqlite3_exec(db,
-                       "CREATE TABLE members(number INTEGER NOT NULL, name TEXT, party TEXT, state TEXT, phone TEXT,"
-                       " fax TEXT, district TEXT, address TEXT, email TEXT, hs TEXT);"
-                       "CREATE INDEX by_name ON members(name COLLATE NOCASE);"
-                       "CREATE INDEX by_state ON members(state COLLATE NOCASE, district COLLATE NOCASE,"
-                       " party COLLATE NOCASE, name COLLATE NOCASE);"
-                       "CREATE INDEX by_hs ON members(hs COLLATE NOCASE, name COLLATE NOCASE);"
-                       "CREATE UNIQUE INDEX by_number ON members(number);",
-                       nullptr, nullptr, nullptr),
+    check(sqlite3_exec(
+              db,
+              "CREATE TABLE members(number INTEGER NOT NULL, name TEXT, party TEXT, state TEXT, phone TEXT,"
+              " fax TEXT, district TEXT, address TEXT, email TEXT, hs TEXT);"
+              "CREATE INDEX by_name ON members(name COLLATE NOCASE);"
+              "CREATE INDEX by_state ON members(state COLLATE NOCASE, district COLLATE NOCASE,"
+              " party COLLATE NOCASE, name COLLATE NOCASE);"
+              "CREATE INDEX by_hs ON members(hs COLLATE NOCASE, name COLLATE NOCASE);"
+              "CREATE UNIQUE INDEX by_number ON members(number);",
+              nullptr, nullptr, nullptr),
           db, state);
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO members(number, name, party, state, phone, fax, district, address, email, hs)"
-                             " VALUES(?,?,?,?,?,?,?,?,?,?)",
-                             -1, &insert, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO members(number, name, party, state, phone, fax, district, address, email, hs)"
+              " VALUES(?,?,?,?,?,?,?,?,?,?)",
+              -1, &insert, nullptr),
           db, state);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, state);
     // CSV columns: name, party, state, district, chamber, phone, fax, address, email

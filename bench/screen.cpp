@@ -2,13 +2,14 @@
 // opening and closing a full-screen window, a one-row scroll of the list area
 // with the new row displayed, and moving a point field's bar.
 
+#include "screen/screen.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "screen/backend.h"
 #include "screen/keys.h"
-#include "screen/screen.h"
 
 namespace {
 

@@ -14,17 +14,17 @@ namespace {
 using screen::MenuItem;
 
 // Colour bytes of the flag and the menu.
-constexpr screen::Color kTitle = 0x0E;     // yellow on black
-constexpr screen::Color kPole = 0x07;      // light grey blocks
-constexpr screen::Color kFinial = 0x7E;    // yellow blocks on light grey
-constexpr screen::Color kUnion = 0x1F;     // white asterisks on blue
-constexpr screen::Color kUnionText = 0x1B; // light cyan on blue
-constexpr screen::Color kWhite = 0x0F;     // white stripe blocks
-constexpr screen::Color kRed = 0x04;       // red stripe blocks
-constexpr screen::Color kMotto = 0x0D;     // light magenta on black
-constexpr screen::Color kItem = 0x4F;      // white on red
-constexpr screen::Color kItemBar = 0x70;   // black on light grey
-constexpr screen::Color kGodBar = 0x4E;    // yellow on red
+constexpr screen::Color kTitle = 0x0E;      // yellow on black
+constexpr screen::Color kPole = 0x07;       // light grey blocks
+constexpr screen::Color kFinial = 0x7E;     // yellow blocks on light grey
+constexpr screen::Color kUnion = 0x1F;      // white asterisks on blue
+constexpr screen::Color kUnionText = 0x1B;  // light cyan on blue
+constexpr screen::Color kWhite = 0x0F;      // white stripe blocks
+constexpr screen::Color kRed = 0x04;        // red stripe blocks
+constexpr screen::Color kMotto = 0x0D;      // light magenta on black
+constexpr screen::Color kItem = 0x4F;       // white on red
+constexpr screen::Color kItemBar = 0x70;    // black on light grey
+constexpr screen::Color kGodBar = 0x4E;     // yellow on red
 
 // Texts are UTF-8 for the screen service.
 std::string blocks(int n) {
@@ -104,7 +104,7 @@ void MAIN() {
   static constexpr std::array<menus::Action, 6> actions = {{
     {nullptr,    false},  // " Members "
     {nullptr,    false},  // " Committees "
-    {nullptr,    false},  // " Print Menu "
+    {PRINT_MENU, false},  // " Print Menu "
     {ABOUT,      false},  // " About "
     {nullptr,    true},   // " Quit "
     {GOD_FORM,   false},  // "GOD"

@@ -32,13 +32,13 @@ using TextSource = std::span<const char> (*)();
 struct Field {
   std::size_t pos = 0;
   std::size_t width = 0;
-  TextSource text = nullptr;            // a text source, or
+  TextSource text = nullptr;             // a text source, or
   const std::int16_t* number = nullptr;  // a number written in `width` digit places
 };
 
 struct Band {
-  std::string bytes;  // the template
-  int lines = 0;      // lines the band advances the paper (page accounting only)
+  std::string bytes;          // the template
+  int lines = 0;              // lines the band advances the paper (page accounting only)
   std::vector<Field> fields;  // in template order
 };
 
@@ -64,11 +64,11 @@ Band band(int lines, std::initializer_list<Piece> pieces);
 
 // A report definition.
 struct ReportDef {
-  int body_length = 0;              // body lines a page holds; 0: no page breaks
-  const Band* header = nullptr;     // page header, optional
-  const Band* footer = nullptr;     // page footer, optional
-  std::int16_t* page = nullptr;     // page number variable, optional
-  std::int16_t* line = nullptr;     // line number variable, optional
+  int body_length = 0;           // body lines a page holds; 0: no page breaks
+  const Band* header = nullptr;  // page header, optional
+  const Band* footer = nullptr;  // page footer, optional
+  std::int16_t* page = nullptr;  // page number variable, optional
+  std::int16_t* line = nullptr;  // line number variable, optional
 };
 
 // Appends the band's bytes with its fields filled in from their sources.

@@ -82,7 +82,8 @@ void draw_entry(const Win& w, const Field& f, const std::string& t, bool selecte
   Color sel = w.item(f).color;
   for (int c = 0; c < f.width; ++c) {
     Color color = selected && sel != kNoColor ? sel : f.base[static_cast<std::size_t>(c)];
-    detail::put(w.abs_row(f.row), w.abs_col(f.col + c), std::string(1, t[static_cast<std::size_t>(c)]), color);
+    detail::put(w.abs_row(f.row), w.abs_col(f.col + c), std::string(1, t[static_cast<std::size_t>(c)]),
+                color);
   }
 }
 
@@ -256,8 +257,8 @@ int neighbour(const Item& it, int cur, Dir d) {
   for (std::size_t i = 0; i < it.items.size(); ++i) {
     const MenuItem& m = it.items[i];
     int dr = m.row - c.row, dc = m.col - c.col;
-    bool ok = (d == Dir::Up && dr < 0) || (d == Dir::Down && dr > 0) || (d == Dir::Left && dr == 0 && dc < 0) ||
-              (d == Dir::Right && dr == 0 && dc > 0);
+    bool ok = (d == Dir::Up && dr < 0) || (d == Dir::Down && dr > 0) ||
+              (d == Dir::Left && dr == 0 && dc < 0) || (d == Dir::Right && dr == 0 && dc > 0);
     if (!ok) continue;
     std::pair<int, int> score{std::abs(dr), std::abs(dc)};
     if (best < 0 || score < best_score) {
@@ -331,14 +332,20 @@ Outcome run_menu(Win& w, const Field& f) {
         cur = n - 1;
         continue;
       case key::Tab:
-        if (cur < n - 1) cur++;
-        else if (wrap) cur = 0;
-        else return leave_menu(w, it, Exit::Forward, k);
+        if (cur < n - 1)
+          cur++;
+        else if (wrap)
+          cur = 0;
+        else
+          return leave_menu(w, it, Exit::Forward, k);
         continue;
       case key::ShiftTab:
-        if (cur > 0) cur--;
-        else if (wrap) cur = n - 1;
-        else return leave_menu(w, it, Exit::Back, k);
+        if (cur > 0)
+          cur--;
+        else if (wrap)
+          cur = n - 1;
+        else
+          return leave_menu(w, it, Exit::Back, k);
         continue;
       case key::Up:
         nb = neighbour(it, cur, Dir::Up);
@@ -684,7 +691,11 @@ void display() {
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     const Item& it = s.items[i];
     if (it.kind != Kind::Display) continue;
-    int row = it.row + (w.group_of[i] >= 0 ? w.point_row - 1 : 0);
+    int row = it.row;
+    if (int g = w.group_of[i]; g >= 0) {
+      int rows = std::max(s.items[static_cast<std::size_t>(g)].rows, 1);
+      row += std::clamp(w.point_row, 1, rows) - 1;
+    }
     std::string t = padded(it.var, it.cols);
     detail::put(w.abs_row(row), w.abs_col(it.col), t, kNoColor, w.left + w.width - 1);
   }

@@ -8,8 +8,8 @@
 namespace screen {
 
 struct Cell {
-  std::uint8_t ch = ' ';    // code page 437
-  std::uint8_t attr = 0x07; // colour byte
+  std::uint8_t ch = ' ';     // code page 437
+  std::uint8_t attr = 0x07;  // colour byte
   bool operator==(const Cell&) const = default;
 };
 

@@ -4,8 +4,10 @@
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
 // comments. A line "{KEYS}" stands for the list of named keys (the key
-// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside the
-// executable, then in the source tree's app/ folder.
+// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside
+// the executable, then in the source tree's app/ folder.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "screen/keys.h"
 #include "screen/model.h"
@@ -89,8 +89,10 @@ bool topic_lines(const std::string& text, const std::string& topic, std::vector<
 std::string expand_tabs(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\t') out.append(8 - out.size() % 8, ' ');
-    else out.push_back(c);
+    if (c == '\t')
+      out.append(8 - out.size() % 8, ' ');
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -142,7 +144,8 @@ void open_help() {
     for (const key::KeyName& k : key::named_keys()) {
       if (k.what.empty()) continue;
       std::string name(k.name);
-      shown.push_back("  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + std::string(k.what));
+      shown.push_back("  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') +
+                      std::string(k.what));
     }
   }
   lines = std::move(shown);
@@ -175,13 +178,26 @@ void open_help() {
       case key::Esc:
       case key::CtrlEsc:
         return;
-      case key::Up: first = std::max(first - 1, 0); break;
-      case key::Down: first = std::min(first + 1, last_top); break;
-      case key::PgUp: first = std::max(first - kTextRows, 0); break;
-      case key::PgDn: first = std::min(first + kTextRows, last_top); break;
-      case key::Home: first = 0; break;
-      case key::End: first = last_top; break;
-      default: break;
+      case key::Up:
+        first = std::max(first - 1, 0);
+        break;
+      case key::Down:
+        first = std::min(first + 1, last_top);
+        break;
+      case key::PgUp:
+        first = std::max(first - kTextRows, 0);
+        break;
+      case key::PgDn:
+        first = std::min(first + kTextRows, last_top);
+        break;
+      case key::Home:
+        first = 0;
+        break;
+      case key::End:
+        first = last_top;
+        break;
+      default:
+        break;
     }
   }
 }

@@ -57,16 +57,16 @@ constexpr std::array kAliases = {
 // clang-format on
 
 struct Family {
-  int base;            // code of the first member
+  int base;  // code of the first member
   std::string_view prefix;
   bool function_keys;  // members F1..F12, else letters A..Z (Alt: digits too)
 };
 
 constexpr std::array kFamilies = {
-  Family{2048, "F", true},
-  Family{2560, "C-F", true},
-  Family{3072, "M-F", true},
-  Family{3584, "S-F", true},
+    Family{2048, "F", true},
+    Family{2560, "C-F", true},
+    Family{3072, "M-F", true},
+    Family{3584, "S-F", true},
 };
 
 const std::vector<KeyName>& table() {

@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/keys.h"
-
 #include "screen/cp437.h"
+#include "screen/keys.h"
 
 namespace screen {
 namespace detail {
@@ -153,13 +152,19 @@ std::string to_cp437(std::string_view text) {
 Placement place(int h, int w, int r, int c, int k) {
   if (h >= kRows && w >= kCols) return {1, 1};
   Placement p{};
-  if (kRows - r >= h) p.top = r + 1;
-  else if (r - 1 < h) p.top = (kRows - h) / 2 + 1;
-  else p.top = r - h;
+  if (kRows - r >= h)
+    p.top = r + 1;
+  else if (r - 1 < h)
+    p.top = (kRows - h) / 2 + 1;
+  else
+    p.top = r - h;
   c = std::clamp(c, 1, kCols);
-  if (kCols + 1 - c - k >= w) p.left = c + k;
-  else if (c < w) p.left = (kCols - w) / 2 + 1;
-  else p.left = c - w + 1;
+  if (kCols + 1 - c - k >= w)
+    p.left = c + k;
+  else if (c < w)
+    p.left = (kCols - w) / 2 + 1;
+  else
+    p.left = c - w + 1;
   return p;
 }
 
@@ -241,8 +246,7 @@ void number_fields(detail::Window& w) {
       continue;
     }
     if (it.kind == Kind::Display || it.kind == Kind::Point) w.group_of[i] = group;
-    if (it.kind != Kind::Entry && it.kind != Kind::Menu && it.kind != Kind::Point &&
-        it.kind != Kind::Pause)
+    if (it.kind != Kind::Entry && it.kind != Kind::Menu && it.kind != Kind::Point && it.kind != Kind::Pause)
       continue;
     detail::Field f;
     f.item = static_cast<int>(i);
@@ -270,11 +274,13 @@ void paint_items(detail::Window& w) {
         break;
       case Kind::Text: {
         std::string t = to_cp437(it.text);
-        for (int r = 0; r < std::max(1, it.rows); ++r) put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
+        for (int r = 0; r < std::max(1, it.rows); ++r)
+          put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
         break;
       }
       case Kind::Menu:
-        for (const MenuItem& m : it.items) put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);
+        for (const MenuItem& m : it.items)
+          put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);
         break;
       default:
         break;
@@ -421,8 +427,10 @@ void set_colors() { state().colors = kNoColor; }
 
 std::string center(std::string_view text, int width) {
   std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) text = {};
-  else text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (b == std::string_view::npos)
+    text = {};
+  else
+    text = text.substr(b, text.find_last_not_of(' ') - b + 1);
   if (width <= 0) return {};
   auto w = static_cast<std::size_t>(width);
   if (text.size() >= w) return std::string(text.substr(0, w));

@@ -27,12 +27,12 @@ Placement place(int h, int w, int r, int c, int k);
 
 // One field of an open window.
 struct Field {
-  int item = 0;          // index into Screen::items
+  int item = 0;  // index into Screen::items
   Kind kind = Kind::Entry;
   bool hidden = false;   // entry field without picture or variable
   int row = 1, col = 1;  // window position (a point field: list row 1)
   int width = 0;
-  int rows = 1;          // a point field: rows of its repeat group
+  int rows = 1;                    // a point field: rows of its repeat group
   std::vector<std::uint8_t> base;  // an entry field's colours when not selected
 };
 
@@ -43,15 +43,15 @@ struct Window {
   std::vector<Cell> saved;  // what the window covers
   int saved_cursor_row = 1, saved_cursor_col = 1;
   bool saved_cursor_visible = false;
-  std::vector<Field> fields;   // field n is fields[n - 1]
-  std::vector<int> group_of;   // per item: index of its repeat item, or -1
+  std::vector<Field> fields;  // field n is fields[n - 1]
+  std::vector<int> group_of;  // per item: index of its repeat item, or -1
 
-  int selected = 1;   // the field accept works on next
-  int last = 0;       // the field accepted last
-  int key = 0;        // the key that ended it
+  int selected = 1;  // the field accept works on next
+  int last = 0;      // the field accepted last
+  int key = 0;       // the key that ended it
   int menu_choice = 0;
-  int point_row = 1;  // a point field's current row
-  bool passing = false;  // select_all: complete the rest as if by Enter
+  int point_row = 1;        // a point field's current row
+  bool passing = false;     // select_all: complete the rest as if by Enter
   std::vector<int> passed;  // the fields passed, oldest first
   std::vector<std::pair<int, int>> alerts;
 
@@ -65,11 +65,11 @@ struct State {
   int cursor_row = 1, cursor_col = 1;
   bool cursor_visible = false;
   int ref_row = 1, ref_col = 1, ref_width = 0;  // the last output
-  Color colors = kNoColor;  // set_colors(); kNoColor: the screens' own
+  Color colors = kNoColor;                      // set_colors(); kNoColor: the screens' own
   std::vector<std::unique_ptr<Window>> windows;
   int pending_key = 0;  // a key peek_key() read ahead
   std::string help_file;
-  int runs = 0;        // run() nesting; restart and end need one
+  int runs = 0;  // run() nesting; restart and end need one
   bool in_help = false;
   bool numeric_keypad = false;  // a numeric-keypad entry field is being edited
 };

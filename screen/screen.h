@@ -41,11 +41,11 @@ enum class Kind { Area, Text, Display, Entry, Menu, Point, Pause, Repeat };
 
 // Entry field attributes.
 enum EntryFlags : int {
-  kRequired = 1,      // blank refused: beep, solid blocks until the next key
-  kUpper = 2,         // letters turned into capitals
-  kLeft = 4,          // leading blanks removed when the field completes
-  kNumLock = 8,       // numeric keypad while edited
-  kCompleteFull = 16, // typing into the last position completes the field
+  kRequired = 1,       // blank refused: beep, solid blocks until the next key
+  kUpper = 2,          // letters turned into capitals
+  kLeft = 4,           // leading blanks removed when the field completes
+  kNumLock = 8,        // numeric keypad while edited
+  kCompleteFull = 16,  // typing into the last position completes the field
 };
 // Menu field settings.
 enum MenuFlags : int {
@@ -62,8 +62,8 @@ struct MenuItem {
 struct Item {
   Kind kind = Kind::Text;
   int row = 1, col = 1;
-  int rows = 1;          // area height; literal text repeated down; repeat group row count
-  int cols = 0;          // area width; display width; entry width; point bar width
+  int rows = 1;            // area height; literal text repeated down; repeat group row count
+  int cols = 0;            // area width; display width; entry width; point bar width
   Color color = kNoColor;  // area or text colour; entry, point or pause selected colour
   std::string_view text;   // literal text; pause prompt
   std::span<char> var;     // entry, menu or display variable
@@ -88,8 +88,8 @@ Item hidden(int row, int col);  // entry field without picture or variable: a hi
 Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items);
 Item point(int row, int col, int width, Color selected);
 Item pause(int row, int col, std::string_view prompt, Color color);
-Item repeat(int row, int rows);  // the display and point fields after it, up to the next repeat, repeat per row
-                                 // (repeat(0, 0) ends a group without starting one)
+Item repeat(int row, int rows);  // the display and point fields after it, up to the next repeat, repeat per
+                                 // row (repeat(0, 0) ends a group without starting one)
 
 // Opens a screen over what is shown; destroying it (by any way out of the
 // procedure, a restart included) puts back what was under it.
@@ -118,19 +118,19 @@ class Window {
 // while passing through). A pause field returns with any key but Esc and Up
 // (which go back). A screen without fields returns the next key, field() 0.
 // F1 and Shift+F1 never reach a field: they show the help.
-void accept();           // fatal "NO OPEN SCREEN" without one
-int field();             // number of the field accepted last
-int keycode();           // key that ended it (0 after open and while passing through)
-int next_field();        // number of the field selected next
-int choice();            // menu item (0: none chosen) or, after a point field, its row
-void select(int n);      // absolute
+void accept();       // fatal "NO OPEN SCREEN" without one
+int field();         // number of the field accepted last
+int keycode();       // key that ended it (0 after open and while passing through)
+int next_field();    // number of the field selected next
+int choice();        // menu item (0: none chosen) or, after a point field, its row
+void select(int n);  // absolute
 void select_current();
 void select_relative(int k);
-void select_all();       // select with no field: pass through all remaining fields
-                         // from the selected one as if Enter, keycode() 0, until
-                         // the last is passed, a select(), or a blank kRequired field
-void display();          // variables into fields (a repeat group's on the point row)
-void update();           // entry fields into variables
+void select_all();  // select with no field: pass through all remaining fields
+                    // from the selected one as if Enter, keycode() 0, until
+                    // the last is passed, a select(), or a blank kRequired field
+void display();     // variables into fields (a repeat group's on the point row)
+void update();      // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
 void clear_alerts();

@@ -137,6 +137,7 @@ class Pager {
   void sync();                       // fails 49
   void drop();                       // forget every frame; page count from the disk
   void set_cache_limit(std::size_t frames) { limit_ = frames; }
+  void set_damaged_code(int code) { damaged_ = code; }
 
  private:
   PageRef load(std::uint32_t page);

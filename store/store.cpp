@@ -340,8 +340,8 @@ void open_keys(File& f) {
       if (km.stamp != m.stamp) fail(kKeyFileMustBeRebuilt, name + " is out of date");
       if (km.description != d.key_description(k)) fail(kKeyFileMustBeRebuilt, name + " holds another key");
       // A damaged page met later is an invalid key file.
-      s.keys.push_back(nullptr);
-      s.keys.back() = std::move(kp);
+      kp->set_damaged_code(kInvalidKeyFile);
+      s.keys.push_back(std::move(kp));
     } catch (const StoreError& e) {
       s.keys.clear();
       fail(kKeyFileMustBeRebuilt, e.detail);

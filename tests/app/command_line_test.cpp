@@ -1,6 +1,8 @@
 // The command line: what each option asks for, the owner setting, and the
 // statuses of the options that run without the screen.
 
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "store/records.h"
 #include "tests/app/app_fixture.h"
 
@@ -81,9 +82,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
 TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
   std::ostringstream out, err;
   EXPECT_EQ(app::run_command(parse({"--help"}), out, err), app::kExitOk);
-  for (const char* word : {"--help", "--version", "--check", "--import DIR", "--import-roster", "--export DIR",
-                           "--truncate", "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status", "  0 ",
-                           "  1 ", "  2 ", "  3 "}) {
+  for (const char* word :
+       {"--help", "--version", "--check", "--import DIR", "--import-roster", "--export DIR", "--truncate",
+        "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
   }
   std::ostringstream v;

@@ -21,5 +21,6 @@ inline std::string golden_picture(const std::string& folder, const std::string& 
 inline void expect_golden(const Harness& h, const std::string& folder, const std::string& name) {
   const std::string expected = golden_picture(folder, name);
   ASSERT_FALSE(expected.empty()) << "no golden picture for " << name;
-  EXPECT_EQ(h.picture() + h.color_map(), expected) << name << " as it is now:\n" << h.picture() << h.color_map();
+  EXPECT_EQ(h.picture() + h.color_map(), expected) << name << " as it is now:\n"
+                                                   << h.picture() << h.color_map();
 }

@@ -2,6 +2,8 @@
 // key file rebuilt, and the stop boxes that only let the user quit.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -114,6 +116,39 @@ TEST_F(StartUp, EachWayOutOfTheStopBoxEndsTheProgram) {
     EXPECT_TRUE(h.finished());
     EXPECT_FALSE(app::files_opened());
   }
+}
+
+// While another copy of the program has the member file open, start-up
+// stops in the "Cannot Open" box and writes nothing.
+TEST_F(StartUp, ASecondCopyIsRefused) {
+  create_all();
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // the other copy: holds the file open until told
+    char c = store::open(store::MBR) ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  {
+    Harness h;
+    h.start(LAWDESK);
+    EXPECT_TRUE(h.contains("Cannot Open MEMBERS.DAT - Error: ACCESS DENI"));
+    h.keys("Esc");
+    EXPECT_TRUE(h.finished());
+  }
+  EXPECT_FALSE(app::files_opened());
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 // A key file that cannot be written (a folder stands in its place) makes the

@@ -121,6 +121,18 @@ TEST_F(MainMenu, AboutOpensAndGivesTheMenuBack) {
   EXPECT_FALSE(h.finished());
 }
 
+TEST_F(MainMenu, PrintMenuOpensAndGivesTheMenuBack) {
+  Harness h;
+  h.start(MAIN);
+  h.keys("Tab Tab Enter");
+  EXPECT_TRUE(h.contains(" All Senators "));
+  EXPECT_FALSE(h.contains("M A I N    M E N U"));
+  h.keys("Esc");
+  expect_spot(h, {2, 33, "M A I N    M E N U", 0x0E});
+  expect_spot(h, {12, 52, " Print Menu ", 0x70});
+  EXPECT_EQ(h.beeps(), 0);
+}
+
 TEST_F(MainMenu, CtrlEnterRunsTheHighlightedItem) {
   Harness h;
   h.start(MAIN);

@@ -2,13 +2,14 @@
 // terminal: frames, colour areas and texts in their places, the keys at the
 // prompts, G_ACTION between the pages and the restart of the main menu.
 
+#include "pages/pages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "menus/menus.h"
-#include "pages/pages.h"
 #include "store/globals.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/golden.h"

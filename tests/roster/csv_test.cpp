@@ -1,11 +1,11 @@
 // The roster's CSV reader and writer.
 
-#include "app/roster_csv.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/roster_csv.h"
 
 namespace app::csv {
 namespace {

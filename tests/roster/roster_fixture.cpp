@@ -92,7 +92,8 @@ Contents RosterTest::contents() {
   auto& m = store::MBR;
   auto& k = store::COM;
   auto& j = store::JOI;
-  for (store::File* f : {static_cast<store::File*>(&m), static_cast<store::File*>(&k), static_cast<store::File*>(&j)}) {
+  for (store::File* f :
+       {static_cast<store::File*>(&m), static_cast<store::File*>(&k), static_cast<store::File*>(&j)}) {
     store::close(*f);
     if (!store::open(*f)) {
       ADD_FAILURE() << store::name(*f) << ": " << store::error();
@@ -105,8 +106,8 @@ Contents RosterTest::contents() {
                          m.HS.trimmed()});
   });
   scan(k, k.BY_NUMBER, [&] {
-    c.committees.push_back({k.NUMBER, k.NAME.trimmed(), k.HSJ.trimmed(), k.ADDRESS.trimmed(), k.PHONE.trimmed(),
-                            k.FAX.trimmed(), k.EMAIL.trimmed()});
+    c.committees.push_back({k.NUMBER, k.NAME.trimmed(), k.HSJ.trimmed(), k.ADDRESS.trimmed(),
+                            k.PHONE.trimmed(), k.FAX.trimmed(), k.EMAIL.trimmed()});
   });
   scan(j, j.BY_MEM, [&] {
     c.memberships.push_back({j.MBR_NUMBER, j.COM_NUMBER, j.CONG_NAME.trimmed(), j.COMM_NAME.trimmed()});

@@ -35,11 +35,12 @@ const std::string kLongCommittee = std::string(50, 'W') + " - Subpanel";
 
 // A small valid roster: two members, two committees, one membership.
 void write_base(const fs::path& dir) {
-  roster_test::write(dir / "members.csv", std::string(kMembersHeader) +
-                                              "1,\"Doe, Jane\",D,OR,03,H,202-225-0001,,\"1 Main St, Room 2\",\r\n"
-                                              "2,\"Roe, Richard\",R,KS,,S,,,,\r\n");
-  roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "1,Agriculture,H,,,,\r\n" + "2," +
-                                                 kLongCommittee + ",S,,,,\r\n");
+  roster_test::write(dir / "members.csv",
+                     std::string(kMembersHeader) +
+                         "1,\"Doe, Jane\",D,OR,03,H,202-225-0001,,\"1 Main St, Room 2\",\r\n"
+                         "2,\"Roe, Richard\",R,KS,,S,,,,\r\n");
+  roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "1,Agriculture,H,,,,\r\n" +
+                                                 "2," + kLongCommittee + ",S,,,,\r\n");
   roster_test::write(dir / "memberships.csv", std::string(kMembershipsHeader) + "1,1,,\r\n");
 }
 
@@ -48,7 +49,11 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   EXPECT_NE(out_.str().find("Imported 549 members, 168 committees and 0 memberships"), std::string::npos)
       << out_.str();
   // The one typographic apostrophe of the roster is named as a fallback.
-  EXPECT_NE(out_.str().find("(U+2019) stored as its code page 437 fallback"), std::string::npos) << out_.str();
+  EXPECT_NE(
+      out_.str().find("members.csv line 70, field name: \u2019 (U+2019) is not in code page 437 and was "
+                      "stored as \"'\""),
+      std::string::npos)
+      << out_.str();
 
   std::string report;
   EXPECT_TRUE(store::check_files(report)) << report;
@@ -101,10 +106,10 @@ TEST_F(RosterTest, ExportThenImportIntoEmptyFilesGivesBackTheSameRecords) {
                      std::string(kMembersHeader) +
                          "900,\"O\"\"Brien, Se\u00E1n \u00C9.\",I,PR,AL,H,\"(202) 225-0000\",202-225-1111,"
                          "\"Rayburn, Room \"\"2\"\"\",sean@example.org\r\n");
-  roster_test::write(extra / "committees.csv",
-                     std::string(kCommitteesHeader) + "," + kLongCommittee + ",J,\"Dirksen, Room 1\",1,2,c@x.org\r\n");
-  roster_test::write(extra / "memberships.csv", std::string(kMembershipsHeader) +
-                                                    "900,,," + kLongCommittee + "\r\n"
+  roster_test::write(extra / "committees.csv", std::string(kCommitteesHeader) + "," + kLongCommittee +
+                                                   ",J,\"Dirksen, Room 1\",1,2,c@x.org\r\n");
+  roster_test::write(extra / "memberships.csv", std::string(kMembershipsHeader) + "900,,," + kLongCommittee +
+                                                    "\r\n"
                                                     ",142,\"Dole, Robert J.\",\r\n"
                                                     "1,1,,\r\n");
   ASSERT_EQ(import(extra.string()), 0) << err_.str();
@@ -151,11 +156,10 @@ TEST_F(RosterTest, GivenNumbersAreKeptAndMissingOnesFollowTheHighest) {
   Contents c = contents();
   std::vector<std::pair<std::int32_t, std::string>> numbers;
   for (const Member& m : c.members) numbers.emplace_back(m.number, m.name);
-  EXPECT_EQ(numbers, (std::vector<std::pair<std::int32_t, std::string>>{{1, "Doe, Jane"},
-                                                                        {2, "Roe, Richard"},
-                                                                        {10, "Second, Bo"},
-                                                                        {11, "First, Ann"},
-                                                                        {12, "Third, Cy"}}));
+  EXPECT_EQ(
+      numbers,
+      (std::vector<std::pair<std::int32_t, std::string>>{
+          {1, "Doe, Jane"}, {2, "Roe, Richard"}, {10, "Second, Bo"}, {11, "First, Ann"}, {12, "Third, Cy"}}));
   ASSERT_EQ(c.committees.size(), 3u);
   EXPECT_EQ(c.committees[2].number, 3);
   EXPECT_EQ(c.committees[2].name, "Budget");
@@ -251,7 +255,8 @@ TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
 TEST_F(RosterTest, MissingFilesAreNamed) {
   fs::path dir = scratch("empty");
   EXPECT_EQ(import(dir.string()), 1);
-  EXPECT_NE(err_.str().find((dir / "members.csv").string() + ": no such file"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find((dir / "members.csv").string() + ": no such file"), std::string::npos)
+      << err_.str();
   EXPECT_NE(err_.str().find((dir / "committees.csv").string() + ": no such file"), std::string::npos);
 
   err_.str("");
@@ -271,7 +276,8 @@ TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
   fs::path dir = scratch("big");
   std::string members = kMembersHeader, committees = kCommitteesHeader, memberships = kMembershipsHeader;
   for (int i = 0; i < 400; ++i)
-    members += ",\"Member" + std::to_string(i) + ", Some\",R,TX," + std::to_string(10 + i % 30) + ",H,,,,\r\n";
+    members +=
+        ",\"Member" + std::to_string(i) + ", Some\",R,TX," + std::to_string(10 + i % 30) + ",H,,,,\r\n";
   for (int i = 0; i < 40; ++i) committees += ",Panel " + std::to_string(i) + ",H,,,,\r\n";
   for (int i = 0; i < 400; ++i)
     memberships += std::to_string(3 + i) + "," + std::to_string(3 + i % 40) + ",,\r\n";
@@ -303,9 +309,8 @@ TEST_F(RosterTest, TruncateCutsLongTextToItsField) {
   fs::path dir = scratch("long");
   roster_test::write(dir / "members.csv", std::string(kMembersHeader) + "," + std::string(45, 'N') +
                                               " Jr.   Tail,R,TX,05,H,,,,\r\n");
-  roster_test::write(dir / "committees.csv",
-                     std::string(kCommitteesHeader) + "," + std::string(120, 'C') + ",S,,,," +
-                         std::string(40, 'e') + "\r\n");
+  roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "," + std::string(120, 'C') +
+                                                 ",S,,,," + std::string(40, 'e') + "\r\n");
   roster_test::write(dir / "memberships.csv", std::string(kMembershipsHeader) + "1,1,,\r\n");
   EXPECT_EQ(import(dir.string()), 1);  // refused without the option
 

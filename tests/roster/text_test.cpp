@@ -1,11 +1,11 @@
 // UTF-8 text of the CSV files to code page 437 record bytes and back.
 
-#include "app/roster_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/roster_text.h"
 
 namespace app::text {
 namespace {
@@ -38,11 +38,11 @@ TEST(Cp437Text, StoresTheLettersOfTheRosterAsTheirCodePageBytes) {
 TEST(Cp437Text, WritesStatedFallbacksAndSaysWhichCharactersItReplaced) {
   Converted out;
   std::string error;
-  ASSERT_TRUE(to_cp437("D\u2019Amato \u201Cthe\u201D \u2013 \u2014 \u2212 \u2018x\u2019", out, error)) << error;
+  ASSERT_TRUE(to_cp437("D\u2019Amato \u201Cthe\u201D \u2013 \u2014 \u2212 \u2018x\u2019", out, error))
+      << error;
   EXPECT_EQ(out.bytes, "D'Amato \"the\" - - - 'x'");
-  EXPECT_EQ(out.replaced,
-            (std::vector<char32_t>{U'\u2019', U'\u201C', U'\u201D', U'\u2013', U'\u2014', U'\u2212', U'\u2018',
-                                   U'\u2019'}));
+  EXPECT_EQ(out.replaced, (std::vector<char32_t>{U'\u2019', U'\u201C', U'\u201D', U'\u2013', U'\u2014',
+                                                 U'\u2212', U'\u2018', U'\u2019'}));
 }
 
 TEST(Cp437Text, RefusesWhatTheCodePageCannotHold) {

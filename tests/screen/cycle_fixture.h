@@ -20,8 +20,8 @@ struct Step {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Step& s) {
-  return os << "{field " << s.field << ", " << key::name(s.key) << ", choice " << s.choice << ", next " << s.next
-            << "}";
+  return os << "{field " << s.field << ", " << key::name(s.key) << ", choice " << s.choice << ", next "
+            << s.next << "}";
 }
 
 inline const screen::Screen* g_screen = nullptr;

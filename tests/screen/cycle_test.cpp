@@ -59,11 +59,9 @@ TEST(Cycle, CtrlEnterPassesThroughTheRemainingFields) {
   h.keys("C-Enter");
   EXPECT_TRUE(h.finished());
   const std::vector<Step> want = {
-      {1, 0, 0, 2},
-      {2, key::CtrlEnter, 0, 3},
-      {2, 0, 0, 3},  // the current field again, as if Enter
-      {3, 0, 0, 4},
-      {4, 0, 1, 5},  // the menu chooses its highlighted item
+      {1, 0, 0, 2}, {2, key::CtrlEnter, 0, 3},
+      {2, 0, 0, 3},                // the current field again, as if Enter
+      {3, 0, 0, 4}, {4, 0, 1, 5},  // the menu chooses its highlighted item
       {5, 0, 1, 6},
   };
   EXPECT_EQ(cycle::g_log, want);
@@ -137,6 +135,51 @@ TEST(Cycle, DeleteConfirmationGoesBackToTheFieldPassed) {
   }
 }
 
+char g_entry[5];
+int g_ranges = 0;
+
+void alerting() {
+  // clang-format off
+  static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+    screen::entry(2, 5, 4, std::span<char>(g_entry, 4), 0x70),
+  }, ""};
+  // clang-format on
+  screen::Window w(s);
+  screen::clear_alerts();
+  screen::alert('a', 'c');
+  screen::alert(key::f(5));
+  for (int i = 3; i < g_ranges; ++i) screen::alert(key::f(10));  // filler: g_ranges in all
+  screen::alert(key::ctrl('K'));
+  screen::accept();
+  screen::show(1, 1, key::name(screen::keycode()));
+  screen::wait_key();
+}
+
+TEST(Cycle, AlertedKeysAndRangesEndTheFieldWithTheirOwnCode) {
+  struct Case {
+    const char* keys;
+    int ranges;
+    const char* shown;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"b",          3,  "b"},       // inside a range
+    {"d F5",       3,  "F5"},      // d is typed; F5 is alerted
+    {"C-K",        3,  "C-K"},
+    {"C-K Enter",  17, "Enter"},   // the 17th range is not kept
+    {"C-K",        16, "C-K"},     // the 16th is
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::memset(g_entry, ' ', 4);
+    g_ranges = c.ranges;
+    Harness h;
+    h.start(alerting);
+    h.keys(c.keys);
+    EXPECT_EQ(h.text(1, 1, 5), std::string(c.shown) + std::string(5 - std::strlen(c.shown), ' ')) << c.keys;
+  }
+}
+
 // ---- restart ------------------------------------------------------------
 
 int g_restarted = 0;
@@ -205,8 +248,9 @@ TEST(StopBox, Texts) {
     std::string message, shown;
   };
   const std::string long_text(60, 'x');
-  for (const Case& c : {Case{"Cannot Open MEMBERS", "'Cannot Open MEMBERS'"}, Case{"", "'NO REASON GIVEN'"},
-                        Case{"   ", "'NO REASON GIVEN'"}, Case{long_text, "'" + std::string(46, 'x') + "'"}}) {
+  for (const Case& c :
+       {Case{"Cannot Open MEMBERS", "'Cannot Open MEMBERS'"}, Case{"", "'NO REASON GIVEN'"},
+        Case{"   ", "'NO REASON GIVEN'"}, Case{long_text, "'" + std::string(46, 'x') + "'"}}) {
     g_message = c.message;
     Harness h;
     h.start(stopper);

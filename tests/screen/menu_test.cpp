@@ -79,12 +79,12 @@ const screen::Screen& grid_menu() {
 
 struct Case {
   const char* keys;
-  Step last;          // the first accept after the menu was entered ({-1...}: none)
-  const char* var;    // the menu variable afterwards
+  Step last;        // the first accept after the menu was entered ({-1...}: none)
+  const char* var;  // the menu variable afterwards
   int beeps;
 };
 
-void run_cases(const screen::Screen& s, const char* start_var, std::initializer_list<Case> cases,
+void run_cases(const screen::Screen& s, const char* start_var, std::span<const Case> cases,
                bool pre_field = true) {
   for (const Case& c : cases) {
     cycle::reset(s);
@@ -108,9 +108,8 @@ void run_cases(const screen::Screen& s, const char* start_var, std::initializer_
 }
 
 TEST(MenuField, WrapSettingKeys) {
-  run_cases(column_menu(screen::kWrap), "",
-            {
-                // clang-format off
+  // clang-format off
+  const Case cases[] = {
     {"Enter",            {3, key::Enter, 1, 1},    " One",   0},
     {"Down Enter",       {3, key::Enter, 2, 1},    " Two",   0},
     {"Down Down Down",   {3, key::Down,  3, 1},    " Three", 0},  // Down below the last chooses
@@ -122,26 +121,26 @@ TEST(MenuField, WrapSettingKeys) {
     {"Down Up Up",       {2, key::Up,    0, 3},    "",       0},
     {"x F2 Enter",       {3, key::Enter, 1, 1},    " One",   2},  // no letter setting: beeps
     {"Esc",              {2, key::Esc,   0, 3},    "",       0},  // back to the pre-menu stop
-                // clang-format on
-            });
+  };
+  // clang-format on
+  run_cases(column_menu(screen::kWrap), "", cases);
 }
 
 TEST(MenuField, WithoutWrapTheEndsLeaveTheField) {
-  run_cases(column_menu(0), "",
-            {
-                // clang-format off
+  // clang-format off
+  const Case cases[] = {
     {"Down Down Down",   {1, key::Down,  0, 2}, "", 0},  // forwards without a choice, round to field 1
     {"End Tab",          {1, key::Tab,   0, 2}, "", 0},
     {"S-Tab",            {2, key::ShiftTab, 0, 3}, "", 0},
     {"Down Enter",       {3, key::Enter, 2, 1}, " Two", 0},
-                // clang-format on
-            });
+  };
+  // clang-format on
+  run_cases(column_menu(0), "", cases);
 }
 
 TEST(MenuField, LetterSettingChoosesByInitial) {
-  run_cases(chamber_menu(), "",
-            {
-                // clang-format off
+  // clang-format off
+  const Case cases[] = {
     {"s",                   {2, 's',         2, 1}, "S", 0},
     {"J",                   {2, 'J',         3, 1}, "J", 0},
     {"x",                   {-1, -1, -1, -1},       "",  1},  // beeps, changes nothing... still waiting
@@ -150,28 +149,30 @@ TEST(MenuField, LetterSettingChoosesByInitial) {
     {"Tab Tab Tab Tab Enter",   {2, key::Enter, 2, 1}, "S", 0},
     {"Down",                {2, key::Down,   1, 1}, "H", 0},
     {"Up",                  {1, key::Up,     0, 2}, "",  0},  // back to the first-field stop
-                // clang-format on
-            },
-            false);
+  };
+  // clang-format on
+  run_cases(chamber_menu(), "", cases, false);
 }
 
 TEST(MenuField, HighlightFollowsTheVariable) {
-  run_cases(chamber_menu(), "S", {{"Enter", {2, key::Enter, 2, 1}, "S", 0}}, false);
-  run_cases(chamber_menu(), "Q", {{"Enter", {2, key::Enter, 1, 1}, "H", 0}}, false);
+  const Case chosen_last[] = {{"Enter", {2, key::Enter, 2, 1}, "S", 0}};
+  run_cases(chamber_menu(), "S", chosen_last, false);
+  const Case no_such_item[] = {{"Enter", {2, key::Enter, 1, 1}, "H", 0}};
+  run_cases(chamber_menu(), "Q", no_such_item, false);
 }
 
 TEST(MenuField, ArrowsFindTheNeighbour) {
-  run_cases(grid_menu(), "",
-            {
-                // clang-format off
+  // clang-format off
+  const Case cases[] = {
     {"Right Enter",            {3, key::Enter, 2, 1}, "NE", 0},
     {"Right Down Enter",       {3, key::Enter, 4, 1}, "SE", 0},
     {"Right Down Left Enter",  {3, key::Enter, 3, 1}, "SW", 0},
     {"Down Right Up Enter",    {3, key::Enter, 2, 1}, "NE", 0},
     {"Right Right Enter",      {3, key::Enter, 1, 1}, "NW", 0},  // wraps along the row
     {"Down Down",              {3, key::Down,  3, 1}, "SW", 0},
-                // clang-format on
-            });
+  };
+  // clang-format on
+  run_cases(grid_menu(), "", cases);
 }
 
 TEST(MenuField, ComesBackOnTheItemChosenLastAndShowsTheBar) {

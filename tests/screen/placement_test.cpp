@@ -59,9 +59,15 @@ void open_after_output() {
   }, ""};
   // clang-format on
   switch (g_ref_kind) {
-    case 0: screen::show(g_ref_row, 10, "abc"); break;
-    case 1: screen::blank(g_ref_row, 10, 2, 3); break;
-    case 2: screen::scroll(g_ref_row, 10, 2, 3, 1); break;
+    case 0:
+      screen::show(g_ref_row, 10, "abc");
+      break;
+    case 1:
+      screen::blank(g_ref_row, 10, 2, 3);
+      break;
+    case 2:
+      screen::scroll(g_ref_row, 10, 2, 3, 1);
+      break;
     case 3: {
       screen::Window full(field);
       screen::accept();
@@ -84,13 +90,14 @@ TEST(Placement, ReferenceIsTheLastOutput) {
     int kind, row, top, left;
   };
   // Output 3 wide at column 10: the window starts at column 13.
-  for (Ref r : {Ref{0, 20, 13, 13}, Ref{0, 3, 4, 13}, Ref{1, 20, 13, 13}, Ref{2, 3, 4, 13}, Ref{3, 20, 13, 10},
-                Ref{4, 0, 5, 30}}) {
+  for (Ref r : {Ref{0, 20, 13, 13}, Ref{0, 3, 4, 13}, Ref{1, 20, 13, 13}, Ref{2, 3, 4, 13},
+                Ref{3, 20, 13, 10}, Ref{4, 0, 5, 30}}) {
     g_ref_kind = r.kind;
     g_ref_row = r.row;
     Harness h;
     h.start(open_after_output);
-    EXPECT_EQ(h.text(r.top, r.left, 7), "TOPLEFT") << "kind " << r.kind << " row " << r.row << "\n" << h.dump();
+    EXPECT_EQ(h.text(r.top, r.left, 7), "TOPLEFT") << "kind " << r.kind << " row " << r.row << "\n"
+                                                   << h.dump();
     h.keys("Enter");
     EXPECT_TRUE(h.finished());
   }

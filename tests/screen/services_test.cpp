@@ -125,7 +125,9 @@ void painter() {
   screen::show(3, 1, "own");
   screen::Window w(s);
   screen::show(1, 25, "clipped at the edge");
+  screen::set_cursor(3, 4);
   screen::wait_key();
+  screen::hide_cursor();
   screen::set_colors(14, 4);
   screen::blank(5, 5, 2, 3);
   screen::set_colors();
@@ -146,8 +148,12 @@ TEST(Output, ShowBlankColoursAndWindows) {
   EXPECT_EQ(h.text(9, 10, 1), " ") << "text_down repeats over its rows only";
   EXPECT_EQ(h.color(6, 10), 0x1E);
   EXPECT_EQ(h.text(5, 34, 6), "clippe") << "window column 30 is screen column 39";
+  EXPECT_TRUE(h.cursor_visible());
+  EXPECT_EQ(h.cursor_row(), 7);
+  EXPECT_EQ(h.cursor_col(), 13);
   EXPECT_EQ(h.text(5, 40, 2), "  ") << "nothing beyond the window";
   h.keys("Enter");
+  EXPECT_FALSE(h.cursor_visible());
   EXPECT_EQ(h.color(9, 14), 0x4E);
   EXPECT_EQ(h.color(10, 16), 0x4E);
   EXPECT_EQ(h.color(11, 14), 0x1F);

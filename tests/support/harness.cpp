@@ -12,9 +12,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "screen/keys.h"
-
 #include "screen/cp437.h"
+#include "screen/keys.h"
 
 namespace {
 
@@ -23,7 +22,8 @@ namespace {
 constexpr auto kRunaway = std::chrono::seconds(30);
 
 void append_utf8(std::string& out, std::uint8_t ch) {
-  out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : screen::utf8_encode(screen::cp437_to_unicode(ch));
+  out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch))
+                                 : screen::utf8_encode(screen::cp437_to_unicode(ch));
 }
 
 std::string cp437_of(std::string_view utf8);
@@ -139,9 +139,8 @@ void Harness::start(screen::Procedure proc) {
 
 void Harness::wait_idle() {
   std::unique_lock l(backend_->m);
-  bool idle = backend_->cv.wait_for(l, kRunaway, [&] {
-    return !backend_->running || (backend_->blocked && backend_->queue.empty());
-  });
+  bool idle = backend_->cv.wait_for(
+      l, kRunaway, [&] { return !backend_->running || (backend_->blocked && backend_->queue.empty()); });
   if (!idle) {
     l.unlock();
     std::cerr << "The program ran for " << kRunaway.count() << " s without waiting for a key.\n" << dump();
@@ -167,8 +166,10 @@ void Harness::keys(std::string_view names) {
     if (e == std::string_view::npos) e = names.size();
     std::string_view name = names.substr(i, e - i);
     int code = key::code(name);
-    if (code == 0) ADD_FAILURE() << "Harness::keys: no key is named \"" << name << "\"";
-    else codes.push_back(code);
+    if (code == 0)
+      ADD_FAILURE() << "Harness::keys: no key is named \"" << name << "\"";
+    else
+      codes.push_back(code);
     i = e;
   }
   enqueue(codes);

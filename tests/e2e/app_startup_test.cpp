@@ -1,0 +1,165 @@
+// The real program in tmux: the first run, the ways out of the main menu, a
+// key file rebuilt, another owner's file refused, and --check afterwards.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/app_tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_e2e::Session;
+
+constexpr const char* kMenuTitle = "M A I N    M E N U";
+
+void first_run(Session& s) {
+  s.start();
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  s.keys("Escape");
+  ASSERT_EQ(s.wait_exit(), 0) << s.screen();
+}
+
+TEST(AppStartup, FirstRunCreatesTheThreeFilesAndShowsTheMenu) {
+  Session s;
+  s.start();
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  for (const char* name : {"MEMBERS.DAT", "COMITEE.DAT", "JOIN.DAT"})
+    EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
+  const std::string screen = s.screen();
+  EXPECT_EQ(screen.find("Program Stop"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("OPENING FILE"), std::string::npos) << "the status line is gone";
+  EXPECT_NE(screen.find(" Members "), std::string::npos);
+  EXPECT_NE(screen.find("In GOD We Trust"), std::string::npos);
+  // The status lines went to the terminal; the terminal is sent only the
+  // cells that change from one line to the next.
+  const std::string out = s.output();
+  EXPECT_NE(out.find("OPENING FILE: MEMBERS.DAT"), std::string::npos);
+  EXPECT_NE(out.find("COMITEE"), std::string::npos);
+  EXPECT_NE(out.find("JOIN"), std::string::npos);
+  s.keys("Escape");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.run("--check"), 0);
+}
+
+TEST(AppStartup, EachWayOutOfTheMenuEndsTheProgram) {
+  struct Way {
+    const char* name;
+    const char* keys;  // tmux key names; empty: hex bytes below
+    const char* hex;
+  };
+  const Way ways[] = {
+      {"Esc", "Escape", ""},
+      {"Ctrl+Esc", "", "1b 5b 32 37 3b 35 3b 32 37 7e"},  // CSI 27;5;27~
+      {"Ctrl+] for Ctrl+Esc", "C-]", ""},
+      {"Alt+Esc for Ctrl+Esc", "", "1b 1b"},
+      {"Quit", "Tab Tab Tab Tab Enter", ""},
+  };
+  Session s;
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    s.start();
+    ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+    if (*w.keys != '\0') {
+      s.keys(w.keys);
+    } else {
+      s.hex(w.hex);
+    }
+    EXPECT_EQ(s.wait_exit(), 0) << s.screen();
+    EXPECT_EQ(s.bells(), 0);
+  }
+}
+
+TEST(AppStartup, ARemovedKeyFileIsRebuilt) {
+  Session s;
+  first_run(s);
+  // Every file of the member file except its data file is a key file.
+  int removed = 0;
+  for (const auto& e : fs::directory_iterator(s.dir())) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("MEMBERS.") && name != "MEMBERS.DAT") {
+      fs::remove(e.path());
+      ++removed;
+    }
+  }
+  ASSERT_GT(removed, 0);
+  s.start();
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  EXPECT_NE(s.output().find("REBUILDING KEY FILES FOR MEMBERS.DAT"), std::string::npos);
+  EXPECT_EQ(s.screen().find("REBUILDING"), std::string::npos) << "row 25 is blank again";
+  s.keys("Escape");
+  EXPECT_EQ(s.wait_exit(), 0);
+  std::string report;
+  EXPECT_EQ(s.run("--check", &report), 0) << report;
+}
+
+TEST(AppStartup, AnotherOwnersFileCannotBeOpened) {
+  Session s("OTHER1");
+  first_run(s);
+  s.set_owner("TESTER");
+  s.start();
+  ASSERT_TRUE(s.wait_for("Program Stop")) << s.screen();
+  EXPECT_TRUE(s.wait_for("Cannot Open MEMBERS.DAT - Error: ")) << s.screen();
+  s.keys("Enter");
+  // The same box comes back: nothing else is tried.
+  EXPECT_TRUE(s.wait_for("Press Esc to quit program, Enter to continue")) << s.screen();
+  EXPECT_TRUE(s.wait_for("Cannot Open MEMBERS.DAT - Error: ")) << s.screen();
+  EXPECT_FALSE(s.ended());
+  s.keys("Escape");
+  EXPECT_EQ(s.wait_exit(), 1) << s.screen();
+  EXPECT_EQ(s.screen().find(kMenuTitle), std::string::npos);
+  // Nothing was written over the other owner's files.
+  s.set_owner("OTHER1");
+  std::string report;
+  EXPECT_EQ(s.run("--check", &report), 0) << report;
+}
+
+TEST(AppStartup, ABadOwnerSettingStopsBeforeTheScreenOpens) {
+  Session s("SHORT");
+  std::string out;
+  EXPECT_EQ(s.run("", &out), 3);
+  EXPECT_NE(out.find("LAWDESK_OWNER must be exactly 6 characters"), std::string::npos) << out;
+  EXPECT_EQ(out.find("SHORT"), std::string::npos) << "the identifier itself is never shown";
+  EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+}
+
+TEST(AppCommandLine, HelpVersionAndUnknownOptions) {
+  Session s;
+  std::string out;
+  EXPECT_EQ(s.run("--help", &out), 0);
+  for (const char* word :
+       {"--check", "--import", "--export", "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status"}) {
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(s.run("--version", &out), 0);
+  EXPECT_EQ(out, "LAWMAKER DESK 1.1\n");
+  EXPECT_EQ(s.run("--frobnicate", &out), 2);
+  EXPECT_NE(out.find("unknown option --frobnicate"), std::string::npos) << out;
+  EXPECT_NE(out.find("Usage: lawdesk"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+}
+
+TEST(AppCommandLine, RosterImportExportAndCheck) {
+  Session s;
+  std::string out;
+  EXPECT_EQ(s.run("--import-roster", &out), 0) << out;
+  EXPECT_EQ(s.run("--check", &out), 0) << out;
+  EXPECT_NE(out.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << out;
+  EXPECT_NE(out.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << out;
+  fs::create_directory(s.dir() / "out");
+  EXPECT_EQ(s.run("--export out", &out), 0) << out;
+  EXPECT_TRUE(fs::exists(s.dir() / "out" / "members.csv"));
+  // A folder without the files: refused, nothing written.
+  EXPECT_EQ(s.run("--import missing", &out), 1) << out;
+  EXPECT_EQ(s.run("--import", &out), 2) << out;
+  // The program opens on the imported files.
+  s.start();
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  s.keys("Escape");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.run("--check", &out), 0) << out;
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Opening refused: damaged files, another owner identifier, a changed
+// declaration, missing, stale and foreign key files, a second copy of the
+// program.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "fixture.h"
+#include "store/io.h"
+
+using namespace store;
+
+namespace {
+
+class Open : public StoreTest {
+ protected:
+  void make_members(int n) {
+    ASSERT_TRUE(create(MBR)) << last();
+    for (int i = 1; i <= n; ++i) {
+      clear(MBR);
+      MBR.NAME = "Member " + std::to_string(i);
+      MBR.NUMBER = i;
+      add(MBR);
+    }
+    ASSERT_STORE_OK();
+    store::testing::reset();
+  }
+  // Reads every record of every key; the first failing code, or 0.
+  static int read_all() {
+    for (Key* k : {&MBR.BY_NAME, &MBR.BY_STATE, &MBR.BY_HS, &MBR.BY_NUMBER}) {
+      set(*k);
+      for (next(MBR); errorcode() == 0; next(MBR)) {
+      }
+      if (errorcode() != kRecordNotAvailable) return errorcode();
+    }
+    return 0;
+  }
+};
+
+struct Damage {
+  const char* file;
+  std::size_t offset;
+  int open_code;  // from open
+  int read_code;  // from reading every key after a good open
+};
+
+TEST_F(Open, ChangedByteInEachRegionIsRefused) {
+  // clang-format off
+  const Damage cases[] = {
+      {"MEMBERS.DAT",    0,                kInvalidDataFile,      0},  // magic
+      {"MEMBERS.DAT",   33,                kInvalidDataFile,      0},  // salt
+      {"MEMBERS.DAT",   70,                kInvalidDataFile,      0},  // key check value
+      {"MEMBERS.DAT", 2000,                kInvalidDataFile,      0},  // preamble padding
+      {"MEMBERS.DAT", 4090,                kInvalidDataFile,      0},  // preamble checksum
+      {"MEMBERS.DAT", 4096 + 5,            kInvalidDataFile,      0},  // meta page
+      {"MEMBERS.DAT", 4096 + 4070,         kInvalidDataFile,      0},  // meta nonce
+      {"MEMBERS.DAT", 4096 + 4090,         kInvalidDataFile,      0},  // meta tag
+      {"MEMBERS.DAT", 2 * 4096 + 300,      kOk,                   kInvalidDataFile},  // records
+      {"MEMBERS.DAT", 3 * 4096 + 4095,     kOk,                   kInvalidDataFile},  // records, tag
+      {"MEMBERS.K01",   10,                kKeyFileMustBeRebuilt, 0},  // preamble
+      {"MEMBERS.K02", 4096 + 20,           kKeyFileMustBeRebuilt, 0},  // meta page
+      {"MEMBERS.K03", 2 * 4096 + 40,       kOk,                   kInvalidKeyFile},   // a node
+      {"MEMBERS.K04", 2 * 4096 + 4060,     kOk,                   kInvalidKeyFile},   // a node's nonce
+  };
+  // clang-format on
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(std::string(d.file) + " at " + std::to_string(d.offset));
+    use_memory();
+    make_members(60);
+    auto* bytes = mem_.contents(d.file);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_LT(d.offset, bytes->size());
+    (*bytes)[d.offset] ^= 0x20;
+    bool opened = open(MBR);
+    EXPECT_EQ(errorcode(), d.open_code) << last();
+    EXPECT_EQ(opened, d.open_code == kOk);
+    if (opened) {
+      EXPECT_EQ(read_all(), d.read_code);
+    }
+    std::string report;
+    EXPECT_FALSE(check_files(report));
+    store::testing::reset();
+    // A rebuild mends what lies only in key files.
+    if (std::string(d.file) != "MEMBERS.DAT") {
+      EXPECT_TRUE(build(MBR)) << last();
+      EXPECT_EQ(read_all(), 0);
+      store::testing::reset();
+    }
+    mem_ = MemEnv();
+  }
+}
+
+TEST_F(Open, AnotherOwnerIdentifierDoesNotOpen) {
+  make_members(3);
+  EXPECT_FALSE(set_owner("SHORT"));
+  EXPECT_FALSE(set_owner("TOOLONG"));
+  ASSERT_TRUE(set_owner("OTHER1"));
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_EQ(error(), "ACCESS DENIED");
+  ASSERT_TRUE(set_owner(kDefaultOwner));
+  EXPECT_TRUE(open(MBR)) << last();
+  // Nothing of the file's records is readable without the owner's key.
+  std::ifstream in("MEMBERS.DAT", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(raw.find("Member 1"), std::string::npos);
+}
+
+TEST_F(Open, ChangedDeclarationIsRefused) {
+  make_members(2);
+  FileDecl longer = member_declaration();
+  longer.record_length = 221;
+  FileDecl plain = member_declaration();
+  plain.attributes &= static_cast<std::uint8_t>(~kEnciphered);
+  FileDecl fewer = member_declaration();
+  fewer.keys.pop_back();
+  FileDecl unique = member_declaration();
+  unique.keys[0].attributes = kCaseInsensitive;
+  FileDecl wider = member_declaration();
+  wider.keys[2].fields = {10, 1, 3};
+  struct Case {
+    const FileDecl* decl;
+    int code;
+  } cases[] = {{&longer, kInvalidRecordDeclaration},
+               {&plain, kInvalidRecordDeclaration},
+               {&fewer, kInvalidRecordDeclaration},
+               {&unique, kInvalidKeyDeclaration},
+               {&wider, kInvalidKeyDeclaration}};
+  for (const Case& c : cases) {
+    File f(*c.decl);
+    EXPECT_FALSE(open(f));
+    EXPECT_EQ(errorcode(), c.code) << last();
+  }
+  EXPECT_TRUE(open(MBR)) << last();
+}
+
+TEST_F(Open, MissingStaleOrForeignKeyFileMustBeRebuilt) {
+  make_members(50);
+  std::filesystem::remove("MEMBERS.K02");
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  EXPECT_EQ(error(), "KEY FILE MUST BE REBUILT");
+  ASSERT_TRUE(build(MBR)) << last();
+  EXPECT_EQ(read_all(), 0);
+  store::testing::reset();
+
+  // Stale: a key file from before the last write.
+  std::filesystem::copy_file("MEMBERS.K01", "old.K01");
+  ASSERT_TRUE(open(MBR));
+  clear(MBR);
+  MBR.NUMBER = 51;
+  add(MBR);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  std::filesystem::copy_file("old.K01", "MEMBERS.K01", std::filesystem::copy_options::overwrite_existing);
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+
+  // Foreign: the key file of another member file.
+  ASSERT_TRUE(build(MBR));
+  store::testing::reset();
+  std::filesystem::create_directory("other");
+  std::filesystem::current_path("other");
+  make_members(1);
+  std::filesystem::current_path("..");
+  std::filesystem::copy_file("other/MEMBERS.K03", "MEMBERS.K03", std::filesystem::copy_options::overwrite_existing);
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  ASSERT_TRUE(build(MBR));
+  EXPECT_EQ(read_all(), 0);
+  std::string report;
+  EXPECT_NE((check_files(report), report).find("MEMBERS.DAT: sound, 51 records"), std::string::npos) << report;
+}
+
+TEST_F(Open, CheckFindsKeysThatDisagreeWithTheData) {
+  use_memory();
+  make_members(20);
+  // Swap two whole key files' node pages: every page still opens, but the
+  // entries no longer agree with the records.
+  ASSERT_TRUE(open(MBR));
+  MBR.NUMBER = 5;
+  get(MBR, MBR.BY_NUMBER);
+  auto k1 = *mem_.contents("MEMBERS.K01");
+  MBR.NAME = "Zed";
+  put(MBR);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  // The old name key with a matching stamp: write the new meta page over it.
+  auto& now = *mem_.contents("MEMBERS.K01");
+  std::copy(k1.begin() + 2 * 4096, k1.begin() + 3 * 4096, now.begin() + 2 * 4096);
+  std::string report;
+  EXPECT_FALSE(check_files(report));
+  EXPECT_NE(report.find("MEMBERS.K01"), std::string::npos) << report;
+}
+
+TEST_F(Open, SecondCopyIsRefusedAndWritesNothing) {
+  make_members(5);
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c = open(MBR) ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  auto size = std::filesystem::file_size("MEMBERS.DAT");
+  auto stamp = std::filesystem::last_write_time("MEMBERS.DAT");
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_EQ(error(), "ACCESS DENIED");
+  EXPECT_FALSE(build(MBR));
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_FALSE(create(MBR));
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_EQ(std::filesystem::file_size("MEMBERS.DAT"), size);
+  EXPECT_EQ(std::filesystem::last_write_time("MEMBERS.DAT"), stamp);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(open(MBR)) << last();
+}
+
+}  // namespace
