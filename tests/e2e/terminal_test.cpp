@@ -172,7 +172,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
       p.signal(c.signal);
     }
     EXPECT_EQ(p.wait_status(), c.status);
-    EXPECT_TRUE(p.mode_restored());
+    EXPECT_TRUE(p.mode_restored()) << p.modes();
     if (c.says) {
       EXPECT_EQ(p.ending(), c.says);
     }
@@ -193,7 +193,7 @@ TEST(TerminalRestore, CtrlZSuspendsAndResumingDrawsAgain) {
   EXPECT_EQ(p.press("C-Enter"), "280 C-Enter");  // keys still decoded as before
   p.keys("C-x");
   EXPECT_EQ(p.wait_status(), 0);
-  EXPECT_TRUE(p.mode_restored());
+  EXPECT_TRUE(p.mode_restored()) << p.modes();
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class Pane {
     const std::string program = quote(LAWDESK_BUILD_DIR "/termcheck") + " pid; ";
     const std::string line = std::string(o.job_control ? "set -m; " : "trap : INT; ") + "cd " + d +
                              " && stty -g > before; " + program + (o.job_control ? "read x; fg; " : "") +
-                             "echo $? > status; stty -g > after";
+                             "echo $? > status; stty -g > after.tmp; mv after.tmp after";
     std::string cmd = tmux() + " -f " + quote((dir_ / "tmux.conf").string()) + " new-session -d -x " +
                       std::to_string(o.width) + " -y " + std::to_string(o.height);
     for (const std::string& e : o.env) cmd += " -e " + quote(e);
@@ -182,6 +182,7 @@ class Pane {
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
+  std::string modes() const { return "before " + read_all(dir_ / "before") + "after  " + read_all(dir_ / "after"); }
   bool mode_restored() const { return read_all(dir_ / "before") == read_all(dir_ / "after"); }
 
  private:
