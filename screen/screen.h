@@ -25,6 +25,12 @@
 // Variables are bound as std::span<char> over blank-filled bytes (a record
 // field's span() or a store::Text<N>'s span()); a description that binds
 // globals is built in a function-local static so that the globals exist.
+//
+// Two kinds of text: program text (literal texts, menu items, prompts and the
+// text given to show() and stop()) is UTF-8 source text, converted to code
+// page 437 when drawn; variables (record fields, locals) hold code page 437
+// bytes and are drawn as they are. Record text therefore reaches the screen
+// through display and entry fields, never through show().
 
 #include <cstdint>
 #include <span>

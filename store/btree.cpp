@@ -68,7 +68,7 @@ std::uint32_t BTree::child_for(const std::uint8_t* node, const std::uint8_t* bou
 }
 
 std::uint32_t BTree::leaf_for(const std::uint8_t* bound, std::vector<std::pair<std::uint32_t, std::size_t>>* path) {
-  std::uint32_t page = read_key_meta(pager_).root;
+  std::uint32_t page = get32(pager_.read(1)->data.data() + 24);
   for (int depth = 0; depth < 64; ++depth) {
     PageRef f = pager_.read(page);
     const std::uint8_t* node = f->data.data();
@@ -154,10 +154,12 @@ void BTree::insert(const Entry& e) {
   // Split: the upper half moves to a new leaf after this one.
   std::vector<std::uint8_t> all(node + kHead, node + kHead + n * len_);
   all.insert(all.begin() + static_cast<std::ptrdiff_t>(at * len_), e.begin(), e.end());
-  std::size_t total = n + 1, left = total / 2;
+  std::uint32_t old_next = get32(node + 4);
+  // Splitting the last leaf at its end (entries arriving in order) keeps the
+  // left leaf full.
+  std::size_t total = n + 1, left = (at == n && old_next == 0) ? n : total / 2;
   PageRef r = pager_.append();
   std::uint8_t* right = r->data.data();
-  std::uint32_t old_next = get32(node + 4);
   right[0] = kLeaf;
   put16(right + 2, static_cast<std::uint16_t>(total - left));
   put32(right + 4, old_next);

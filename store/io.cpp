@@ -165,8 +165,9 @@ class FaultFile : public MemFile {
 }  // namespace
 
 Env& posix_env() {
-  static PosixEnv e;
-  return e;
+  // Never destroyed: files closed at program end still unlock through it.
+  static PosixEnv* e = new PosixEnv;
+  return *e;
 }
 
 Env& env() { return g_env ? *g_env : posix_env(); }

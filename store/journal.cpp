@@ -131,8 +131,9 @@ bool parse_log(const std::string& name, ParsedLog& out) {
 }  // namespace
 
 Journal& Journal::get() {
-  static Journal j;
-  return j;
+  // Never destroyed: files closed at program end still reach it.
+  static Journal* j = new Journal;
+  return *j;
 }
 
 void Journal::reset() {

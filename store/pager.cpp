@@ -129,40 +129,68 @@ bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
 
 // ---------------------------------------------------------------------------
 
+namespace {
+std::list<CacheEntry>& lru() {
+  static auto* l = new std::list<CacheEntry>;  // front: most recently used
+  return *l;
+}
+std::size_t g_cache_limit = kDefaultCacheFrames;
+}  // namespace
+
+void Pager::set_cache_limit(std::size_t frames) { g_cache_limit = std::max<std::size_t>(frames, 16); }
+std::size_t Pager::cache_limit() { return g_cache_limit; }
+
 Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, const SecretKey& key,
              int damaged)
-    : name_(std::move(name)), io_(std::move(io)), pre_(pre), key_(key), damaged_(damaged),
-      limit_(kDefaultCacheFrames) {
+    : name_(std::move(name)), io_(std::move(io)), pre_(pre), key_(key), damaged_(damaged) {
   drop();
 }
 
-Pager::~Pager() { Journal::get().forget(*this); }
+Pager::~Pager() {
+  for (auto& [n, slot] : frames_) lru().erase(slot.pos);
+  frames_.clear();
+  Journal::get().forget(*this);
+}
 
 void Pager::drop() {
+  for (auto& [n, slot] : frames_) lru().erase(slot.pos);
   frames_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
 }
 
+void Pager::insert(const PageRef& f) {
+  make_room();
+  lru().push_front({this, f->page});
+  frames_[f->page] = Slot{f, lru().begin()};
+}
+
+void Pager::erase(std::uint32_t page) {
+  auto it = frames_.find(page);
+  if (it == frames_.end()) return;
+  lru().erase(it->second.pos);
+  frames_.erase(it);
+}
+
 PageRef Pager::load(std::uint32_t page) {
   auto it = frames_.find(page);
   if (it != frames_.end()) {
-    it->second->used = ++clock_;
-    return it->second;
+    lru().splice(lru().begin(), lru(), it->second.pos);
+    return it->second.frame;
   }
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
-  evict();
   auto f = std::make_shared<Frame>();
   f->page = page;
-  f->used = ++clock_;
   if (page < disk_pages_) {
     std::array<std::uint8_t, kPageSize> raw;
     if (!io_->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
       fail(damaged_, name_ + ": cannot read page " + std::to_string(page));
     if (!open_page(key_, pre_.id, page, raw.data(), f->data.data()))
       fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+  } else {
+    f->data.fill(0);
   }
-  frames_[page] = f;
+  insert(f);
   return f;
 }
 
@@ -179,44 +207,46 @@ PageRef Pager::write(std::uint32_t page) {
 
 PageRef Pager::append() {
   Journal::get().touch(*this);
-  evict();
   auto f = std::make_shared<Frame>();
+  f->data.fill(0);
   f->page = pages_++;
   f->dirty = true;
-  f->used = ++clock_;
-  frames_[f->page] = f;
+  insert(f);
   return f;
 }
 
-void Pager::evict() {
-  while (frames_.size() >= limit_) {
-    // The least recently used frame that nobody holds.
-    auto victim = frames_.end();
-    for (auto it = frames_.begin(); it != frames_.end(); ++it) {
-      if (it->second.use_count() > 1) continue;
-      if (victim == frames_.end() || it->second->used < victim->second->used) victim = it;
-    }
-    if (victim == frames_.end()) return;
-    if (victim->second->dirty) {
-      // Appended pages must reach the disk in order, so spill every dirty
-      // frame at once rather than leave a hole.
-      Journal::get().spill(*this);
+// Evicts least recently used frames that nobody holds until there is room
+// for one more. A dirty victim makes its pager spill: appended pages must
+// reach the disk in order, so it writes every dirty frame at once.
+void Pager::make_room() {
+  auto& l = lru();
+  auto it = l.end();
+  while (l.size() >= g_cache_limit && it != l.begin()) {
+    --it;
+    Pager* p = it->pager;
+    Slot& slot = p->frames_.at(it->page);
+    if (slot.frame.use_count() > 1) continue;
+    if (slot.frame->dirty) {
+      Journal::get().spill(*p);
+      it = l.end();
       continue;
     }
-    frames_.erase(victim);
+    auto victim = it++;
+    p->frames_.erase(victim->page);
+    l.erase(victim);
   }
 }
 
 bool Pager::has_dirty() const {
-  for (const auto& [n, f] : frames_)
-    if (f->dirty) return true;
+  for (const auto& [n, slot] : frames_)
+    if (slot.frame->dirty) return true;
   return false;
 }
 
 std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
-  for (const auto& [n, f] : frames_)
-    if (f->dirty) out.push_back(n);
+  for (const auto& [n, slot] : frames_)
+    if (slot.frame->dirty) out.push_back(n);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -226,12 +256,13 @@ void Pager::write_out(const PageRef& f) {
   seal_page(key_, pre_.id, f->page, f->data.data(), raw.data());
   if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
     fail(kUnableToLogTransaction, name_ + ": write failed");
-  f->dirty = false;
+  // A frame that someone holds may change further: it stays dirty.
+  if (f.use_count() == 1) f->dirty = false;
   disk_pages_ = std::max(disk_pages_, f->page + 1);
 }
 
 void Pager::write_dirty() {
-  for (std::uint32_t n : dirty_pages()) write_out(frames_[n]);
+  for (std::uint32_t n : dirty_pages()) write_out(frames_.at(n).frame);  // by reference: no extra hold
 }
 
 void Pager::sync() {

@@ -33,12 +33,15 @@
 //   2. A dirty frame is written to the disk only after the journal has made
 //      its before-image durable (Journal::before_write); so any page on disk
 //      is either as of the last commit or covered by the log.
-//   3. A frame that someone holds (a PageRef alive) is never evicted.
+//   3. A frame that someone holds (a PageRef alive) is never evicted; the
+//      cache of all pagers together holds at most cache_limit() frames
+//      besides those.
 //   4. After an I/O error the operation fails; the journal rolls back, which
 //      drops every frame.
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -104,10 +107,15 @@ bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
-  std::array<std::uint8_t, kPayload> data{};
-  std::uint64_t used = 0;  // last use, for eviction
+  std::array<std::uint8_t, kPayload> data;
 };
 using PageRef = std::shared_ptr<Frame>;
+
+class Pager;
+struct CacheEntry {
+  Pager* pager;
+  std::uint32_t page;
+};
 
 class Pager {
  public:
@@ -136,12 +144,24 @@ class Pager {
   void write_dirty();                // every dirty frame
   void sync();                       // fails 49
   void drop();                       // forget every frame; page count from the disk
-  void set_cache_limit(std::size_t frames) { limit_ = frames; }
   void set_damaged_code(int code) { damaged_ = code; }
 
+  // The frames of all pagers together: at most this many, least recently
+  // used evicted first.
+  static void set_cache_limit(std::size_t frames);
+  static std::size_t cache_limit();
+
  private:
+  using Lru = std::list<CacheEntry>;
+  struct Slot {
+    PageRef frame;
+    Lru::iterator pos;
+  };
+
   PageRef load(std::uint32_t page);
-  void evict();
+  void insert(const PageRef& f);
+  void erase(std::uint32_t page);
+  static void make_room();
 
   std::string name_;
   std::unique_ptr<IoFile> io_;
@@ -150,14 +170,11 @@ class Pager {
   int damaged_;
   std::uint32_t pages_ = 0;       // pages including ones appended in memory
   std::uint32_t disk_pages_ = 0;  // whole pages on the disk
-  std::unordered_map<std::uint32_t, PageRef> frames_;
-  std::uint64_t clock_ = 0;
-  std::size_t limit_;
+  std::unordered_map<std::uint32_t, Slot> frames_;
 };
 
-// Pages each pager keeps (the store has at most 12 pagers open: 3 data files
-// and 9 key files, 16 MiB in all at this limit).
-inline constexpr std::size_t kDefaultCacheFrames = 320;
+// Pages all pagers keep together: 16 MiB.
+inline constexpr std::size_t kDefaultCacheFrames = 4096;
 
 // Little helpers for encoding numbers in pages.
 inline void put32(std::uint8_t* p, std::uint32_t v) {

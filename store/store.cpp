@@ -41,8 +41,9 @@ namespace {
 int g_code = 0;
 std::string g_detail;
 bool g_recovered = false;
-std::size_t g_cache_frames = kDefaultCacheFrames;
-std::map<std::string, int> g_locks;  // name -> files of this program holding it
+// name -> files of this program holding it; never destroyed, as files close
+// at program end.
+std::map<std::string, int>& g_locks = *new std::map<std::string, int>;
 
 constexpr char kDataMagic[] = "LDSKDAT1";
 constexpr char kKeyMagic[] = "LDSKKEY1";
@@ -133,8 +134,8 @@ Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
 // Reads a record into out; false when the slot is free or beyond the file.
 bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
   FileState& s = f.state();
-  DataMeta m = read_data_meta(*s.data);
-  if (ptr == 0 || ptr > m.slots) return false;
+  std::uint32_t slots = get32(s.data->read(1)->data.data() + 8);
+  if (ptr == 0 || ptr > slots) return false;
   Slot at = slot_of(f.decl(), ptr);
   PageRef pg = s.data->read(at.page);
   const std::uint8_t* b = pg->data.data() + at.offset;
@@ -292,9 +293,7 @@ std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, in
   auto check = key_check(key);
   if (sodium_memcmp(check.data(), pre.check.data(), 32) != 0)
     fail(foreign, name + " was written under another owner identifier");
-  auto p = std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
-  p->set_cache_limit(g_cache_frames);
-  return p;
+  return std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
 }
 
 void compare_description(const FileDecl& d, const std::vector<std::uint8_t>& stored) {
@@ -1044,7 +1043,7 @@ bool build_key(File& f, int key) {
   });
 }
 
-void set_cache_frames(std::size_t frames) { g_cache_frames = std::max<std::size_t>(frames, 8); }
+void set_cache_frames(std::size_t frames) { Pager::set_cache_limit(frames); }
 
 }  // namespace testing
 
