@@ -205,34 +205,34 @@ enum class ColorMode { None, Eight, Sixteen };
 
 // ---- Glyphs without UTF-8 --------------------------------------------------
 
-chtype acs_for(std::uint8_t b) {
+const cchar_t* acs_for(std::uint8_t b) {
   switch (b) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0xF3: return ACS_LEQUAL;
-    case 0xF2: return ACS_GEQUAL;
-    case 0xE3: return ACS_PI;
-    case 0x9C: return ACS_STERLING;
-    case 0x07: case 0xF9: case 0xFA: case 0xFE: return ACS_BULLET;
-    case 0x04: return ACS_DIAMOND;
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
-    case 0x1A: case 0x10: return ACS_RARROW;
-    case 0x1B: case 0x11: return ACS_LARROW;
-    default: return 0;
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return WACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return WACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return WACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return WACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return WACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return WACS_BLOCK;
+    case 0xF8: return WACS_DEGREE;
+    case 0xF1: return WACS_PLMINUS;
+    case 0xF3: return WACS_LEQUAL;
+    case 0xF2: return WACS_GEQUAL;
+    case 0xE3: return WACS_PI;
+    case 0x9C: return WACS_STERLING;
+    case 0x07: case 0xF9: case 0xFA: case 0xFE: return WACS_BULLET;
+    case 0x04: return WACS_DIAMOND;
+    case 0x18: case 0x1E: return WACS_UARROW;
+    case 0x19: case 0x1F: return WACS_DARROW;
+    case 0x1A: case 0x10: return WACS_RARROW;
+    case 0x1B: case 0x11: return WACS_LARROW;
+    default: return nullptr;
   }
 }
 
@@ -404,8 +404,14 @@ void Terminal::stop() {
 void Terminal::draw_cell(int y, int x, const Cell& c) {
   const Look& look = looks_[c.attr];
   if (!utf8_) {
-    if (const chtype acs = acs_for(c.ch)) {
-      mvaddch(y, x, acs | look.attrs | COLOR_PAIR(look.pair));
+    if (const cchar_t* acs = acs_for(c.ch)) {
+      wchar_t wch[CCHARW_MAX] = {};
+      attr_t a = 0;
+      short p = 0;
+      getcchar(acs, wch, &a, &p, nullptr);
+      cchar_t cc;
+      setcchar(&cc, wch, a | look.attrs, look.pair, nullptr);
+      mvadd_wch(y, x, &cc);
       return;
     }
   }
@@ -541,8 +547,8 @@ bool Terminal::take_input() {
   const int r = get_wch(&wc);
   if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
-    if (wc == KEY_RESIZE) {
-      resize();
+    if (wc == KEY_RESIZE) {  // curses has taken the new size already
+      if (presented_) draw();
       return true;
     }
     const char* name = keyname(static_cast<int>(wc));
