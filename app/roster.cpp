@@ -26,7 +26,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -847,7 +846,9 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
       add_memberships(roster.memberships, options, err, problems);
     if (problems.any()) {
       store::rollback();
-      if (store::errorcode() != 0) problems.add("TRANSACT: the roll back failed: " + store_error());
+      if (store::errorcode() != 0)
+        problems.add("TRANSACT: the roll back failed: " + store_error() +
+                     "; the log is undone when the files are next opened");
     } else {
       store::commit();
       if (store::errorcode() != 0) {
