@@ -199,6 +199,7 @@ constexpr std::array<int, 16> kLightness = {0, 1, 4, 5, 2, 3, 6, 8, 7, 9, 12, 13
 struct Look {
   attr_t attrs = A_NORMAL;
   short pair = 0;
+  bool blank = false;  // foreground as background: the character cannot show
 };
 
 enum class ColorMode { None, Eight, Sixteen };
@@ -345,9 +346,9 @@ void Terminal::setup_colors() {
   const bool wanted = no_color == nullptr || no_color[0] == '\0';
   mode_ = ColorMode::None;
   if (wanted && has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
       mode_ = ColorMode::Sixteen;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 65) {
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 57) {
       mode_ = ColorMode::Eight;
     }
   }
@@ -358,12 +359,17 @@ void Terminal::setup_colors() {
   };
   if (mode_ == ColorMode::Sixteen) {
     for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + bg * 16 + fg), ansi(fg, true), ansi(bg, false));
+      for (int fg = 0; fg < 16; ++fg) {
+        if (1 + bg * 16 + fg < COLOR_PAIRS) init_pair(static_cast<short>(1 + bg * 16 + fg), ansi(fg, true), ansi(bg, false));
+      }
   } else if (mode_ == ColorMode::Eight) {
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 8; ++fg) {
         // Brown stays ANSI 3 here: colour 130 needs a 256-colour terminal.
-        init_pair(static_cast<short>(1 + bg * 8 + fg), kAnsi[static_cast<std::size_t>(fg)], kAnsi[static_cast<std::size_t>(bg)]);
+        if (1 + bg * 8 + fg < COLOR_PAIRS) {
+          init_pair(static_cast<short>(1 + bg * 8 + fg), kAnsi[static_cast<std::size_t>(fg)],
+                    kAnsi[static_cast<std::size_t>(bg)]);
+        }
       }
   }
   for (int a = 0; a < 256; ++a) {
@@ -382,6 +388,13 @@ void Terminal::setup_colors() {
         if (kLightness[static_cast<std::size_t>(bg)] > kLightness[static_cast<std::size_t>(fg)]) l.attrs |= A_REVERSE;
         if (fg & 8) l.attrs |= A_BOLD;
         break;
+    }
+    // A terminal with one pair too few (64 pairs, pair 0 fixed) lacks the
+    // last one, grey on grey: shown as black on grey, the character
+    // blanked unless it is bright.
+    if (mode_ != ColorMode::None && l.pair >= COLOR_PAIRS) {
+      l.pair = static_cast<short>(1 + bg * (mode_ == ColorMode::Sixteen ? 16 : 8));
+      l.blank = (fg & 8) == 0;
     }
   }
 }
@@ -403,6 +416,13 @@ void Terminal::stop() {
 
 void Terminal::draw_cell(int y, int x, const Cell& c) {
   const Look& look = looks_[c.attr];
+  if (look.blank) {
+    const wchar_t sp[2] = {L' ', L'\0'};
+    cchar_t cc;
+    setcchar(&cc, sp, look.attrs, look.pair, nullptr);
+    mvadd_wch(y, x, &cc);
+    return;
+  }
   if (!utf8_) {
     if (const cchar_t* acs = acs_for(c.ch)) {
       wchar_t wch[CCHARW_MAX] = {};

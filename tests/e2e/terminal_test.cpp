@@ -106,6 +106,21 @@ TEST(TerminalScreen, ColoursAndBoxCharactersShowRight) {
   EXPECT_EQ(rows[0][0].pc(), 0x1F);
 }
 
+TEST(TerminalScreen, EightColourTerminalShowsBrightAsBold) {
+  Options o;
+  o.term = "xterm";  // 8 colours
+  Pane p(o);
+  const auto rows = parse_sgr(p.colors());
+  ASSERT_GE(rows.size(), 19u);
+  for (int fg = 0; fg < 16; ++fg) {
+    const auto& cell = rows[18][static_cast<std::size_t>(2 + fg)];  // background 4 (red)
+    EXPECT_EQ(cell.fg, fg & 7) << fg;
+    EXPECT_EQ(cell.bg, 4);
+    EXPECT_EQ(cell.bold, (fg & 8) != 0) << fg;
+  }
+  EXPECT_EQ(p.press("C-Enter"), "280 C-Enter");
+}
+
 TEST(TerminalScreen, NoColorKeepsBarsVisibleInReverseVideo) {
   Options o;
   o.env.push_back("NO_COLOR=1");

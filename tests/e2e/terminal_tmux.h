@@ -66,6 +66,7 @@ struct Options {
   // Run termcheck as a job of a shell with job control, as an interactive
   // shell would: Ctrl+Z stops it and Enter brings it back (read; fg).
   bool job_control = false;
+  std::string term;  // TERM for termcheck (tmux sets its own for the pane)
 };
 
 class Pane {
@@ -84,7 +85,8 @@ class Pane {
     const std::string d = quote(dir_.string());
     // The shell keeps out of the way of Ctrl+C, which goes to all of the
     // pane's foreground processes.
-    const std::string program = quote(LAWDESK_BUILD_DIR "/termcheck") + " pid; ";
+    const std::string program =
+        (o.term.empty() ? "" : "TERM=" + quote(o.term) + " ") + quote(LAWDESK_BUILD_DIR "/termcheck") + " pid; ";
     const std::string line = std::string(o.job_control ? "set -m; " : "trap : INT; ") + "cd " + d +
                              " && stty -g > before; " + program + (o.job_control ? "read x; fg; " : "") +
                              "echo $? > status; stty -g > after.tmp; mv after.tmp after";
