@@ -139,6 +139,22 @@ TEST(TerminalScreen, NoColorKeepsBarsVisibleInReverseVideo) {
   }
 }
 
+TEST(TerminalScreen, WithoutUtf8LineDrawingFallsBackToTheAlternateSet) {
+  Options o;
+  o.env = {"LANG=C", "LC_ALL=C"};
+  o.term = "xterm";  // (tmux's own entry asks for UTF-8 line drawing)
+  Pane p(o);
+  // tmux marks cells of the alternate set with SO before their letters
+  // (l corner, q line, w tee, x side, k corner). It has single lines only:
+  // double lines become single.
+  const std::string c = p.colors();
+  EXPECT_NE(c.find("\x0Elqqqqqqqq"), std::string::npos) << c;
+  EXPECT_NE(c.find("lqqqwqqqk"), std::string::npos);
+  EXPECT_NE(c.find("\x0Ex"), std::string::npos);
+  EXPECT_EQ(c.find("\xE2\x95"), std::string::npos);  // no UTF-8 box characters
+  EXPECT_EQ(p.press("a"), "97 a");
+}
+
 TEST(TerminalScreen, CentredInALargerTerminalAndAMessageInASmallerOne) {
   Options o;
   o.width = 100;
