@@ -26,7 +26,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -169,16 +168,17 @@ ReadResult read_file(const fs::path& path, std::string& text, std::string& error
   return ReadResult::kRead;
 }
 
-// One parsed CSV file and the positions of the columns the import reads.
+// One CSV file, read row by row so that only the file's text and the
+// converted rows are held, never all of its cells at once.
 class Sheet {
  public:
   Sheet(std::string_view file, Problems& problems) : file_(file), problems_(problems) {}
 
-  // Reads and parses dir/file. A missing file is a fault unless optional.
+  // Reads dir/file. A missing file is a fault unless optional.
   bool load(const fs::path& dir, bool optional, bool& present) {
-    std::string text, error;
+    std::string error;
     present = false;
-    switch (read_file(dir / file_, text, error)) {
+    switch (read_file(dir / file_, text_, error)) {
       case ReadResult::kMissing:
         if (optional) return true;
         [[fallthrough]];
@@ -188,29 +188,41 @@ class Sheet {
       case ReadResult::kRead:
         break;
     }
-    csv::ParseError pe;
-    if (!csv::parse(text, table_, pe)) {
-      problems_.add(file_, pe.line, "", pe.what);
-      return false;
-    }
     present = true;
     return true;
   }
 
+  // Parses the text: on_header finds the columns (false: a column is
+  // missing, read no rows), then on_row gets each data row. A fault of the
+  // format is reported with its line; the text is let go afterwards.
+  template <typename OnHeader, typename OnRow>
+  void each(OnHeader on_header, OnRow on_row) {
+    csv::ParseError pe;
+    bool ok = csv::read(
+        text_,
+        [&](const std::vector<std::string>& header) {
+          header_.header = header;
+          return on_header();
+        },
+        [&](const csv::Row& row) { on_row(row); }, pe);
+    if (!ok) problems_.add(file_, pe.line, "", pe.what);
+    text_ = std::string();
+  }
+
   // The column of this name; a missing required column is reported.
   std::optional<std::size_t> column(std::string_view name, bool required) {
-    auto c = csv::column(table_, name);
+    auto c = csv::column(header_, name);
     if (!c && required) problems_.add(file_, 1, "", "the header names no column " + in_quotes(name));
     return c;
   }
 
-  const std::vector<csv::Row>& rows() const { return table_.rows; }
   std::string_view file() const { return file_; }
 
  private:
   std::string_view file_;
   Problems& problems_;
-  csv::Table table_;
+  std::string text_;
+  csv::Table header_;  // the header row only
 };
 
 // The checks of one row; each records a problem and returns false on a fault.
@@ -379,19 +391,21 @@ struct Roster {
 
 void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems,
                   std::vector<std::string>& notes, std::vector<MemberRow>& out) {
-  auto number = sheet.column("number", false);
-  auto name = sheet.column("name", true);
-  auto party = sheet.column("party", true);
-  auto state = sheet.column("state", true);
-  auto chamber = sheet.column("chamber", true);
-  auto phone = sheet.column("phone", false);
-  auto fax = sheet.column("fax", false);
-  auto district = sheet.column("district", false);
-  auto address = sheet.column("address", false);
-  auto email = sheet.column("email", false);
-  if (!name || !party || !state || !chamber) return;
-  out.reserve(sheet.rows().size());
-  for (const csv::Row& row : sheet.rows()) {
+  std::optional<std::size_t> number, name, party, state, chamber, phone, fax, district, address, email;
+  auto columns = [&] {
+    number = sheet.column("number", false);
+    name = sheet.column("name", true);
+    party = sheet.column("party", true);
+    state = sheet.column("state", true);
+    chamber = sheet.column("chamber", true);
+    phone = sheet.column("phone", false);
+    fax = sheet.column("fax", false);
+    district = sheet.column("district", false);
+    address = sheet.column("address", false);
+    email = sheet.column("email", false);
+    return name && party && state && chamber;
+  };
+  sheet.each(columns, [&](const csv::Row& row) {
     RowReader r(sheet.file(), row, problems, notes, options);
     MemberRow m;
     m.line = row.line;
@@ -406,21 +420,23 @@ void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems
     m.email = r.text("email", email, store::MBR.EMAIL.size(), false);
     m.hs = r.letter("chamber", chamber, "SH");
     if (r.ok()) out.push_back(std::move(m));
-  }
+  });
 }
 
 void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems,
                      std::vector<std::string>& notes, std::vector<CommitteeRow>& out) {
-  auto number = sheet.column("number", false);
-  auto name = sheet.column("name", true);
-  auto chamber = sheet.column("chamber", true);
-  auto address = sheet.column("address", false);
-  auto phone = sheet.column("phone", false);
-  auto fax = sheet.column("fax", false);
-  auto email = sheet.column("email", false);
-  if (!name || !chamber) return;
-  out.reserve(sheet.rows().size());
-  for (const csv::Row& row : sheet.rows()) {
+  std::optional<std::size_t> number, name, chamber, address, phone, fax, email;
+  auto columns = [&] {
+    number = sheet.column("number", false);
+    name = sheet.column("name", true);
+    chamber = sheet.column("chamber", true);
+    address = sheet.column("address", false);
+    phone = sheet.column("phone", false);
+    fax = sheet.column("fax", false);
+    email = sheet.column("email", false);
+    return name && chamber;
+  };
+  sheet.each(columns, [&](const csv::Row& row) {
     RowReader r(sheet.file(), row, problems, notes, options);
     CommitteeRow c;
     c.line = row.line;
@@ -432,27 +448,30 @@ void read_committees(Sheet& sheet, const RosterOptions& options, Problems& probl
     c.fax = r.text("fax", fax, store::COM.FAX.size(), false);
     c.email = r.text("email", email, store::COM.EMAIL.size(), false);
     if (r.ok()) out.push_back(std::move(c));
-  }
+  });
 }
 
 void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& problems,
                       std::vector<std::string>& notes, std::vector<MembershipRow>& out) {
-  auto member = sheet.column("member_number", false);
-  auto committee = sheet.column("committee_number", false);
-  auto member_name = sheet.column("member_name", false);
-  auto committee_name = sheet.column("committee_name", false);
-  bool columns_ok = true;
-  if (!member && !member_name) {
-    problems.add(sheet.file(), 1, "", "the header names neither \"member_number\" nor \"member_name\"");
-    columns_ok = false;
-  }
-  if (!committee && !committee_name) {
-    problems.add(sheet.file(), 1, "", "the header names neither \"committee_number\" nor \"committee_name\"");
-    columns_ok = false;
-  }
-  if (!columns_ok) return;
-  out.reserve(sheet.rows().size());
-  for (const csv::Row& row : sheet.rows()) {
+  std::optional<std::size_t> member, committee, member_name, committee_name;
+  auto columns = [&] {
+    member = sheet.column("member_number", false);
+    committee = sheet.column("committee_number", false);
+    member_name = sheet.column("member_name", false);
+    committee_name = sheet.column("committee_name", false);
+    bool ok = true;
+    if (!member && !member_name) {
+      problems.add(sheet.file(), 1, "", "the header names neither \"member_number\" nor \"member_name\"");
+      ok = false;
+    }
+    if (!committee && !committee_name) {
+      problems.add(sheet.file(), 1, "",
+                   "the header names neither \"committee_number\" nor \"committee_name\"");
+      ok = false;
+    }
+    return ok;
+  };
+  sheet.each(columns, [&](const csv::Row& row) {
     RowReader r(sheet.file(), row, problems, notes, options);
     MembershipRow j;
     j.line = row.line;
@@ -468,7 +487,7 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
         r.fail("committee_number", "is blank and no committee_name is given");
     }
     if (r.ok()) out.push_back(std::move(j));
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -794,13 +813,13 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   Roster roster;
   const fs::path from(dir);
 
-  Sheet members(kMembersCsv, problems), committees(kCommitteesCsv, problems),
-      memberships(kMembershipsCsv, problems);
+  // Each file's text and cells are let go once its rows are converted.
   bool present = false;
-  if (members.load(from, false, present)) read_members(members, options, problems, notes, roster.members);
-  if (committees.load(from, false, present))
+  if (Sheet members(kMembersCsv, problems); members.load(from, false, present))
+    read_members(members, options, problems, notes, roster.members);
+  if (Sheet committees(kCommitteesCsv, problems); committees.load(from, false, present))
     read_committees(committees, options, problems, notes, roster.committees);
-  if (memberships.load(from, true, present) && present)
+  if (Sheet memberships(kMembershipsCsv, problems); memberships.load(from, true, present) && present)
     read_memberships(memberships, options, problems, notes, roster.memberships);
   if (problems.any()) {
     problems.print(err);
@@ -827,7 +846,9 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
       add_memberships(roster.memberships, options, err, problems);
     if (problems.any()) {
       store::rollback();
-      if (store::errorcode() != 0) problems.add("TRANSACT: the roll back failed: " + store_error());
+      if (store::errorcode() != 0)
+        problems.add("TRANSACT: the roll back failed: " + store_error() +
+                     "; the log is undone when the files are next opened");
     } else {
       store::commit();
       if (store::errorcode() != 0) {

@@ -122,30 +122,42 @@ bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std
 
 }  // namespace
 
-bool parse(std::string_view text, Table& table, ParseError& error) {
-  table = {};
+bool read(std::string_view text, const std::function<bool(const std::vector<std::string>&)>& on_header,
+          const std::function<void(const Row&)>& on_row, ParseError& error) {
   Reader reader(text);
+  std::vector<std::string> header;
   std::size_t line = 0;
-  if (!reader.next(table.header, line)) {
+  if (!reader.next(header, line)) {
     error = reader.failed() ? reader.error()
                             : ParseError{1, "the file is empty: a header row naming the columns is needed"};
     return false;
   }
+  if (!on_header(header)) return true;
   Row row;
   while (reader.next(row.fields, row.line)) {
-    if (row.fields.size() != table.header.size()) {
+    if (row.fields.size() != header.size()) {
       error = {row.line, std::to_string(row.fields.size()) + " fields where the header names " +
-                             std::to_string(table.header.size()) + " columns"};
+                             std::to_string(header.size()) + " columns"};
       return false;
     }
-    table.rows.push_back(std::move(row));
-    row = {};
+    on_row(row);
   }
   if (reader.failed()) {
     error = reader.error();
     return false;
   }
   return true;
+}
+
+bool parse(std::string_view text, Table& table, ParseError& error) {
+  table = {};
+  return read(
+      text,
+      [&](const std::vector<std::string>& header) {
+        table.header = header;
+        return true;
+      },
+      [&](const Row& row) { table.rows.push_back(row); }, error);
 }
 
 std::optional<std::size_t> column(const Table& table, std::string_view name) {

@@ -9,6 +9,7 @@
 // text conversion, app/roster_text.h).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ struct ParseError {
   std::size_t line = 0;
   std::string what;
 };
+
+// Reads text row by row: on_header gets the header row first (returning
+// false stops the reading without a fault), then on_row each data row in
+// turn. Returns false and fills error at the first fault; the rows before it
+// have been delivered. Faults and skipped lines as for parse().
+bool read(std::string_view text, const std::function<bool(const std::vector<std::string>&)>& on_header,
+          const std::function<void(const Row&)>& on_row, ParseError& error);
 
 // Splits text into rows. A leading UTF-8 byte order mark is skipped; empty
 // lines (no character at all between two line ends) are skipped. Every data

@@ -25,6 +25,12 @@
 // Variables are bound as std::span<char> over blank-filled bytes (a record
 // field's span() or a store::Text<N>'s span()); a description that binds
 // globals is built in a function-local static so that the globals exist.
+//
+// Two kinds of text: program text (literal texts, menu items, prompts and the
+// text given to show() and stop()) is UTF-8 source text, converted to code
+// page 437 when drawn; variables (record fields, locals) hold code page 437
+// bytes and are drawn as they are. Record text therefore reaches the screen
+// through display and entry fields, never through show().
 
 #include <cstdint>
 #include <span>
@@ -129,6 +135,13 @@ void select_relative(int k);
 void select_all();  // select with no field: pass through all remaining fields
                     // from the selected one as if Enter, keycode() 0, until
                     // the last is passed, a select(), or a blank kRequired field
+// One pass of the accept cycle's common steps: clear the alerted keys, alert
+// Ctrl+Esc and Ctrl+Enter, accept. Ctrl+Esc gives kLeave; Ctrl+Enter copies
+// the entry fields into their variables, selects the current field and then
+// passes through the remaining ones, and gives kAgain; any other key gives
+// kField, for the procedure to handle field() and keycode().
+enum class Pass { kField, kAgain, kLeave };
+Pass accept_pass();
 void display();     // variables into fields (a repeat group's on the point row)
 void update();      // entry fields into variables
 void alert(int code);

@@ -199,40 +199,41 @@ constexpr std::array<int, 16> kLightness = {0, 1, 4, 5, 2, 3, 6, 8, 7, 9, 12, 13
 struct Look {
   attr_t attrs = A_NORMAL;
   short pair = 0;
+  bool blank = false;  // foreground as background: the character cannot show
 };
 
 enum class ColorMode { None, Eight, Sixteen };
 
 // ---- Glyphs without UTF-8 --------------------------------------------------
 
-chtype acs_for(std::uint8_t b) {
+const cchar_t* acs_for(std::uint8_t b) {
   switch (b) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0xF3: return ACS_LEQUAL;
-    case 0xF2: return ACS_GEQUAL;
-    case 0xE3: return ACS_PI;
-    case 0x9C: return ACS_STERLING;
-    case 0x07: case 0xF9: case 0xFA: case 0xFE: return ACS_BULLET;
-    case 0x04: return ACS_DIAMOND;
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
-    case 0x1A: case 0x10: return ACS_RARROW;
-    case 0x1B: case 0x11: return ACS_LARROW;
-    default: return 0;
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return WACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return WACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return WACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return WACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return WACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return WACS_BLOCK;
+    case 0xF8: return WACS_DEGREE;
+    case 0xF1: return WACS_PLMINUS;
+    case 0xF3: return WACS_LEQUAL;
+    case 0xF2: return WACS_GEQUAL;
+    case 0xE3: return WACS_PI;
+    case 0x9C: return WACS_STERLING;
+    case 0x07: case 0xF9: case 0xFA: case 0xFE: return WACS_BULLET;
+    case 0x04: return WACS_DIAMOND;
+    case 0x18: case 0x1E: return WACS_UARROW;
+    case 0x19: case 0x1F: return WACS_DARROW;
+    case 0x1A: case 0x10: return WACS_RARROW;
+    case 0x1B: case 0x11: return WACS_LARROW;
+    default: return nullptr;
   }
 }
 
@@ -345,9 +346,9 @@ void Terminal::setup_colors() {
   const bool wanted = no_color == nullptr || no_color[0] == '\0';
   mode_ = ColorMode::None;
   if (wanted && has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
       mode_ = ColorMode::Sixteen;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 65) {
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 57) {
       mode_ = ColorMode::Eight;
     }
   }
@@ -358,12 +359,17 @@ void Terminal::setup_colors() {
   };
   if (mode_ == ColorMode::Sixteen) {
     for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + bg * 16 + fg), ansi(fg, true), ansi(bg, false));
+      for (int fg = 0; fg < 16; ++fg) {
+        if (1 + bg * 16 + fg < COLOR_PAIRS) init_pair(static_cast<short>(1 + bg * 16 + fg), ansi(fg, true), ansi(bg, false));
+      }
   } else if (mode_ == ColorMode::Eight) {
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 8; ++fg) {
         // Brown stays ANSI 3 here: colour 130 needs a 256-colour terminal.
-        init_pair(static_cast<short>(1 + bg * 8 + fg), kAnsi[static_cast<std::size_t>(fg)], kAnsi[static_cast<std::size_t>(bg)]);
+        if (1 + bg * 8 + fg < COLOR_PAIRS) {
+          init_pair(static_cast<short>(1 + bg * 8 + fg), kAnsi[static_cast<std::size_t>(fg)],
+                    kAnsi[static_cast<std::size_t>(bg)]);
+        }
       }
   }
   for (int a = 0; a < 256; ++a) {
@@ -382,6 +388,13 @@ void Terminal::setup_colors() {
         if (kLightness[static_cast<std::size_t>(bg)] > kLightness[static_cast<std::size_t>(fg)]) l.attrs |= A_REVERSE;
         if (fg & 8) l.attrs |= A_BOLD;
         break;
+    }
+    // A terminal with one pair too few (64 pairs, pair 0 fixed) lacks the
+    // last one, grey on grey: shown as black on grey, the character
+    // blanked unless it is bright.
+    if (mode_ != ColorMode::None && l.pair >= COLOR_PAIRS) {
+      l.pair = static_cast<short>(1 + bg * (mode_ == ColorMode::Sixteen ? 16 : 8));
+      l.blank = (fg & 8) == 0;
     }
   }
 }
@@ -403,9 +416,22 @@ void Terminal::stop() {
 
 void Terminal::draw_cell(int y, int x, const Cell& c) {
   const Look& look = looks_[c.attr];
+  if (look.blank) {
+    const wchar_t sp[2] = {L' ', L'\0'};
+    cchar_t cc;
+    setcchar(&cc, sp, look.attrs, look.pair, nullptr);
+    mvadd_wch(y, x, &cc);
+    return;
+  }
   if (!utf8_) {
-    if (const chtype acs = acs_for(c.ch)) {
-      mvaddch(y, x, acs | look.attrs | COLOR_PAIR(look.pair));
+    if (const cchar_t* acs = acs_for(c.ch)) {
+      wchar_t wch[CCHARW_MAX] = {};
+      attr_t a = 0;
+      short p = 0;
+      getcchar(acs, wch, &a, &p, nullptr);
+      cchar_t cc;
+      setcchar(&cc, wch, a | look.attrs, look.pair, nullptr);
+      mvadd_wch(y, x, &cc);
       return;
     }
   }
@@ -541,8 +567,8 @@ bool Terminal::take_input() {
   const int r = get_wch(&wc);
   if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
-    if (wc == KEY_RESIZE) {
-      resize();
+    if (wc == KEY_RESIZE) {  // curses has taken the new size already
+      if (presented_) draw();
       return true;
     }
     const char* name = keyname(static_cast<int>(wc));

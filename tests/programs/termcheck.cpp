@@ -6,7 +6,8 @@
 //   termcheck [PIDFILE]    writes its process id to PIDFILE when given
 //
 // After the terminal is given back it prints "termcheck ended" (or "ended by
-// signal N") on the normal screen.
+// signal N") on the normal screen, and writes "ended" or "ended by signal N"
+// to PIDFILE.end.
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,10 +106,14 @@ int main(int argc, char** argv) {
   screen::run(loop);
   screen::set_backend(nullptr);
   term.reset();
-  if (const int sig = screen::terminal_signal()) {
-    std::printf("termcheck ended by signal %d\n", sig);
-  } else {
-    std::printf("termcheck ended\n");
+  const int sig = screen::terminal_signal();
+  const std::string how = sig != 0 ? "ended by signal " + std::to_string(sig) : std::string("ended");
+  std::printf("termcheck %s\n", how.c_str());
+  if (argc > 1) {
+    if (FILE* f = std::fopen((std::string(argv[1]) + ".end").c_str(), "w")) {
+      std::fprintf(f, "%s\n", how.c_str());
+      std::fclose(f);
+    }
   }
   std::fflush(stdout);
   return 0;

@@ -4,6 +4,7 @@
 #include "app/roster.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -303,6 +304,43 @@ TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(after.members.size(), 402u);
   EXPECT_EQ(after.committees.size(), 42u);
   EXPECT_EQ(after.memberships.size(), 401u);
+}
+
+TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  const Contents before = contents();
+
+  // A child process holds the files open, as a running program would.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c = store::open(store::MBR) && store::open(store::COM) && store::open(store::JOI) ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", std::string(kMembersHeader) + ",\"New, One\",R,TX,05,H,,,,\r\n");
+  roster_test::write(more / "committees.csv", kCommitteesHeader);
+  EXPECT_EQ(import(more.string()), 1);
+  EXPECT_NE(err_.str().find("MEMBERS.DAT: ACCESS DENIED"), std::string::npos) << err_.str();
+  err_.str("");
+  EXPECT_EQ(export_roster(scratch("out").string(), quiet(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("MEMBERS.DAT: ACCESS DENIED"), std::string::npos) << err_.str();
+
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(contents(), before);
 }
 
 TEST_F(RosterTest, TruncateCutsLongTextToItsField) {
