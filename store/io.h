@@ -113,6 +113,7 @@ class FaultEnv : public MemEnv {
     stop_ = stop;
     count_ = 0;
     stopped_ = false;
+    fired_ = false;
   }
   void disarm() { fail_at_ = -1; stopped_ = false; }
   long count() const { return count_; }

@@ -116,3 +116,127 @@ TEST_F(Basic, FilesSurviveAReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+class Membership : public StoreTest {
+ protected:
+  static void join(const char* member, int mbr, const std::string& committee, int com) {
+    clear(JOI);
+    JOI.CONG_NAME = member;
+    JOI.MBR_NUMBER = mbr;
+    JOI.COMM_NAME = committee;
+    JOI.COM_NUMBER = com;
+    add(JOI);
+  }
+};
+
+TEST_F(Membership, UniqueKeysFoldCaseAndCutNames) {
+  use_memory();
+  ASSERT_TRUE(create(JOI)) << last();
+  join("Smith, Al", 1, "Finance", 10);
+  ASSERT_STORE_OK();
+  // Same member and committee, other letter case: PERSON_KEY collides.
+  join("SMITH, AL", 2, "finance", 11);
+  EXPECT_EQ(errorcode(), kDuplicateKey);
+  // Two committees alike in their first 50 characters collide on BY_MEM.
+  std::string long_name(50, 'C');
+  join("Jones, Bo", 3, long_name + " Subcommittee A", 20);
+  ASSERT_STORE_OK();
+  join("Other, Name", 3, long_name + " Subcommittee B", 21);
+  EXPECT_EQ(errorcode(), kDuplicateKey);
+  // duplicate() tells it before the write, except for the current record's
+  // own value.
+  EXPECT_FALSE(duplicate(JOI.BY_MEM));
+  get(JOI, 0u);
+  clear(JOI);
+  JOI.MBR_NUMBER = 3;
+  JOI.COMM_NAME = long_name;
+  EXPECT_TRUE(duplicate(JOI.BY_MEM));
+  JOI.MBR_NUMBER = 4;
+  EXPECT_FALSE(duplicate(JOI.BY_MEM));
+}
+
+TEST_F(Membership, NumbersSortByValue) {
+  use_memory();
+  ASSERT_TRUE(create(JOI)) << last();
+  for (int com : {100, 2, 999, 10, 0}) join("Member", 7, "Committee " + std::to_string(com), com);
+  ASSERT_STORE_OK();
+  std::vector<int> order;
+  set(JOI.BY_COMMITTEE);
+  for (next(JOI); errorcode() == 0; next(JOI)) order.push_back(JOI.COM_NUMBER);
+  EXPECT_EQ(order, (std::vector<int>{0, 2, 10, 100, 999}));
+  // Positioned at a value: forward from 10, backward from 50.
+  clear(JOI);
+  JOI.COM_NUMBER = 10;
+  set(JOI.BY_COMMITTEE, JOI.BY_COMMITTEE);
+  next(JOI);
+  EXPECT_EQ(static_cast<int>(JOI.COM_NUMBER), 10);
+  clear(JOI);
+  JOI.COM_NUMBER = 50;
+  set(JOI.BY_COMMITTEE, JOI.BY_COMMITTEE);
+  previous(JOI);
+  EXPECT_EQ(static_cast<int>(JOI.COM_NUMBER), 10);
+  // Highest and lowest values bracket every record.
+  clear(JOI, 1);
+  set(JOI.BY_COMMITTEE, JOI.BY_COMMITTEE);
+  previous(JOI);
+  EXPECT_EQ(static_cast<int>(JOI.COM_NUMBER), 999);
+  clear(JOI, -1);
+  set(JOI.BY_COMMITTEE, JOI.BY_COMMITTEE);
+  next(JOI);
+  EXPECT_EQ(static_cast<int>(JOI.COM_NUMBER), 0);
+  EXPECT_TRUE(bof(JOI));
+}
+
+TEST_F(Basic, ReadingEdgesAndPointers) {
+  use_memory();
+  ASSERT_TRUE(create(MBR)) << last();
+  set(MBR.BY_NAME);
+  EXPECT_TRUE(eof(MBR));
+  EXPECT_TRUE(bof(MBR));
+  next(MBR);
+  EXPECT_EQ(errorcode(), kRecordNotAvailable);
+  EXPECT_FALSE(error().empty());
+  add_member("B", 1, "TX", "H");
+  add_member("A", 2, "TX", "H");
+  std::uint32_t b = 1;
+  // set with key and pointer: an exact entry is what both reads give.
+  MBR.NAME = "B";
+  set(MBR.BY_NAME, MBR.BY_NAME, b);
+  previous(MBR);
+  EXPECT_EQ(MBR.NAME.trimmed(), "B");
+  set(MBR.BY_NAME, MBR.BY_NAME, b);
+  next(MBR);
+  EXPECT_EQ(MBR.NAME.trimmed(), "B");
+  EXPECT_TRUE(eof(MBR));
+  // skip back one: the next forward read gives the same record again.
+  skip(MBR, -1);
+  next(MBR);
+  EXPECT_EQ(MBR.NAME.trimmed(), "B");
+  // get with pointer 0 keeps the buffer and leaves no current record.
+  get(MBR, 0u);
+  EXPECT_STORE_OK();
+  EXPECT_EQ(MBR.NAME.trimmed(), "B");
+  EXPECT_EQ(pointer(MBR), 0u);
+  put(MBR);
+  EXPECT_EQ(errorcode(), kRecordNotAvailable);
+  // The pointer identifies the record while it exists.
+  get(MBR, 2u);
+  EXPECT_EQ(MBR.NAME.trimmed(), "A");
+  erase(MBR);
+  ASSERT_STORE_OK();
+  get(MBR, 2u);
+  EXPECT_EQ(errorcode(), kRecordNotFound);
+  EXPECT_EQ(pointer(MBR), 0u);
+  // Deleted space is reused.
+  add_member("C", 3, "TX", "H");
+  EXPECT_EQ(pointer(MBR), 2u);
+  // A file that is not open.
+  close(MBR);
+  next(MBR);
+  EXPECT_EQ(errorcode(), kFileNotOpen);
+  EXPECT_EQ(message(99), "UNKNOWN ERROR");
+}
+
+}  // namespace

@@ -179,6 +179,50 @@ TEST_F(Crash, FailedWritesChangeNothing) {
   });
 }
 
+TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
+  use_memory();
+  auto op = [] {
+    begin_transaction("TRANSACT");
+    for (int i = 0; i < 10; ++i) add_member("Batch " + std::to_string(i), 100 + i);
+    commit();
+  };
+  long calls = 0;
+  std::string before;
+  {
+    Faulty run;
+    baseline(run.fe);
+    reopen();
+    before = render();
+    long start = run.fe.count();
+    op();
+    calls = run.fe.count() - start;
+  }
+  // The crash comes just before the log is removed: every page of the
+  // transaction is on the disk and the log must undo them all.
+  for (long m = 1;; ++m) {
+    Faulty run;
+    FaultEnv& fe = run.fe;
+    baseline(fe);
+    if (HasFatalFailure()) return;
+    reopen();
+    fe.fail_at(calls - 1, true);
+    op();
+    fe.crash(true);
+    fe.disarm();
+    ASSERT_TRUE(fe.exists("TRANSACT"));
+    store::testing::reset();
+    fe.fail_at(m, true);
+    open(MBR);  // recovery, crashing at its mth write or sync
+    bool fired = fe.fired();
+    fe.crash(true);
+    fe.disarm();
+    reopen();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(render(), before) << "recovery crashed at call " << m;
+    if (!fired) break;
+  }
+}
+
 TEST_F(Crash, ProgramEndWithOpenTransactionIsUndoneAtNextOpen) {
   use_memory();
   ASSERT_TRUE(create(MBR));
