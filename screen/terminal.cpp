@@ -260,7 +260,8 @@ class Terminal final : public Backend {
   void suspend();
   void resize();
   void redraw_all();
-  bool wait_input(int timeout_ms);  // true: input (or a signal) may be there
+  enum class Woke { Timeout, Input, Signal };
+  Woke wait_input(int timeout_ms);
   bool take_input();                // one unit from curses into the decoder
 
   SCREEN* screen_ = nullptr;
@@ -300,8 +301,13 @@ bool Terminal::start() {
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
-    g_error = std::string("cannot use the terminal type '") + (term ? term : "") + "'";
+    g_error = term == nullptr || term[0] == '\0' ? std::string("TERM is not set")
+                                                 : std::string("cannot use the terminal type '") + term + "'";
     remove_handlers();
+    for (int& fd : g_wake) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
     return false;
   }
   g_active = 1;
@@ -548,18 +554,20 @@ void Terminal::handle_signals() {
   }
 }
 
-bool Terminal::wait_input(int timeout_ms) {
+Terminal::Woke Terminal::wait_input(int timeout_ms) {
   struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
   const int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
-  if (n > 0 && (fds[1].revents & POLLIN)) {
+  if (n == 0) return Woke::Timeout;
+  if (n < 0) return Woke::Signal;  // interrupted
+  if (fds[1].revents & POLLIN) {
     char buf[64];
     while (::read(g_wake[0], buf, sizeof buf) > 0) {
     }
   }
-  if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
     g_end_signal = SIGHUP;  // the terminal went away
   }
-  return n != 0;
+  return (fds[0].revents & POLLIN) ? Woke::Input : Woke::Signal;
 }
 
 bool Terminal::take_input() {
@@ -600,7 +608,7 @@ int Terminal::read_key(int timeout_ms) {
       continue;
     }
     if (decoder_.pending()) {
-      if (!wait_input(escdelay_)) decoder_.delay_passed();
+      if (wait_input(escdelay_) == Woke::Timeout) decoder_.delay_passed();
       continue;
     }
     int wait = -1;
@@ -608,11 +616,9 @@ int Terminal::read_key(int timeout_ms) {
       wait = timeout_ms - elapsed_ms();
       if (wait <= 0) return 0;
     }
-    if (wait_input(wait)) {
+    if (wait_input(wait) == Woke::Input) {
       // Readable but nothing came, again and again: end of input.
       if (++idle_reads_ > 100) g_end_signal = SIGHUP;
-    } else {
-      idle_reads_ = 0;
     }
   }
 }
