@@ -27,18 +27,10 @@ void menu_cycle(const screen::Screen& s, std::span<char> variable, std::span<con
   if (rollback_first) store::rollback("TRANSACT");
 
   for (;;) {
-    screen::clear_alerts();
-    screen::alert(key::CtrlEsc);
-    screen::alert(key::CtrlEnter);
-    screen::accept();
+    const screen::Pass pass = screen::accept_pass();
+    if (pass == screen::Pass::kLeave) return;
+    if (pass == screen::Pass::kAgain) continue;
     const int k = screen::keycode();
-    if (k == key::CtrlEsc) return;
-    if (k == key::CtrlEnter) {
-      screen::update();
-      screen::select_current();
-      screen::select_all();
-      continue;
-    }
     switch (screen::field()) {
       case kFirstField:
         if (k == key::Esc) return;

@@ -23,18 +23,10 @@ void message_page(const screen::Screen& s, screen::Procedure next) {
   screen::display();
 
   for (;;) {
-    screen::clear_alerts();
-    screen::alert(key::CtrlEnter);
-    screen::alert(key::CtrlEsc);
-    screen::accept();
+    const screen::Pass pass = screen::accept_pass();
+    if (pass == screen::Pass::kLeave) return;
+    if (pass == screen::Pass::kAgain) continue;
     const int k = screen::keycode();
-    if (k == key::CtrlEsc) return;
-    if (k == key::CtrlEnter) {
-      screen::update();
-      screen::select_current();
-      screen::select_all();
-      continue;
-    }
     switch (screen::field()) {
       case kFirstField:
         if (k == key::Esc) return;

@@ -685,6 +685,21 @@ void select_all() {
   w.key = 0;
 }
 
+Pass accept_pass() {
+  clear_alerts();
+  alert(key::CtrlEsc);
+  alert(key::CtrlEnter);
+  accept();
+  if (keycode() == key::CtrlEsc) return Pass::kLeave;
+  if (keycode() == key::CtrlEnter) {
+    update();
+    select_current();
+    select_all();
+    return Pass::kAgain;
+  }
+  return Pass::kField;
+}
+
 void display() {
   Win& w = current();
   const Screen& s = *w.screen;

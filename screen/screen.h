@@ -135,6 +135,13 @@ void select_relative(int k);
 void select_all();  // select with no field: pass through all remaining fields
                     // from the selected one as if Enter, keycode() 0, until
                     // the last is passed, a select(), or a blank kRequired field
+// One pass of the accept cycle's common steps: clear the alerted keys, alert
+// Ctrl+Esc and Ctrl+Enter, accept. Ctrl+Esc gives kLeave; Ctrl+Enter copies
+// the entry fields into their variables, selects the current field and then
+// passes through the remaining ones, and gives kAgain; any other key gives
+// kField, for the procedure to handle field() and keycode().
+enum class Pass { kField, kAgain, kLeave };
+Pass accept_pass();
 void display();     // variables into fields (a repeat group's on the point row)
 void update();      // entry fields into variables
 void alert(int code);

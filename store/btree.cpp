@@ -83,7 +83,7 @@ std::uint32_t BTree::leaf_for(const std::uint8_t* bound, std::vector<std::pair<s
   fail(kInvalidKeyFile, pager_.name() + ": tree too deep");
 }
 
-bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out) {
+bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out, Position* pos) {
   std::uint32_t page = leaf_for(bound, nullptr);
   for (int hops = 0; page != 0; ++hops) {
     PageRef f = pager_.read(page);
@@ -102,6 +102,7 @@ bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out) {
     }
     if (lo < n) {
       out.assign(node + kHead + lo * len_, node + kHead + (lo + 1) * len_);
+      if (pos) *pos = {page, lo, pager_.version()};
       return true;
     }
     page = get32(node + 4);
@@ -110,7 +111,7 @@ bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out) {
   return false;
 }
 
-bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out) {
+bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out, Position* pos) {
   std::uint32_t page = leaf_for(bound, nullptr);
   for (int hops = 0; page != 0; ++hops) {
     PageRef f = pager_.read(page);
@@ -129,12 +130,46 @@ bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out) {
     }
     if (lo > 0) {
       out.assign(node + kHead + (lo - 1) * len_, node + kHead + lo * len_);
+      if (pos) *pos = {page, lo - 1, pager_.version()};
       return true;
     }
     page = get32(node + 8);
     if (hops > 1 << 24) fail(kInvalidKeyFile, pager_.name() + ": leaf chain loops");
   }
   return false;
+}
+
+int BTree::step(Position& at, bool forward, Entry& out) {
+  if (at.version != pager_.version() || at.page == 0) return -1;
+  std::uint32_t page = at.page;
+  std::size_t index = at.index;
+  for (std::uint64_t hops = 0; page != 0; ++hops) {
+    PageRef f = pager_.read(page);
+    const std::uint8_t* node = f->data.data();
+    std::size_t n = count_of(node);
+    if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
+    if (hops == 0 && index >= n) return -1;
+    std::size_t want;
+    if (forward) {
+      want = hops == 0 ? index + 1 : 0;
+      if (want < n) {
+        out.assign(node + kHead + want * len_, node + kHead + (want + 1) * len_);
+        at = {page, want, pager_.version()};
+        return 1;
+      }
+      page = get32(node + 4);
+    } else {
+      if (hops == 0 ? index > 0 : n > 0) {
+        want = hops == 0 ? index - 1 : n - 1;
+        out.assign(node + kHead + want * len_, node + kHead + (want + 1) * len_);
+        at = {page, want, pager_.version()};
+        return 1;
+      }
+      page = get32(node + 8);
+    }
+    if (hops > pager_.page_count()) fail(kInvalidKeyFile, pager_.name() + ": leaf chain loops");
+  }
+  return 0;
 }
 
 void BTree::insert(const Entry& e) {

@@ -41,6 +41,13 @@ namespace store {
 
 using Entry = std::vector<std::uint8_t>;
 
+// Where an entry was found: valid while the key file's version stands.
+struct Position {
+  std::uint32_t page = 0;
+  std::size_t index = 0;
+  std::uint64_t version = ~std::uint64_t{0};
+};
+
 struct KeyMeta {
   FileId data_id{};
   std::uint64_t stamp = 0;
@@ -57,9 +64,12 @@ class BTree {
   BTree(Pager& pager, std::size_t entry_length);
 
   // The first entry above (or equal to, when inclusive) bound.
-  bool first(const std::uint8_t* bound, bool inclusive, Entry& out);
+  bool first(const std::uint8_t* bound, bool inclusive, Entry& out, Position* at = nullptr);
   // The last entry below (or equal to, when inclusive) bound.
-  bool last(const std::uint8_t* bound, bool inclusive, Entry& out);
+  bool last(const std::uint8_t* bound, bool inclusive, Entry& out, Position* at = nullptr);
+  // The entry after (forward) or before the one at `at`, without a descent:
+  // 1 found, 0 none, -1 when `at` no longer holds (then search).
+  int step(Position& at, bool forward, Entry& out);
   void insert(const Entry& e);
   bool erase(const Entry& e);  // false when the entry is not there
   // Every entry in order, leaf by leaf; stops when f returns false.

@@ -25,6 +25,9 @@ struct FileState {
   Entry lo, hi;
   bool lo_inclusive = true, hi_inclusive = true;
   std::uint32_t current = 0;  // the record last read or written; 0 none
+  // Where the entry last read lies in its key file, so that the next read
+  // steps on without a search. Valid only while lo and hi are that entry.
+  Position at;
 };
 
 namespace internal {

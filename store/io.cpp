@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace store {
 namespace {
@@ -77,6 +78,17 @@ class PosixEnv : public Env {
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+  }
+  // The disk flushes of several files overlap when they run at once.
+  bool sync_all(const std::vector<IoFile*>& files) override {
+    if (files.size() < 2) return Env::sync_all(files);
+    std::vector<char> ok(files.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < files.size(); ++i)
+      threads.emplace_back([&, i] { ok[i] = files[i]->sync(); });
+    ok[0] = files[0]->sync();
+    for (auto& t : threads) t.join();
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
   }
   // flock() locks belong to the open file description: one descriptor per
   // name, held until unlock, so the program never conflicts with itself.

@@ -40,6 +40,13 @@ class Env {
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   // Makes creations, removals and renames in the current directory durable.
   virtual bool sync_dir() = 0;
+  // Syncs several files; all must succeed. In order, unless the environment
+  // can do better.
+  virtual bool sync_all(const std::vector<IoFile*>& files) {
+    bool ok = true;
+    for (IoFile* f : files) ok = f->sync() && ok;
+    return ok;
+  }
   // An exclusive lock on a name, held by this environment until unlock();
   // false when another program holds it.
   virtual bool lock(const std::string& name) = 0;

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/store.h"
@@ -130,6 +131,14 @@ bool parse_log(const std::string& name, ParsedLog& out) {
 
 }  // namespace
 
+bool Journal::idle(const std::string& log) {
+  auto io = env().open(log, false);
+  if (!io) return true;
+  std::uint8_t magic[8] = {};
+  if (io->size() < 8 || !io->read(0, magic, 8)) return true;
+  return std::all_of(magic, magic + 8, [](std::uint8_t b) { return b == 0; });
+}
+
 Journal& Journal::get() {
   // Never destroyed: files closed at program end still reach it.
   static Journal* j = new Journal;
@@ -217,9 +226,13 @@ void Journal::log_pages(Pager& p) {
 void Journal::flush_log() {
   if (pending_.empty()) return;
   if (!log_) {
+    // The log of single writes stays in place between writes, empty; only
+    // a newly made one needs the directory synced.
+    bool existed = env().exists(log_name_);
     log_ = env().open(log_name_, true);
     if (!log_) fail(kUnableToLogTransaction, "cannot create " + log_name_);
     log_created_ = true;
+    log_dir_synced_ = existed;
   }
   if (!log_->write(log_size_, pending_.data(), pending_.size()) || !log_->sync())
     fail(kUnableToLogTransaction, "cannot write " + log_name_);
@@ -255,14 +268,25 @@ void Journal::commit() {
     for (auto& [p, t] : touched_) log_pages(*p);
     flush_log();
     for (auto& [p, t] : touched_) p->write_dirty();
-    for (auto& [p, t] : touched_) p->sync();
-    if (log_created_) {
+    std::vector<IoFile*> files;
+    for (auto& [p, t] : touched_) files.push_back(&p->io());
+    if (!env().sync_all(files)) fail(kUnableToLogTransaction, "cannot sync the written files");
+    if (log_created_ && user_) {
       log_.reset();
       if (!env().remove(log_name_)) fail(kUnableToLogTransaction, "cannot remove " + log_name_);
       // Removing the log is the commit point. Should the removal not reach
       // the disk, a crash brings the log back and the next start undoes the
       // whole transaction: still all or nothing.
       env().sync_dir();
+    } else if (log_created_) {
+      // Blanking the magic of the log of single writes is their commit
+      // point (an overwrite in place: cheaper to sync than a removal). As
+      // with removing, a sync that fails after that can only let a crash
+      // undo the whole write.
+      const std::uint8_t zeros[8] = {};
+      if (!log_->write(0, zeros, sizeof zeros)) fail(kUnableToLogTransaction, "cannot close " + log_name_);
+      log_->sync();
+      log_.reset();
     }
   } catch (const StoreError& e) {
     state_ = State::kFailed;
@@ -301,6 +325,12 @@ void Journal::rollback() {
 
 void Journal::recover(const std::string& log) {
   if (!env().exists(log)) return;
+  if (Journal::idle(log)) {
+    // The log of single writes stays in place between writes.
+    if (log == kSingleLog) return;
+    if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);
+    return;
+  }
   ParsedLog parsed;
   if (!parse_log(log, parsed)) {
     if (parsed.foreign) fail(kAccessDenied, log + " " + parsed.problem);

@@ -22,7 +22,12 @@
 //           they were on the disk before the transaction
 //
 // A log is read up to its last whole record that opens; a torn or garbage
-// tail is ignored.
+// tail is ignored, and so are records of an earlier transaction (another log
+// id) left behind the current ones.
+//
+// "TRANSACT" exists from the begin of the program's transaction to its end.
+// The log of single writes stays in place; a write closes it by blanking its
+// magic.
 //
 // States:
 //
@@ -80,6 +85,9 @@ class Journal {
   // when it cannot, 5 when the log was written under another owner or one
   // of the files it names is locked by another program.
   static void recover(const std::string& log);
+  // True when a log holds nothing to undo: missing, empty, or closed (its
+  // magic blanked).
+  static bool idle(const std::string& log);
 
   // Reads a log without changing anything: false when it does not open.
   struct Entry {

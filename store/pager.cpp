@@ -135,6 +135,7 @@ std::list<CacheEntry>& lru() {
   return *l;
 }
 std::size_t g_cache_limit = kDefaultCacheFrames;
+std::uint64_t g_versions = 0;  // versions are unique across pagers
 }  // namespace
 
 void Pager::set_cache_limit(std::size_t frames) { g_cache_limit = std::max<std::size_t>(frames, 16); }
@@ -147,16 +148,19 @@ Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, 
 }
 
 Pager::~Pager() {
+  last_.reset();
   for (auto& [n, slot] : frames_) lru().erase(slot.pos);
   frames_.clear();
   Journal::get().forget(*this);
 }
 
 void Pager::drop() {
+  last_.reset();
   for (auto& [n, slot] : frames_) lru().erase(slot.pos);
   frames_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
+  version_ = ++g_versions;
 }
 
 void Pager::insert(const PageRef& f) {
@@ -172,11 +176,15 @@ void Pager::erase(std::uint32_t page) {
   frames_.erase(it);
 }
 
+bool Pager::held(const PageRef& f) const { return f.use_count() > 1 + (last_ == f ? 1 : 0); }
+
 PageRef Pager::load(std::uint32_t page) {
+  if (last_ && last_->page == page) return last_;
   auto it = frames_.find(page);
   if (it != frames_.end()) {
     lru().splice(lru().begin(), lru(), it->second.pos);
-    return it->second.frame;
+    last_ = it->second.frame;
+    return last_;
   }
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
   auto f = std::make_shared<Frame>();
@@ -191,6 +199,7 @@ PageRef Pager::load(std::uint32_t page) {
     f->data.fill(0);
   }
   insert(f);
+  last_ = f;
   return f;
 }
 
@@ -198,6 +207,7 @@ PageRef Pager::read(std::uint32_t page) { return load(page); }
 
 PageRef Pager::write(std::uint32_t page) {
   PageRef f = load(page);
+  version_ = ++g_versions;
   if (!f->dirty) {
     Journal::get().touch(*this);
     f->dirty = true;
@@ -207,6 +217,7 @@ PageRef Pager::write(std::uint32_t page) {
 
 PageRef Pager::append() {
   Journal::get().touch(*this);
+  version_ = ++g_versions;
   auto f = std::make_shared<Frame>();
   f->data.fill(0);
   f->page = pages_++;
@@ -225,13 +236,14 @@ void Pager::make_room() {
     --it;
     Pager* p = it->pager;
     Slot& slot = p->frames_.at(it->page);
-    if (slot.frame.use_count() > 1) continue;
+    if (p->held(slot.frame)) continue;
     if (slot.frame->dirty) {
       Journal::get().spill(*p);
       it = l.end();
       continue;
     }
     auto victim = it++;
+    if (p->last_ == slot.frame) p->last_.reset();
     p->frames_.erase(victim->page);
     l.erase(victim);
   }
@@ -257,7 +269,7 @@ void Pager::write_out(const PageRef& f) {
   if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
     fail(kUnableToLogTransaction, name_ + ": write failed");
   // A frame that someone holds may change further: it stays dirty.
-  if (f.use_count() == 1) f->dirty = false;
+  if (!held(f)) f->dirty = false;
   disk_pages_ = std::max(disk_pages_, f->page + 1);
 }
 

@@ -131,6 +131,8 @@ class Pager {
   IoFile& io() { return *io_; }
 
   std::uint32_t page_count() const { return pages_; }
+  // Changes whenever a page may have changed.
+  std::uint64_t version() const { return version_; }
   std::uint32_t disk_pages() const { return disk_pages_; }
 
   PageRef read(std::uint32_t page);   // fails with the damaged code
@@ -159,6 +161,7 @@ class Pager {
   };
 
   PageRef load(std::uint32_t page);
+  bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);
   void erase(std::uint32_t page);
   static void make_room();
@@ -170,7 +173,9 @@ class Pager {
   int damaged_;
   std::uint32_t pages_ = 0;       // pages including ones appended in memory
   std::uint32_t disk_pages_ = 0;  // whole pages on the disk
+  std::uint64_t version_ = 0;
   std::unordered_map<std::uint32_t, Slot> frames_;
+  PageRef last_;  // the frame loaded last, found without a lookup
 };
 
 // Pages all pagers keep together: 16 MiB.

@@ -134,8 +134,9 @@ Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
 // Reads a record into out; false when the slot is free or beyond the file.
 bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
   FileState& s = f.state();
-  std::uint32_t slots = get32(s.data->read(1)->data.data() + 8);
-  if (ptr == 0 || ptr > slots) return false;
+  if (ptr == 0) return false;
+  if (slot_of(f.decl(), ptr).page >= s.data->page_count() || ptr > get32(s.data->read(1)->data.data() + 8))
+    return false;
   Slot at = slot_of(f.decl(), ptr);
   PageRef pg = s.data->read(at.page);
   const std::uint8_t* b = pg->data.data() + at.offset;
@@ -349,6 +350,7 @@ void open_keys(File& f) {
 }
 
 void reset_sequence(FileState& s) {
+  s.at = Position{};
   s.key = -1;
   s.current = 0;
   s.lo.clear();
@@ -577,6 +579,7 @@ void at_start(File& f) {
   s.lo_inclusive = true;
   s.hi = low_bound(len);
   s.hi_inclusive = false;
+  s.at = Position{};
 }
 
 void at_end(File& f) {
@@ -586,11 +589,13 @@ void at_end(File& f) {
   s.lo_inclusive = false;
   s.hi = high_bound(len);
   s.hi_inclusive = true;
+  s.at = Position{};
 }
 
 void at_entry(FileState& s, const Entry& e) {
   s.lo = s.hi = e;
   s.lo_inclusive = s.hi_inclusive = false;
+  s.at = Position{};
 }
 
 void need_sequence(const File& f) {
@@ -598,12 +603,26 @@ void need_sequence(const File& f) {
   if (f.state().key < 0) fail(kRecordNotAvailable, "no key order set");
 }
 
-void read_entry(File& f, const Entry& e) {
+void read_entry(File& f, const Entry& e, const Position& at) {
   std::vector<char> rec;
   if (!read_slot(f, pointer_of(e), rec)) fail(kInvalidKeyFile, "key entry names a missing record");
   std::copy(rec.begin(), rec.end(), f.record().begin());
   f.state().current = pointer_of(e);
   at_entry(f.state(), e);
+  f.state().at = at;
+}
+
+// The next entry forward or backward from the reading sequence: by a step
+// from where the last read was when that still holds, else by a search.
+bool find_next(File& f, bool forward, Entry& e, Position& at) {
+  FileState& s = f.state();
+  BTree t = tree(f, static_cast<std::size_t>(s.key));
+  at = s.at;
+  if (at.page != 0) {
+    int r = t.step(at, forward, e);
+    if (r >= 0) return r == 1;
+  }
+  return forward ? t.first(s.lo.data(), s.lo_inclusive, e, &at) : t.last(s.hi.data(), s.hi_inclusive, e, &at);
 }
 
 }  // namespace
@@ -632,6 +651,7 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
       e = with_pointer(image(f.decl(), static_cast<std::size_t>(s.key), f.record()), ptr);
     s.lo = s.hi = e;
     s.lo_inclusive = s.hi_inclusive = true;
+    s.at = Position{};
   });
 }
 
@@ -640,12 +660,13 @@ void next(File& f) {
     need_sequence(f);
     FileState& s = f.state();
     Entry e;
-    if (!tree(f, static_cast<std::size_t>(s.key)).first(s.lo.data(), s.lo_inclusive, e)) {
+    Position at;
+    if (!find_next(f, true, e, at)) {
       s.current = 0;
       at_end(f);
       fail(kRecordNotAvailable, "no record follows");
     }
-    read_entry(f, e);
+    read_entry(f, e, at);
   });
 }
 
@@ -654,12 +675,13 @@ void previous(File& f) {
     need_sequence(f);
     FileState& s = f.state();
     Entry e;
-    if (!tree(f, static_cast<std::size_t>(s.key)).last(s.hi.data(), s.hi_inclusive, e)) {
+    Position at;
+    if (!find_next(f, false, e, at)) {
       s.current = 0;
       at_start(f);
       fail(kRecordNotAvailable, "no record precedes");
     }
-    read_entry(f, e);
+    read_entry(f, e, at);
   });
 }
 
@@ -979,6 +1001,7 @@ bool check_files(std::string& report) {
   bool sound = true;
   for (const char* log : {"TRANSACT", kSingleLog}) {
     if (!env().exists(log)) continue;
+    if (Journal::idle(log)) continue;
     std::vector<Journal::Entry> entries;
     std::string problem;
     bool readable = Journal::inspect(log, entries, problem);

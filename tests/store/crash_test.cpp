@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "store/io.h"
+#include "store/journal.h"
 
 using namespace store;
 
@@ -95,7 +96,7 @@ class Crash : public StoreTest {
       std::string now = render();
       EXPECT_TRUE(now == before || now == after) << "crash at call " << n << ":\n" << now;
       EXPECT_FALSE(fe.exists("TRANSACT"));
-      EXPECT_FALSE(fe.exists("LAWDESK.JNL"));
+      EXPECT_TRUE(Journal::idle("LAWDESK.JNL"));
       store::testing::reset();
     }
     EXPECT_GT(crashes, 5);
