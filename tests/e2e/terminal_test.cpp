@@ -32,6 +32,7 @@ TEST(TerminalKeys, EveryKeyAndItsAlternatesArriveDecoded) {
       {"M-Enter", false, "280 C-Enter"},
       {"1b 5b 32 37 3b 35 3b 31 33 7e", true, "280 C-Enter"},  // CSI 27;5;13~
       {"1b 5b 31 33 3b 35 75", true, "280 C-Enter"},           // CSI 13;5u
+      {"C-Escape", false, "279 C-Esc"},
       {"C-]", false, "279 C-Esc"},
       {"M-Escape", false, "279 C-Esc"},
       {"1b 5b 32 37 3b 35 3b 32 37 7e", true, "279 C-Esc"},    // CSI 27;5;27~
