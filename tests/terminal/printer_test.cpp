@@ -204,6 +204,21 @@ TEST_F(Printer, RefusingSpoolerShowsItsMessageAndFailDropsThePage) {
   EXPECT_EQ(jobs(), 0);
 }
 
+TEST_F(Printer, AbortEndsTheProgramAndPrintsNothingMore) {
+  fake_lp("cat >/dev/null\nexit 1\n");
+  g_bands = {"line\r\n", "PAGE 1\r\n\f\r", "after\f"};
+  Harness h;
+  h.start(print_bands);
+  ASSERT_TRUE(h.waiting());
+  h.keys("A");
+  EXPECT_TRUE(h.finished());
+  EXPECT_FALSE(g_went_on);
+  EXPECT_EQ(g_results, (std::vector<int>{1}));  // the page's write never returned
+  recording_lp();
+  EXPECT_TRUE(screen::printer_flush());
+  EXPECT_EQ(jobs(), 0);  // the page was not kept for later
+}
+
 TEST_F(Printer, SpoolerThatDiesWithoutReadingIsAFailure) {
   fake_lp("exit 0\n");  // takes nothing: the write meets a closed pipe
   g_bands = {std::string(1 << 20, 'x') + "\f"};
