@@ -119,9 +119,7 @@ bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 int upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-int function_number(int code) {
-  return code > key::f(0) && code <= key::f(12) ? code - key::f(0) : 0;
-}
+int function_number(int code) { return code > key::f(0) && code <= key::f(12) ? code - key::f(0) : 0; }
 
 // The code of `base` pressed with modifier bits `mod`; 0 when the program
 // has no code for that combination.
@@ -131,20 +129,31 @@ int with_modifiers(int base, int mod) {
   if (mod == 0) return base;
   if (const int n = function_number(base)) {
     switch (mod) {
-      case kShift: return key::shift_f(n);
-      case kCtrl: return key::ctrl_f(n);
-      case kAlt: return key::alt_f(n);
-      default: return 0;
+      case kShift:
+        return key::shift_f(n);
+      case kCtrl:
+        return key::ctrl_f(n);
+      case kAlt:
+        return key::alt_f(n);
+      default:
+        return 0;
     }
   }
   switch (base) {
-    case key::PgUp: return mod == kCtrl ? key::CtrlPgUp : 0;
-    case key::PgDn: return mod == kCtrl ? key::CtrlPgDn : 0;
-    case key::Tab: return mod == kShift ? key::ShiftTab : 0;
-    case key::Enter: return mod == kShift ? key::Enter : (mod == kCtrl || mod == kAlt) ? key::CtrlEnter : 0;
-    case key::Esc: return (mod == kCtrl || mod == kAlt) ? key::CtrlEsc : 0;
-    case key::Backspace: return mod == kShift ? key::Backspace : 0;
-    default: break;
+    case key::PgUp:
+      return mod == kCtrl ? key::CtrlPgUp : 0;
+    case key::PgDn:
+      return mod == kCtrl ? key::CtrlPgDn : 0;
+    case key::Tab:
+      return mod == kShift ? key::ShiftTab : 0;
+    case key::Enter:
+      return mod == kShift ? key::Enter : (mod == kCtrl || mod == kAlt) ? key::CtrlEnter : 0;
+    case key::Esc:
+      return (mod == kCtrl || mod == kAlt) ? key::CtrlEsc : 0;
+    case key::Backspace:
+      return mod == kShift ? key::Backspace : 0;
+    default:
+      break;
   }
   if (base < 32 || base > 255) return 0;  // not a character
   if (mod == kShift) return is_letter(base) ? upper(base) : base;
@@ -161,12 +170,17 @@ int with_modifiers(int base, int mod) {
 // gives it (before modifiers).
 int base_of_codepoint(long c) {
   switch (c) {
-    case 13: return key::Enter;
-    case 27: return key::Esc;
-    case 9: return key::Tab;
+    case 13:
+      return key::Enter;
+    case 27:
+      return key::Esc;
+    case 9:
+      return key::Tab;
     case 8:
-    case 127: return key::Backspace;
-    default: break;
+    case 127:
+      return key::Backspace;
+    default:
+      break;
   }
   if (c < 32 || c > 0x10FFFF) return 0;
   const int b = unicode_to_cp437(static_cast<char32_t>(c));
@@ -175,9 +189,9 @@ int base_of_codepoint(long c) {
 
 struct Step {
   bool need_more = false;
-  int code = 0;          // 0: dropped
-  std::size_t used = 0;  // characters taken from the front
-  bool overflow = false; // too long: drop it and the rest of it as it comes
+  int code = 0;           // 0: dropped
+  std::size_t used = 0;   // characters taken from the front
+  bool overflow = false;  // too long: drop it and the rest of it as it comes
 };
 
 constexpr std::size_t kMaxSequence = 64;
@@ -194,7 +208,8 @@ std::optional<std::vector<long>> parse_params(std::u32string_view p) {
   while (true) {
     const std::size_t semi = ascii.find(';', start);
     std::string_view part(ascii.data() + start, (semi == std::string::npos ? ascii.size() : semi) - start);
-    if (const std::size_t colon = part.find(':'); colon != std::string_view::npos) part = part.substr(0, colon);
+    if (const std::size_t colon = part.find(':'); colon != std::string_view::npos)
+      part = part.substr(0, colon);
     long v = 0;
     if (!part.empty()) {
       auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
@@ -211,7 +226,9 @@ long param(const std::vector<long>& p, std::size_t i, long dflt) {
   return i < p.size() && p[i] != 0 ? p[i] : dflt;
 }
 
-int modifier_bits(long param_value) { return param_value > 1 && param_value < 64 ? static_cast<int>(param_value - 1) : 0; }
+int modifier_bits(long param_value) {
+  return param_value > 1 && param_value < 64 ? static_cast<int>(param_value - 1) : 0;
+}
 
 int csi_key(const std::vector<long>& p, char32_t final) {
   const int mod = modifier_bits(param(p, 1, 1));

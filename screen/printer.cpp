@@ -100,7 +100,8 @@ bool spool(std::string_view bytes, std::string& reason) {
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGQUIT}) sigaddset(&defaults, sig);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGQUIT})
+    sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -240,12 +241,15 @@ bool ends_page(std::string_view bytes) {
 enum class Next { Retry, ReturnTrue, ReturnFalse };
 Next after_failure(const std::string& reason) {
   switch (ask(reason)) {
-    case Answer::Retry: return Next::Retry;
+    case Answer::Retry:
+      return Next::Retry;
     case Answer::Abort:
       held().bytes.clear();  // nothing more is printed
       end_program();
-    case Answer::Fail: return Next::ReturnFalse;
-    case Answer::Ignore: return Next::ReturnTrue;
+    case Answer::Fail:
+      return Next::ReturnFalse;
+    case Answer::Ignore:
+      return Next::ReturnTrue;
   }
   return Next::ReturnFalse;
 }
@@ -269,9 +273,12 @@ bool printer_write(std::string_view bytes) {
       std::string reason;
       if (append_to_file(target, bytes, done, reason)) return true;
       switch (after_failure(reason)) {
-        case Next::Retry: continue;
-        case Next::ReturnTrue: return true;
-        case Next::ReturnFalse: return false;
+        case Next::Retry:
+          continue;
+        case Next::ReturnTrue:
+          return true;
+        case Next::ReturnFalse:
+          return false;
       }
     }
   }

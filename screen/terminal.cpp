@@ -41,10 +41,6 @@
 // that would clash with them. The struct is renamed while curses is read.
 #include "screen/terminal.h"
 
-#include "screen/cp437.h"
-#include "screen/key_decoder.h"
-#include "screen/screen.h"
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -65,6 +61,10 @@
 #include <string>
 #include <string_view>
 
+#include "screen/cp437.h"
+#include "screen/key_decoder.h"
+#include "screen/screen.h"
+
 #define NCURSES_WIDECHAR 1
 #define screen lawdesk_curses_screen
 #include <curses.h>
@@ -76,11 +76,11 @@ namespace {
 
 // ---- Signal state (shared with the handlers) ------------------------------
 
-volatile std::sig_atomic_t g_end_signal = 0;   // SIGINT, SIGTERM, SIGHUP
-volatile std::sig_atomic_t g_suspend = 0;      // SIGTSTP
-volatile std::sig_atomic_t g_redraw = 0;       // SIGCONT
-volatile std::sig_atomic_t g_resize = 0;       // SIGWINCH
-int g_wake[2] = {-1, -1};                      // self-pipe: a handler wakes poll()
+volatile std::sig_atomic_t g_end_signal = 0;  // SIGINT, SIGTERM, SIGHUP
+volatile std::sig_atomic_t g_suspend = 0;     // SIGTSTP
+volatile std::sig_atomic_t g_redraw = 0;      // SIGCONT
+volatile std::sig_atomic_t g_resize = 0;      // SIGWINCH
+int g_wake[2] = {-1, -1};                     // self-pipe: a handler wakes poll()
 
 // What the crash handlers need to put the terminal back, prepared at start.
 struct termios g_saved_termios;
@@ -177,7 +177,8 @@ void remove_handlers() {
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+    sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
 }
 
 void append_restore(const char* s) {
@@ -206,6 +207,7 @@ enum class ColorMode { None, Eight, Sixteen };
 
 // ---- Glyphs without UTF-8 --------------------------------------------------
 
+// clang-format off
 const cchar_t* acs_for(std::uint8_t b) {
   switch (b) {
     case 0xB3: case 0xBA: return WACS_VLINE;
@@ -236,6 +238,7 @@ const cchar_t* acs_for(std::uint8_t b) {
     default: return nullptr;
   }
 }
+// clang-format on
 
 // ---- The backend -----------------------------------------------------------
 
@@ -260,8 +263,9 @@ class Terminal final : public Backend {
   void suspend();
   void resize();
   void redraw_all();
-  bool wait_input(int timeout_ms);  // true: input (or a signal) may be there
-  bool take_input();                // one unit from curses into the decoder
+  enum class Woke { Timeout, Input, Signal };
+  Woke wait_input(int timeout_ms);
+  bool take_input();  // one unit from curses into the decoder
 
   SCREEN* screen_ = nullptr;
   bool utf8_ = false;
@@ -300,8 +304,13 @@ bool Terminal::start() {
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
-    g_error = std::string("cannot use the terminal type '") + (term ? term : "") + "'";
+    g_error = term == nullptr || term[0] == '\0' ? std::string("TERM is not set")
+                                                 : std::string("cannot use the terminal type '") + term + "'";
     remove_handlers();
+    for (int& fd : g_wake) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
     return false;
   }
   g_active = 1;
@@ -355,12 +364,14 @@ void Terminal::setup_colors() {
   const bool brown256 = COLORS >= 256;
   auto ansi = [&](int pc, bool bright_as_color) -> short {
     if (pc == 6 && brown256) return 130;
-    return static_cast<short>(kAnsi[static_cast<std::size_t>(pc & 7)] + (bright_as_color && (pc & 8) ? 8 : 0));
+    return static_cast<short>(kAnsi[static_cast<std::size_t>(pc & 7)] +
+                              (bright_as_color && (pc & 8) ? 8 : 0));
   };
   if (mode_ == ColorMode::Sixteen) {
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 16; ++fg) {
-        if (1 + bg * 16 + fg < COLOR_PAIRS) init_pair(static_cast<short>(1 + bg * 16 + fg), ansi(fg, true), ansi(bg, false));
+        if (1 + bg * 16 + fg < COLOR_PAIRS)
+          init_pair(static_cast<short>(1 + bg * 16 + fg), ansi(fg, true), ansi(bg, false));
       }
   } else if (mode_ == ColorMode::Eight) {
     for (int bg = 0; bg < 8; ++bg)
@@ -385,7 +396,8 @@ void Terminal::setup_colors() {
         if (fg & 8) l.attrs |= A_BOLD;
         break;
       case ColorMode::None:
-        if (kLightness[static_cast<std::size_t>(bg)] > kLightness[static_cast<std::size_t>(fg)]) l.attrs |= A_REVERSE;
+        if (kLightness[static_cast<std::size_t>(bg)] > kLightness[static_cast<std::size_t>(fg)])
+          l.attrs |= A_REVERSE;
         if (fg & 8) l.attrs |= A_BOLD;
         break;
     }
@@ -448,8 +460,8 @@ void Terminal::draw_cell(int y, int x, const Cell& c) {
 
 void Terminal::draw_too_small() {
   erase();
-  const std::string msg = "This screen needs 80 columns and 25 rows; the terminal has " + std::to_string(COLS) +
-                          " x " + std::to_string(LINES) + ". Please make it larger.";
+  const std::string msg = "This screen needs 80 columns and 25 rows; the terminal has " +
+                          std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please make it larger.";
   int y = 0;
   std::size_t pos = 0;
   const auto width = static_cast<std::size_t>(COLS > 0 ? COLS : 1);
@@ -474,8 +486,10 @@ void Terminal::draw() {
   }
   const int top = (LINES - kRows) / 2, left = (COLS - kCols) / 2;
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) draw_cell(top + r, left + c, cells_[static_cast<std::size_t>(r * kCols + c)]);
-  if (cursor_visible_ && cursor_row_ >= 1 && cursor_row_ <= kRows && cursor_col_ >= 1 && cursor_col_ <= kCols) {
+    for (int c = 0; c < kCols; ++c)
+      draw_cell(top + r, left + c, cells_[static_cast<std::size_t>(r * kCols + c)]);
+  if (cursor_visible_ && cursor_row_ >= 1 && cursor_row_ <= kRows && cursor_col_ >= 1 &&
+      cursor_col_ <= kCols) {
     move(top + cursor_row_ - 1, left + cursor_col_ - 1);
     curs_set(1);
   } else {
@@ -505,7 +519,8 @@ void Terminal::redraw_all() {
 
 void Terminal::resize() {
   struct winsize ws {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
   redraw_all();
 }
 
@@ -548,18 +563,20 @@ void Terminal::handle_signals() {
   }
 }
 
-bool Terminal::wait_input(int timeout_ms) {
+Terminal::Woke Terminal::wait_input(int timeout_ms) {
   struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
   const int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
-  if (n > 0 && (fds[1].revents & POLLIN)) {
+  if (n == 0) return Woke::Timeout;
+  if (n < 0) return Woke::Signal;  // interrupted
+  if (fds[1].revents & POLLIN) {
     char buf[64];
     while (::read(g_wake[0], buf, sizeof buf) > 0) {
     }
   }
-  if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
     g_end_signal = SIGHUP;  // the terminal went away
   }
-  return n != 0;
+  return (fds[0].revents & POLLIN) ? Woke::Input : Woke::Signal;
 }
 
 bool Terminal::take_input() {
@@ -600,7 +617,7 @@ int Terminal::read_key(int timeout_ms) {
       continue;
     }
     if (decoder_.pending()) {
-      if (!wait_input(escdelay_)) decoder_.delay_passed();
+      if (wait_input(escdelay_) == Woke::Timeout) decoder_.delay_passed();
       continue;
     }
     int wait = -1;
@@ -608,11 +625,9 @@ int Terminal::read_key(int timeout_ms) {
       wait = timeout_ms - elapsed_ms();
       if (wait <= 0) return 0;
     }
-    if (wait_input(wait)) {
+    if (wait_input(wait) == Woke::Input) {
       // Readable but nothing came, again and again: end of input.
       if (++idle_reads_ > 100) g_end_signal = SIGHUP;
-    } else {
-      idle_reads_ = 0;
     }
   }
 }

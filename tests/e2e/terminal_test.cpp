@@ -19,10 +19,11 @@ using terminal_e2e::parse_sgr;
 TEST(TerminalKeys, EveryKeyAndItsAlternatesArriveDecoded) {
   Pane p;
   struct Case {
-    const char* send;   // tmux send-keys names, or hex bytes
+    const char* send;  // tmux send-keys names, or hex bytes
     bool hex;
     const char* shown;  // termcheck's "code name"
   };
+  // clang-format off
   const Case cases[] = {
       {"Enter", false, "257 Enter"},
       {"Escape", false, "256 Esc"},
@@ -31,6 +32,7 @@ TEST(TerminalKeys, EveryKeyAndItsAlternatesArriveDecoded) {
       {"M-Enter", false, "280 C-Enter"},
       {"1b 5b 32 37 3b 35 3b 31 33 7e", true, "280 C-Enter"},  // CSI 27;5;13~
       {"1b 5b 31 33 3b 35 75", true, "280 C-Enter"},           // CSI 13;5u
+      {"C-Escape", false, "279 C-Esc"},
       {"C-]", false, "279 C-Esc"},
       {"M-Escape", false, "279 C-Esc"},
       {"1b 5b 32 37 3b 35 3b 32 37 7e", true, "279 C-Esc"},    // CSI 27;5;27~
@@ -64,6 +66,7 @@ TEST(TerminalKeys, EveryKeyAndItsAlternatesArriveDecoded) {
       {"a", false, "97 a"},
       {"Z", false, "90 Z"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(p.press(c.send, c.hex), c.shown) << c.send;
 
   // Typed text outside ASCII arrives as code page 437 bytes.
@@ -87,13 +90,15 @@ TEST(TerminalScreen, ColoursAndBoxCharactersShowRight) {
   EXPECT_EQ(l[0].substr(0, 6), "\xE2\x95\x94\xE2\x95\x90");  // double corner and line
   EXPECT_NE(l[2].find("\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC"), std::string::npos);
   EXPECT_NE(l[5].find("\xE2\x98\xBA\xE2\x98\xBB\xE2\x99\xA5"), std::string::npos);  // PC glyphs of 1, 2, 3
-  EXPECT_NE(l[6].find("\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88"), std::string::npos);  // shades, block
+  EXPECT_NE(l[6].find("\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88"),
+            std::string::npos);  // shades, block
 
   const auto rows = parse_sgr(p.colors());
   ASSERT_GE(rows.size(), 19u);
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
-      const auto& cell = rows[static_cast<std::size_t>(17 + bg / 4)][static_cast<std::size_t>(2 + (bg % 4) * 16 + fg)];
+      const auto& cell =
+          rows[static_cast<std::size_t>(17 + bg / 4)][static_cast<std::size_t>(2 + (bg % 4) * 16 + fg)];
       EXPECT_EQ(cell.ch, "X");
       EXPECT_EQ(cell.pc(), bg << 4 | fg) << "bg " << bg << " fg " << fg;
       EXPECT_FALSE(cell.bold);  // bright colours are colours, not bold
@@ -127,10 +132,10 @@ TEST(TerminalScreen, NoColorKeepsBarsVisibleInReverseVideo) {
   Pane p(o);
   const auto rows = parse_sgr(p.colors());
   ASSERT_GE(rows.size(), 19u);
-  EXPECT_TRUE(rows[1][13].reverse);    // " bar " black on white
-  EXPECT_FALSE(rows[1][19].reverse);   // bright white on red
+  EXPECT_TRUE(rows[1][13].reverse);   // " bar " black on white
+  EXPECT_FALSE(rows[1][19].reverse);  // bright white on red
   EXPECT_TRUE(rows[1][19].bold);
-  EXPECT_FALSE(rows[3][2].reverse);    // grey on blue text
+  EXPECT_FALSE(rows[3][2].reverse);  // grey on blue text
   for (const auto& row : rows) {
     for (const auto& cell : row) {
       EXPECT_EQ(cell.fg, -1);
@@ -186,6 +191,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     const char* says;    // what termcheck prints after
     int status;
   };
+  // clang-format off
   const Case cases[] = {
       {"normal end", "C-x", nullptr, "ended", 0},
       {"Ctrl+C", "C-c", nullptr, "ended by signal 2", 0},
@@ -193,6 +199,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
       {"SIGHUP", nullptr, "HUP", "ended by signal 1", 0},
       {"crash", "C-k", nullptr, nullptr, 128 + 6},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     Pane p;

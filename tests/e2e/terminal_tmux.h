@@ -6,7 +6,6 @@
 // pane and is bounded.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,8 +84,8 @@ class Pane {
     const std::string d = quote(dir_.string());
     // The shell keeps out of the way of Ctrl+C, which goes to all of the
     // pane's foreground processes.
-    const std::string program =
-        (o.term.empty() ? "" : "TERM=" + quote(o.term) + " ") + quote(LAWDESK_BUILD_DIR "/termcheck") + " pid; ";
+    const std::string program = (o.term.empty() ? "" : "TERM=" + quote(o.term) + " ") +
+                                quote(LAWDESK_BUILD_DIR "/termcheck") + " pid; ";
     const std::string line = std::string(o.job_control ? "set -m; " : "trap : INT; ") + "cd " + d +
                              " && stty -g > before; " + program + (o.job_control ? "read x; fg; " : "") +
                              "echo $? > status; stty -g > after.tmp; mv after.tmp after";
@@ -184,7 +183,9 @@ class Pane {
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
-  std::string modes() const { return "before " + read_all(dir_ / "before") + "after  " + read_all(dir_ / "after"); }
+  std::string modes() const {
+    return "before " + read_all(dir_ / "before") + "after  " + read_all(dir_ / "after");
+  }
   bool mode_restored() const { return read_all(dir_ / "before") == read_all(dir_ / "after"); }
 
  private:
@@ -229,19 +230,32 @@ inline std::vector<std::vector<Cell>> parse_sgr(const std::string& text) {
         if (p.empty()) p.push_back(0);
         for (std::size_t k = 0; k < p.size(); ++k) {
           const int v = p[k];
-          if (v == 0) pen = Cell{};
-          else if (v == 1) pen.bold = true;
-          else if (v == 5) pen.blink = true;
-          else if (v == 7) pen.reverse = true;
-          else if (v == 22) pen.bold = false;
-          else if (v == 25) pen.blink = false;
-          else if (v == 27) pen.reverse = false;
-          else if (v >= 30 && v <= 37) pen.fg = ansi_to_pc(v - 30);
-          else if (v >= 90 && v <= 97) pen.fg = ansi_to_pc(v - 90 + 8);
-          else if (v >= 40 && v <= 47) pen.bg = ansi_to_pc(v - 40);
-          else if (v >= 100 && v <= 107) pen.bg = ansi_to_pc(v - 100 + 8);
-          else if (v == 39) pen.fg = -1;
-          else if (v == 49) pen.bg = -1;
+          if (v == 0)
+            pen = Cell{};
+          else if (v == 1)
+            pen.bold = true;
+          else if (v == 5)
+            pen.blink = true;
+          else if (v == 7)
+            pen.reverse = true;
+          else if (v == 22)
+            pen.bold = false;
+          else if (v == 25)
+            pen.blink = false;
+          else if (v == 27)
+            pen.reverse = false;
+          else if (v >= 30 && v <= 37)
+            pen.fg = ansi_to_pc(v - 30);
+          else if (v >= 90 && v <= 97)
+            pen.fg = ansi_to_pc(v - 90 + 8);
+          else if (v >= 40 && v <= 47)
+            pen.bg = ansi_to_pc(v - 40);
+          else if (v >= 100 && v <= 107)
+            pen.bg = ansi_to_pc(v - 100 + 8);
+          else if (v == 39)
+            pen.fg = -1;
+          else if (v == 49)
+            pen.bg = -1;
           else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
             (v == 38 ? pen.fg : pen.bg) = ansi_to_pc(p[k + 2]);
             k += 2;

@@ -9,13 +9,13 @@
 // signal N") on the normal screen, and writes "ended" or "ended by signal N"
 // to PIDFILE.end.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "screen/backend.h"
 #include "screen/keys.h"
@@ -30,7 +30,8 @@ int count = 0;
 
 void put(int row, int col, std::string_view text, std::uint8_t attr) {
   for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) <= screen::kCols; ++i) {
-    screen::Cell& c = cells[static_cast<std::size_t>((row - 1) * screen::kCols + col - 1 + static_cast<int>(i))];
+    screen::Cell& c =
+        cells[static_cast<std::size_t>((row - 1) * screen::kCols + col - 1 + static_cast<int>(i))];
     c.ch = static_cast<std::uint8_t>(text[i]);
     c.attr = attr;
   }

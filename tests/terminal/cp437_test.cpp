@@ -17,13 +17,18 @@ TEST(Cp437, EveryByteHasOneDistinctGlyphThatMapsBack) {
 }
 
 TEST(Cp437, KnownGlyphs) {
-  struct Case { std::uint8_t byte; char32_t glyph; };
+  struct Case {
+    std::uint8_t byte;
+    char32_t glyph;
+  };
+  // clang-format off
   const Case cases[] = {
       {0x01, U'\u263A'}, {0x10, U'\u25BA'}, {0x1F, U'\u25BC'}, {0x7F, U'\u2302'},
       {0x41, U'A'},      {0x81, U'\u00FC'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'},
       {0xC9, U'\u2554'}, {0xBB, U'\u2557'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
       {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(screen::cp437_to_unicode(c.byte), c.glyph) << int(c.byte);
 }
 
@@ -43,9 +48,13 @@ TEST(Cp437, Utf8StringsBothWays) {
   EXPECT_EQ(screen::cp437_to_utf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
   // Malformed input: a stray continuation byte, a cut-short sequence, an
   // overlong encoding. Each bad byte is one replacement; nothing is lost after it.
-  EXPECT_EQ(screen::utf8_to_cp437("a\x80" "b"), "a?b");
+  EXPECT_EQ(screen::utf8_to_cp437("a\x80"
+                                  "b"),
+            "a?b");
   EXPECT_EQ(screen::utf8_to_cp437("a\xC3"), "a?");
-  EXPECT_EQ(screen::utf8_to_cp437("\xC0\xAF" "x"), "??x");
+  EXPECT_EQ(screen::utf8_to_cp437("\xC0\xAF"
+                                  "x"),
+            "??x");
 }
 
 TEST(Cp437, Utf8EncodeDecodeRoundTrip) {

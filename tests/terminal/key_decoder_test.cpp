@@ -37,6 +37,7 @@ void check(const std::vector<Case>& cases) {
 }
 
 TEST(KeyDecoder, PlainCharactersAndControls) {
+  // clang-format off
   check({
       {"a", {'a'}},
       {"Z9 ~", {'Z', '9', ' ', '~'}},
@@ -50,10 +51,12 @@ TEST(KeyDecoder, PlainCharactersAndControls) {
       {"\x1D", {key::CtrlEsc}},    // Ctrl+]
       {std::string_view("\0\x1C\x1E\x1F", 4), {}},
   });
+  // clang-format on
   EXPECT_EQ(key::CtrlQ, 593);
 }
 
 TEST(KeyDecoder, Utf8InputBecomesCodePage437AndStrangersAreDropped) {
+  // clang-format off
   check({
       {"\xC3\xA9", {0x82}},              // e acute
       {"\xC3\x91o", {0xA5, 'o'}},        // N tilde
@@ -62,9 +65,11 @@ TEST(KeyDecoder, Utf8InputBecomesCodePage437AndStrangersAreDropped) {
       {"\xC2\x85", {}},                  // C1 control
       {"\xE2\x98\xBA", {}},              // the smiley glyph is byte 1: a control, not a character
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, EscapeAloneAndTogetherWithOtherKeys) {
+  // clang-format off
   check({
       {"\x1B", {key::Esc}},
       {"\x1B[27u", {key::Esc}},
@@ -76,12 +81,14 @@ TEST(KeyDecoder, EscapeAloneAndTogetherWithOtherKeys) {
       {"\x1B,", {}},                     // Alt+comma: no code
       {"\x1B\x1B" "a", {key::CtrlEsc, 'a'}},
   });
+  // clang-format on
   // Separate presses: the delay passes between them.
   EXPECT_EQ(decode_keys({"\x1B", "\x1B"}), (std::vector<int>{key::Esc, key::Esc}));
   EXPECT_EQ(decode_keys({"\x1B", "a"}), (std::vector<int>{key::Esc, 'a'}));
 }
 
 TEST(KeyDecoder, CtrlEnterAndCtrlEscAlternates) {
+  // clang-format off
   check({
       {"\x1B[27;5;13~", {key::CtrlEnter}},  // modifyOtherKeys
       {"\x1B[13;5u", {key::CtrlEnter}},
@@ -93,9 +100,11 @@ TEST(KeyDecoder, CtrlEnterAndCtrlEscAlternates) {
       {"\x1B[27;3u", {key::CtrlEsc}},
       {"\x1B[93;5u", {key::CtrlEsc}},       // Ctrl+] reported as a character
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, NavigationAndFunctionKeySequences) {
+  // clang-format off
   check({
       {"\x1B[A\x1B[B\x1B[C\x1B[D", {key::Up, key::Down, key::Right, key::Left}},
       {"\x1BOA\x1BOD", {key::Up, key::Left}},
@@ -126,11 +135,13 @@ TEST(KeyDecoder, NavigationAndFunctionKeySequences) {
       {"\x1BOM", {key::Enter}},             // keypad Enter
       {"\x1BOq\x1BOk", {'1', '+'}},         // keypad in application mode
   });
+  // clang-format on
   EXPECT_EQ(key::CtrlF12, 2572);
   EXPECT_EQ(key::ShiftF1, 3585);
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  // clang-format off
   check({
       {"\x1B[", {}},                        // never Alt+[
       {"\x1B[1;5A", {}},                    // Ctrl+Up: no code
@@ -143,6 +154,7 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1B[2\x01", {key::ctrl('A')}},     // broken off by a control: that control stays
       {"\x1B[27;5;8364~", {}},              // Ctrl and a character without a byte
   });
+  // clang-format on
   // An overlong run of parameters ends the sequence without a key.
   const std::string longseq = "\x1B[" + std::string(100, '1') + "~z";
   EXPECT_EQ(decode_keys({longseq}), std::vector<int>{'z'});
@@ -161,7 +173,11 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
 }
 
 TEST(KeyDecoder, LibraryKeyNames) {
-  struct NameCase { std::string_view name; int code; };
+  struct NameCase {
+    std::string_view name;
+    int code;
+  };
+  // clang-format off
   const NameCase cases[] = {
       {"KEY_UP", key::Up},          {"KEY_DOWN", key::Down},       {"KEY_LEFT", key::Left},
       {"KEY_RIGHT", key::Right},    {"KEY_HOME", key::Home},       {"KEY_END", key::End},
@@ -174,6 +190,7 @@ TEST(KeyDecoder, LibraryKeyNames) {
       {"KEY_F(49)", key::alt_f(1)}, {"KEY_F(40)", 0},              {"KEY_F(0)", 0},
       {"KEY_F(x)", 0},              {"KEY_MOUSE", 0},              {"KEY_RESIZE", 0},
   };
+  // clang-format on
   for (const NameCase& c : cases) EXPECT_EQ(screen::decode_keyname(c.name), c.code) << c.name;
 }
 

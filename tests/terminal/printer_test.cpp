@@ -1,6 +1,8 @@
 // The standard printer: appending to LAWDESK_PRINTER, the spooler through
 // a stand-in `lp` on PATH, and the device-error prompt's four answers.
 
+#include "screen/printer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "screen/printer.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
 
@@ -90,7 +91,8 @@ class Printer : public ::testing::Test {
     path_ = std::make_unique<EnvVar>("PATH", (dir_ / "bin").string() + ":/usr/bin:/bin");
   }
   void recording_lp() {
-    fake_lp("d='" + dir_.string() + "'\n"
+    fake_lp("d='" + dir_.string() +
+            "'\n"
             "n=$(ls \"$d\" | grep -c '^job')\n"
             "printf '%s|%s\\n' \"$*\" \"$PRINTER\" > \"$d/args$n\"\n"
             "cat > \"$d/job$n\"\n");
@@ -126,6 +128,7 @@ TEST_F(Printer, UnwritableFileRaisesThePromptAndEachAnswerDoesItsPart) {
     std::vector<int> results;
     bool went_on;
   };
+  // clang-format off
   const Case cases[] = {
       {"F", {0}, true},                 // Fail: the write fails
       {"I", {1}, true},                 // Ignore: it "worked", nothing written
@@ -134,6 +137,7 @@ TEST_F(Printer, UnwritableFileRaisesThePromptAndEachAnswerDoesItsPart) {
       {"A", {}, false},                 // Abort: the program ends
       {"Enter F", {0}, true},           // Retry fails again: asked again
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     g_bands = {"band\r\n"};
@@ -198,6 +202,21 @@ TEST_F(Printer, RefusingSpoolerShowsItsMessageAndFailDropsThePage) {
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(g_results, (std::vector<int>{1, 0}));
   EXPECT_EQ(jobs(), 0);
+}
+
+TEST_F(Printer, AbortEndsTheProgramAndPrintsNothingMore) {
+  fake_lp("cat >/dev/null\nexit 1\n");
+  g_bands = {"line\r\n", "PAGE 1\r\n\f\r", "after\f"};
+  Harness h;
+  h.start(print_bands);
+  ASSERT_TRUE(h.waiting());
+  h.keys("A");
+  EXPECT_TRUE(h.finished());
+  EXPECT_FALSE(g_went_on);
+  EXPECT_EQ(g_results, (std::vector<int>{1}));  // the page's write never returned
+  recording_lp();
+  EXPECT_TRUE(screen::printer_flush());
+  EXPECT_EQ(jobs(), 0);  // the page was not kept for later
 }
 
 TEST_F(Printer, SpoolerThatDiesWithoutReadingIsAFailure) {
