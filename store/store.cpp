@@ -519,6 +519,10 @@ bool create(File& f) {
         if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()) || !io.write(kPageSize, raw.data(), raw.size()))
           fail(kAccessDenied, "cannot write " + d.file_name);
       });
+      // The data file is a new one in place of nothing or of the old file:
+      // hold the lock on the new file, not on the old one.
+      env().unlock(d.file_name);
+      if (!env().lock(d.file_name)) fail(kAccessDenied, d.file_name + " is in use by another copy of the program");
       for (std::size_t k = 0; k < d.keys.size(); ++k) {
         Preamble kp = key_preamble(pre);
         KeyMeta km;

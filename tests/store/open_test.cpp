@@ -229,4 +229,38 @@ TEST_F(Open, SecondCopyIsRefusedAndWritesNothing) {
   EXPECT_TRUE(open(MBR)) << last();
 }
 
+// A copy that created its file, in an empty folder or over an old file,
+// holds the new file against a second copy.
+TEST_F(Open, ACopyThatCreatedItsFileHoldsIt) {
+  for (bool over_old : {false, true}) {
+    SCOPED_TRACE(over_old ? "over an old file" : "in an empty folder");
+    store::testing::reset();
+    std::filesystem::remove("MEMBERS.DAT");
+    if (over_old) make_members(3);
+    store::testing::reset();
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char c = create(MBR) ? 'y' : 'n';
+      (void)!write(ready[1], &c, 1);
+      (void)!read(done[0], &c, 1);
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kAccessDenied);
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_TRUE(open(MBR)) << last();
+    close(MBR);
+  }
+}
+
 }  // namespace
