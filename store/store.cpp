@@ -131,8 +131,9 @@ Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
   return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), ((ptr - 1) % r) * (d.record_length + 1u)};
 }
 
-// Reads a record into out; false when the slot is free or beyond the file.
-bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
+// Reads a record into out (record length bytes); false when the slot is
+// free or beyond the file.
+bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
   if (slot_of(f.decl(), ptr).page >= s.data->page_count() || ptr > get32(s.data->read(1)->data.data() + 8))
@@ -141,8 +142,13 @@ bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
   PageRef pg = s.data->read(at.page);
   const std::uint8_t* b = pg->data.data() + at.offset;
   if (b[0] != 1) return false;
-  out.assign(b + 1, b + 1 + f.decl().record_length);
+  std::memcpy(out.data(), b + 1, f.decl().record_length);
   return true;
+}
+
+bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
+  out.resize(f.decl().record_length);
+  return read_slot(f, ptr, std::span<char>(out));
 }
 
 // ---------------------------------------------------------------------------
@@ -608,9 +614,7 @@ void need_sequence(const File& f) {
 }
 
 void read_entry(File& f, const Entry& e, const Position& at) {
-  std::vector<char> rec;
-  if (!read_slot(f, pointer_of(e), rec)) fail(kInvalidKeyFile, "key entry names a missing record");
-  std::copy(rec.begin(), rec.end(), f.record().begin());
+  if (!read_slot(f, pointer_of(e), f.record())) fail(kInvalidKeyFile, "key entry names a missing record");
   f.state().current = pointer_of(e);
   at_entry(f.state(), e);
   f.state().at = at;

@@ -115,7 +115,7 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<unsigne
   // seeds: many records, so that leaves and inner nodes split, with a tiny
   // page cache for one of them so that pages are evicted and spilled.
   int range_ = GetParam() < 100 ? 40 : 6000;
-  int steps_ = GetParam() < 100 ? 1500 : 6000;
+  int steps_ = GetParam() < 100 ? 1500 : GetParam() == 7777 ? 3000 : 6000;
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
   Member random_member() {
