@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "fixture.h"
 #include "store/io.h"
@@ -90,6 +91,42 @@ TEST_F(Open, ChangedByteInEachRegionIsRefused) {
       store::testing::reset();
     }
     mem_ = MemEnv();
+  }
+}
+
+TEST_F(Open, RandomDamageNeverCrashesOrMisreads) {
+  use_memory();
+  make_members(60);
+  const MemEnv pristine = mem_;
+  std::mt19937 rng(12345);
+  const char* files[] = {"MEMBERS.DAT", "MEMBERS.K01", "MEMBERS.K02", "MEMBERS.K03", "MEMBERS.K04"};
+  for (int round = 0; round < 150; ++round) {
+    mem_ = pristine;
+    std::string file = files[rng() % 5];
+    auto* bytes = mem_.contents(file);
+    ASSERT_NE(bytes, nullptr);
+    if (round % 10 == 0) {
+      bytes->resize(rng() % bytes->size());  // cut short
+    } else {
+      (*bytes)[rng() % bytes->size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+    }
+    SCOPED_TRACE(file + " round " + std::to_string(round));
+    if (open(MBR)) {
+      // Whatever opens reads either the true records or a code.
+      for (Key* k : {&MBR.BY_NAME, &MBR.BY_NUMBER}) {
+        set(*k);
+        for (next(MBR); errorcode() == 0; next(MBR)) {
+          std::int32_t n = MBR.NUMBER;
+          EXPECT_EQ(MBR.NAME.trimmed(), "Member " + std::to_string(n));
+        }
+        EXPECT_TRUE(errorcode() == kRecordNotAvailable || errorcode() == kInvalidDataFile ||
+                    errorcode() == kInvalidKeyFile)
+            << last();
+      }
+    } else {
+      EXPECT_TRUE(errorcode() == kInvalidDataFile || errorcode() == kKeyFileMustBeRebuilt) << last();
+    }
+    store::testing::reset();
   }
 }
 
