@@ -699,7 +699,8 @@ bool eof(const File& cf) {
   if (!s.open || s.key < 0) return true;
   try {
     Entry e;
-    return !tree(f, static_cast<std::size_t>(s.key)).first(s.lo.data(), s.lo_inclusive, e);
+    Position at;
+    return !find_next(f, true, e, at);
   } catch (const StoreError&) {
     return true;
   }
@@ -711,7 +712,8 @@ bool bof(const File& cf) {
   if (!s.open || s.key < 0) return true;
   try {
     Entry e;
-    return !tree(f, static_cast<std::size_t>(s.key)).last(s.hi.data(), s.hi_inclusive, e);
+    Position at;
+    return !find_next(f, false, e, at);
   } catch (const StoreError&) {
     return true;
   }
@@ -1015,9 +1017,11 @@ bool check_files(std::string& report) {
     bool readable = Journal::inspect(log, entries, problem);
     std::size_t pages = 0;
     for (const auto& e : entries) pages += e.type == 2;
+    bool header = problem.find("header") != std::string::npos;
     report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) + " page(s) to undo" +
-              (problem.empty() ? "" : " (" + problem + ")") + (readable ? "; undone at open\n" : "\n");
-    if (!readable) sound = false;
+              (problem.empty() ? "" : " (" + problem + ")") +
+              (!readable ? "\n" : header ? "; discarded at open\n" : "; undone at open\n");
+    if (!readable || header) sound = false;
   }
   for (const FileDecl* d : {&member_declaration(), &committee_declaration(), &membership_declaration()}) {
     File f(*d);
