@@ -203,13 +203,15 @@ TEST_F(Open, MissingStaleOrForeignKeyFileMustBeRebuilt) {
   std::filesystem::current_path("other");
   make_members(1);
   std::filesystem::current_path("..");
-  std::filesystem::copy_file("other/MEMBERS.K03", "MEMBERS.K03", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file("other/MEMBERS.K03", "MEMBERS.K03",
+                             std::filesystem::copy_options::overwrite_existing);
   EXPECT_FALSE(open(MBR));
   EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
   ASSERT_TRUE(build(MBR));
   EXPECT_EQ(read_all(), 0);
   std::string report;
-  EXPECT_NE((check_files(report), report).find("MEMBERS.DAT: sound, 51 records"), std::string::npos) << report;
+  EXPECT_NE((check_files(report), report).find("MEMBERS.DAT: sound, 51 records"), std::string::npos)
+      << report;
 }
 
 TEST_F(Open, CheckFindsKeysThatDisagreeWithTheData) {
