@@ -136,9 +136,10 @@ Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
-  if (slot_of(f.decl(), ptr).page >= s.data->page_count() || ptr > get32(s.data->read(1)->data.data() + 8))
-    return false;
+  // Slots past the last one in use lie in zeroed space: free, like deleted
+  // ones; so the page count is the only bound to test.
   Slot at = slot_of(f.decl(), ptr);
+  if (at.page >= s.data->page_count()) return false;
   PageRef pg = s.data->read(at.page);
   const std::uint8_t* b = pg->data.data() + at.offset;
   if (b[0] != 1) return false;
@@ -689,7 +690,7 @@ void next(File& f) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
-    Entry e;
+    Entry& e = s.scratch;
     Position at;
     if (!find_next(f, true, e, at)) {
       s.current = 0;
@@ -704,7 +705,7 @@ void previous(File& f) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
-    Entry e;
+    Entry& e = s.scratch;
     Position at;
     if (!find_next(f, false, e, at)) {
       s.current = 0;
