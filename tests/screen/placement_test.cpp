@@ -44,7 +44,8 @@ TEST(Placement, Rule) {
 
 // A window opened after output: the reference is that output.
 int g_ref_row = 0;
-int g_ref_kind = 0;  // 0 show, 1 blank rectangle, 2 scroll, 3 accepted field, 4 fixed position
+int g_ref_kind = 0;  // 0 show, 1 blank rectangle, 2 scroll, 3 accepted field, 4 fixed position,
+                     // 5 point field
 
 void open_after_output() {
   // clang-format off
@@ -56,6 +57,12 @@ void open_after_output() {
   }, ""};
   static const screen::Screen field = {25, 80, 0x07, 0, 0, {
     screen::hidden(g_ref_row, 10),
+  }, ""};
+  static char cell[4] = {'r', 'o', 'w', ' '};
+  static const screen::Screen list = {25, 80, 0x07, 0, 0, {
+    screen::repeat (2, 5),
+    screen::display(2, 10, 4, std::span<char>(cell, 4)),
+    screen::point  (2, 10, 4, 0x70),
   }, ""};
   // clang-format on
   switch (g_ref_kind) {
@@ -75,6 +82,18 @@ void open_after_output() {
       screen::wait_key();
       return;
     }
+    case 5: {  // a point field: its highlighted row
+      screen::Window full(list);
+      for (int r = 1; r <= 5; ++r) {
+        screen::set_choice(r);
+        screen::display();
+      }
+      screen::set_choice(g_ref_row);
+      screen::accept();
+      screen::Window w(box);
+      screen::wait_key();
+      return;
+    }
     default: {
       screen::Window w(fixed);
       screen::wait_key();
@@ -89,13 +108,15 @@ TEST(Placement, ReferenceIsTheLastOutput) {
   struct Ref {
     int kind, row, top, left;
   };
-  // Output 3 wide at column 10: the window starts at column 13.
+  // Output 3 wide at column 10: the window starts at column 13. The point
+  // field's bar is 4 wide on rows 2..6; row is the highlighted row there.
   for (Ref r : {Ref{0, 20, 13, 13}, Ref{0, 3, 4, 13}, Ref{1, 20, 13, 13}, Ref{2, 3, 4, 13},
-                Ref{3, 20, 13, 10}, Ref{4, 0, 5, 30}}) {
+                Ref{3, 20, 13, 10}, Ref{4, 0, 5, 30}, Ref{5, 4, 6, 14}}) {
     g_ref_kind = r.kind;
     g_ref_row = r.row;
     Harness h;
     h.start(open_after_output);
+    if (r.kind == 5) h.keys("Enter");
     EXPECT_EQ(h.text(r.top, r.left, 7), "TOPLEFT") << "kind " << r.kind << " row " << r.row << "\n"
                                                    << h.dump();
     h.keys("Enter");
