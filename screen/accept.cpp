@@ -397,17 +397,18 @@ int scan(const Win& w, const Field& f, int from, int step) {
   return 0;
 }
 
+// The row the bar goes to on entry: the current row, row 1 for one outside
+// the page, the first filled row for an empty one; 0 when every row is
+// empty (the current row then becomes the row entered on).
+int entry_row(Win& w, const Field& f) {
+  if (w.point_row < 1 || w.point_row > f.rows) w.point_row = 1;
+  return row_empty(w, f, w.point_row) ? scan(w, f, 1, +1) : w.point_row;
+}
+
 Outcome run_point(Win& w, const Field& f) {
   const Item& it = w.item(f);
-  int row = w.point_row;
-  if (row < 1 || row > f.rows) row = 1;
-  if (row_empty(w, f, row)) {
-    row = scan(w, f, 1, +1);
-    if (row == 0) {  // nothing to point at: the current row as entered
-      w.point_row = w.point_row < 1 || w.point_row > f.rows ? 1 : w.point_row;
-      return {Exit::Return, 0};
-    }
-  }
+  int row = entry_row(w, f);
+  if (row == 0) return {Exit::Return, 0};  // nothing to point at
   std::vector<std::uint8_t> under;
   auto bar_on = [&] {
     under.clear();
@@ -539,7 +540,7 @@ Outcome pass(Win& w, const Field& f, bool& refused) {
       if (it.items.empty()) return {Exit::Forward, 0};
       return choose(w, it, std::max(item_of_var(it), 0), 0);
     case Kind::Point:
-      if (w.point_row < 1 || w.point_row > f.rows) w.point_row = 1;
+      if (int row = entry_row(w, f); row != 0) w.point_row = row;
       return {Exit::Return, 0};
     default:
       return {Exit::Return, 0};

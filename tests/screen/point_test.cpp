@@ -134,6 +134,37 @@ TEST(PointField, AllRowsEmptyEndsAtOnce) {
   }
 }
 
+TEST(PointField, PassedThroughAsIfEnteredAndEndedWithEnter) {
+  struct Pass {
+    std::vector<std::string> rows;
+    int start, choice;
+  };
+  // clang-format off
+  const Pass cases[] = {
+    {kFull,             2, 2},
+    {kFull,             9, 1},  // beyond the page: row 1
+    {{"", "", "Clark"}, 1, 3},  // an empty row: the first filled one
+    {kShort,            4, 1},
+    {{},                3, 3},  // nothing to point at: the row stays
+  };
+  // clang-format on
+  for (const Pass& c : cases) {
+    cycle::reset(list_screen());
+    cycle::g_before = [] {
+      fill_rows();
+      screen::select_all();
+    };
+    cycle::g_on_field = [] { return screen::field() == 3; };
+    g_rows = c.rows;
+    g_start_row = c.start;
+    Harness h;
+    h.start(cycle::run_cycle);
+    EXPECT_TRUE(h.finished()) << "from row " << c.start;
+    ASSERT_EQ(cycle::g_log.size(), 3u) << "from row " << c.start;
+    EXPECT_EQ(cycle::g_log[2], (Step{3, 0, c.choice, 3})) << "from row " << c.start;
+  }
+}
+
 TEST(PointField, TextOutsideTheBarDoesNotFillARow) {
   cycle::reset(list_screen());
   cycle::g_before = [] {
