@@ -50,14 +50,15 @@ Session::Session(Options options) : options_(std::move(options)) {
   std::string pattern = (fs::temp_directory_path() / ("lawdesk-" + options_.name + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
   dir_ = pattern;
-  static int counter = 0;
-  socket_ = "lawdesk-" + options_.name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   std::ofstream conf(dir_ / "tmux.conf");
   conf << "set -g escape-time 0\nset -g status off\nset -g extended-keys always\n";
   if (!options_.default_terminal.empty())
     conf << "set -g default-terminal " << options_.default_terminal << "\n";
   if (options_.remain_on_exit) conf << "set -g remain-on-exit on\n";
 }
+
+// The socket lives in the folder, so that it goes with it.
+std::string Session::tmux() const { return "tmux -S " + quote((dir_ / "tmux.socket").string()); }
 
 Session::~Session() {
   shell(tmux() + " kill-server");

@@ -1,6 +1,6 @@
 #pragma once
 // A program in a real terminal for the end-to-end tests: tmux on a socket of
-// its own, in a fresh temporary folder. The pane runs a small shell line that
+// its own in a fresh temporary folder. The pane runs a small shell line that
 // starts the program in the folder and leaves its exit status in a file;
 // options add what a test set needs besides (the terminal mode before and
 // after, everything the program writes, job control). Every wait polls the
@@ -34,7 +34,7 @@ bool poll_until(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 struct Options {
-  std::string name = "e2e";        // names the temporary folder and the socket
+  std::string name = "e2e";        // names the temporary folder
   std::string program{};           // the program line: a quoted path and fixed arguments
   std::vector<std::string> env{};  // NAME=value settings for the program
   int width = 80, height = 25;
@@ -58,7 +58,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   const fs::path& dir() const { return dir_; }
-  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string tmux() const;  // the tmux command line for this session's server
   // Sets (or adds) one of the program's settings for the runs after.
   void set_env(const std::string& name, const std::string& value);
 
@@ -103,7 +103,6 @@ class Session {
 
   Options options_;
   fs::path dir_;
-  std::string socket_;
 };
 
 // One captured cell: its character and the PC colour byte the SGR codes
