@@ -72,7 +72,9 @@ void check_sqlite(int rc, sqlite3* db) {
   }
 }
 
-void exec(sqlite3* db, const char* sql) { check_sqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+void exec(sqlite3* db, const char* sql) {
+  check_sqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+}
 
 sqlite3* open_sqlite(long n) {
   sqlite3* db = nullptr;
@@ -202,10 +204,11 @@ void b_sqlite(benchmark::State& st) {
   setup(n);
   sqlite3* db = open_sqlite(n);
   sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT rowid, * FROM members WHERE name COLLATE NOCASE > ?1 OR (name COLLATE NOCASE = ?1"
-                     " AND rowid >= ?2) ORDER BY name COLLATE NOCASE, rowid LIMIT 1",
-                     -1, &q, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "SELECT rowid, * FROM members WHERE name COLLATE NOCASE > ?1 OR (name COLLATE NOCASE = ?1"
+      " AND rowid >= ?2) ORDER BY name COLLATE NOCASE, rowid LIMIT 1",
+      -1, &q, nullptr);
   std::mt19937 rng(2);
   for (auto _ : st) {
     long i = static_cast<long>(rng() % static_cast<unsigned>(n)) + 1;
@@ -356,7 +359,8 @@ class Collector : public benchmark::ConsoleReporter {
       double v = r.GetAdjustedRealTime();
       auto it = r.counters.find("peak_MiB");
       if (it != r.counters.end()) v = it->second;
-      results[r.benchmark_name()] = {v, it != r.counters.end() ? "MiB" : benchmark::GetTimeUnitString(r.time_unit)};
+      results[r.benchmark_name()] = {
+          v, it != r.counters.end() ? "MiB" : benchmark::GetTimeUnitString(r.time_unit)};
     }
   }
   struct Figure {
@@ -417,8 +421,9 @@ int main(int argc, char** argv) {
     std::string n = rest.substr(0, rest.find('/'));
     auto other = reporter.results.find(what + "/sqlite/" + rest);
     if (other == reporter.results.end()) continue;
-    std::printf("%-28s %9s %11.3f %-2s %11.3f %-2s %10.3f\n", what.c_str(), n.c_str(), fig.value, fig.unit.c_str(),
-                other->second.value, other->second.unit.c_str(), fig.value / other->second.value);
+    std::printf("%-28s %9s %11.3f %-2s %11.3f %-2s %10.3f\n", what.c_str(), n.c_str(), fig.value,
+                fig.unit.c_str(), other->second.value, other->second.unit.c_str(),
+                fig.value / other->second.value);
   }
   return 0;
 }

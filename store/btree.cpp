@@ -52,7 +52,8 @@ int BTree::compare(const std::uint8_t* a, const std::uint8_t* b) const { return 
 
 // The child of an inner node that holds bound: the number of separators not
 // above bound.
-std::uint32_t BTree::child_for(const std::uint8_t* node, const std::uint8_t* bound, std::size_t* index) const {
+std::uint32_t BTree::child_for(const std::uint8_t* node, const std::uint8_t* bound,
+                               std::size_t* index) const {
   std::size_t n = count_of(node);
   std::size_t lo = 0, hi = n;
   const std::uint8_t* seps = node + kHead + 4;
@@ -67,7 +68,8 @@ std::uint32_t BTree::child_for(const std::uint8_t* node, const std::uint8_t* bou
   return lo == 0 ? get32(node + kHead) : get32(seps + (lo - 1) * (len_ + 4) + len_);
 }
 
-std::uint32_t BTree::leaf_for(const std::uint8_t* bound, std::vector<std::pair<std::uint32_t, std::size_t>>* path) {
+std::uint32_t BTree::leaf_for(const std::uint8_t* bound,
+                              std::vector<std::pair<std::uint32_t, std::size_t>>* path) {
   std::uint32_t page = get32(pager_.read(1)->data.data() + 24);
   for (int depth = 0; depth < 64; ++depth) {
     PageRef f = pager_.read(page);
@@ -212,7 +214,8 @@ void BTree::insert(const Entry& e) {
   insert_inner(path, std::move(sep), r->page);
 }
 
-void BTree::insert_inner(std::vector<std::pair<std::uint32_t, std::size_t>>& path, Entry sep, std::uint32_t right) {
+void BTree::insert_inner(std::vector<std::pair<std::uint32_t, std::size_t>>& path, Entry sep,
+                         std::uint32_t right) {
   const std::size_t slot = len_ + 4;
   while (!path.empty()) {
     auto [page, index] = path.back();

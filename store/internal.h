@@ -28,6 +28,7 @@ struct FileState {
   // Where the entry last read lies in its key file, so that the next read
   // steps on without a search. Valid only while lo and hi are that entry.
   Position at;
+  Entry scratch;  // reused by reads, to spare an allocation each
 };
 
 namespace internal {

@@ -84,8 +84,7 @@ class PosixEnv : public Env {
     if (files.size() < 2) return Env::sync_all(files);
     std::vector<char> ok(files.size(), 0);
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < files.size(); ++i)
-      threads.emplace_back([&, i] { ok[i] = files[i]->sync(); });
+    for (std::size_t i = 1; i < files.size(); ++i) threads.emplace_back([&, i] { ok[i] = files[i]->sync(); });
     ok[0] = files[0]->sync();
     for (auto& t : threads) t.join();
     return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });

@@ -115,7 +115,10 @@ class FaultEnv : public MemEnv {
     stopped_ = false;
     fired_ = false;
   }
-  void disarm() { fail_at_ = -1; stopped_ = false; }
+  void disarm() {
+    fail_at_ = -1;
+    stopped_ = false;
+  }
   long count() const { return count_; }
   bool stopped() const { return stopped_; }
   bool fired() const { return fired_; }

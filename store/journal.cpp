@@ -24,8 +24,8 @@ std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size)
   return b;
 }
 
-void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq, const std::vector<std::uint8_t>& body,
-                 std::vector<std::uint8_t>& out) {
+void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
+                 const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& out) {
   std::uint8_t ad[20];
   std::memcpy(ad, id.data(), 16);
   put32(ad + 16, seq);
@@ -36,8 +36,8 @@ void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq, cons
   std::uint8_t* nonce = out.data() + at + 4;
   randombytes_buf(nonce, kNonceSize);
   unsigned long long clen = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceSize, &clen, body.data(), body.size(), ad, sizeof ad,
-                                             nullptr, nonce, key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceSize, &clen, body.data(), body.size(), ad,
+                                             sizeof ad, nullptr, nonce, key.data());
 }
 
 struct ParsedLog {
@@ -190,7 +190,9 @@ void Journal::open_log(const Pager& p) {
   pending_ = std::move(h);
 }
 
-void Journal::add_record(const std::vector<std::uint8_t>& body) { seal_record(log_key_, log_id_, seq_++, body, pending_); }
+void Journal::add_record(const std::vector<std::uint8_t>& body) {
+  seal_record(log_key_, log_id_, seq_++, body, pending_);
+}
 
 void Journal::touch(Pager& p) {
   if (state_ == State::kIdle) fail(kUnableToLogTransaction, "write outside a transaction");
@@ -310,7 +312,8 @@ void Journal::rollback() {
     if (log_written_) {
       recover(log_name_);
     } else if (log_created_) {
-      if (!env().remove(log_name_) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log_name_);
+      if (!env().remove(log_name_) || !env().sync_dir())
+        fail(kUnableToRollback, "cannot remove " + log_name_);
     }
   } catch (const StoreError& e) {
     for (Pager* p : pagers) p->drop();
@@ -356,7 +359,8 @@ void Journal::recover(const std::string& log) {
       fail(kUnableToRollback, e.file + ": write failed");
   }
   for (auto& [file, io] : files) {
-    if (!io->truncate(sizes[file]) || !io->sync()) fail(kUnableToRollback, file + ": truncate or sync failed");
+    if (!io->truncate(sizes[file]) || !io->sync())
+      fail(kUnableToRollback, file + ": truncate or sync failed");
   }
   files.clear();
   if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);

@@ -119,9 +119,9 @@ class Journal {
   std::string log_name_;
   std::map<Pager*, Touched> touched_;
   std::unique_ptr<IoFile> log_;
-  bool log_created_ = false;   // the file exists on the disk
+  bool log_created_ = false;  // the file exists on the disk
   bool log_dir_synced_ = false;
-  bool log_written_ = false;   // some record is in it
+  bool log_written_ = false;  // some record is in it
   std::uint64_t log_size_ = 0;
   std::uint32_t seq_ = 0;
   SecretKey log_key_{};

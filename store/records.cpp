@@ -16,11 +16,12 @@
 //                 key length (2), then per component: type (1), field
 //                 number (1), offset (2), length (2)
 
+#include "store/records.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "store/globals.h"
-#include "store/records.h"
 
 std::int16_t G_ACTION = 0;
 store::Text<30> G_MESSAGE;
@@ -204,14 +205,16 @@ LongField::LongField(File& file, std::size_t offset) : file_(file), offset_(offs
 LongField& LongField::operator=(std::int32_t value) {
   auto r = file_.record();
   auto u = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) r[offset_ + i] = static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i)));
+  for (std::size_t i = 0; i < 4; ++i)
+    r[offset_ + i] = static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i)));
   return *this;
 }
 
 LongField::operator std::int32_t() const {
   auto r = file_.record();
   std::uint32_t u = 0;
-  for (std::size_t i = 0; i < 4; ++i) u |= std::uint32_t{static_cast<std::uint8_t>(r[offset_ + i])} << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    u |= std::uint32_t{static_cast<std::uint8_t>(r[offset_ + i])} << (8 * i);
   return static_cast<std::int32_t>(u);
 }
 

@@ -6,7 +6,7 @@
 //
 // Byte offsets, lengths and key components are those of the record layouts;
 // the file descriptions that the store keeps with each file are built from
-// the same declarations (store/declarations.cpp).
+// the same declarations (store/records.cpp).
 
 #include "store/file.h"
 #include "store/store.h"

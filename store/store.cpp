@@ -131,18 +131,25 @@ Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
   return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), ((ptr - 1) % r) * (d.record_length + 1u)};
 }
 
-// Reads a record into out; false when the slot is free or beyond the file.
-bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
+// Reads a record into out (record length bytes); false when the slot is
+// free or beyond the file.
+bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
-  if (slot_of(f.decl(), ptr).page >= s.data->page_count() || ptr > get32(s.data->read(1)->data.data() + 8))
-    return false;
+  // Slots past the last one in use lie in zeroed space: free, like deleted
+  // ones; so the page count is the only bound to test.
   Slot at = slot_of(f.decl(), ptr);
+  if (at.page >= s.data->page_count()) return false;
   PageRef pg = s.data->read(at.page);
   const std::uint8_t* b = pg->data.data() + at.offset;
   if (b[0] != 1) return false;
-  out.assign(b + 1, b + 1 + f.decl().record_length);
+  std::memcpy(out.data(), b + 1, f.decl().record_length);
   return true;
+}
+
+bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out) {
+  out.resize(f.decl().record_length);
+  return read_slot(f, ptr, std::span<char>(out));
 }
 
 // ---------------------------------------------------------------------------
@@ -165,13 +172,15 @@ Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec) {
       case kStringType:
         for (char c : bytes) {
           auto u = static_cast<std::uint8_t>(c);
-          if ((key.attributes & kCaseInsensitive) && u >= 'a' && u <= 'z') u = static_cast<std::uint8_t>(u - 32);
+          if ((key.attributes & kCaseInsensitive) && u >= 'a' && u <= 'z')
+            u = static_cast<std::uint8_t>(u - 32);
           out.push_back(u);
         }
         break;
       case kLongType: {
         std::uint32_t u = 0;
-        for (std::size_t i = 0; i < 4; ++i) u |= std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
+        for (std::size_t i = 0; i < 4; ++i)
+          u |= std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
         u ^= 0x80000000u;
         for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
         break;
@@ -334,9 +343,11 @@ void open_keys(File& f) {
   for (std::size_t k = 0; k < d.keys.size(); ++k) {
     std::string name = d.key_file_name(k);
     try {
-      auto kp = open_pager(name, kKeyMagic, kKeyFileMustBeRebuilt, kKeyFileMustBeRebuilt, kKeyFileMustBeRebuilt);
+      auto kp =
+          open_pager(name, kKeyMagic, kKeyFileMustBeRebuilt, kKeyFileMustBeRebuilt, kKeyFileMustBeRebuilt);
       KeyMeta km = read_key_meta(*kp);
-      if (km.data_id != s.data->preamble().id) fail(kKeyFileMustBeRebuilt, name + " belongs to another data file");
+      if (km.data_id != s.data->preamble().id)
+        fail(kKeyFileMustBeRebuilt, name + " belongs to another data file");
       if (km.stamp != m.stamp) fail(kKeyFileMustBeRebuilt, name + " is out of date");
       if (km.description != d.key_description(k)) fail(kKeyFileMustBeRebuilt, name + " holds another key");
       // A damaged page met later is an invalid key file.
@@ -408,15 +419,14 @@ void build_one(File& f, std::size_t k, const DataMeta& m) {
   std::size_t len = d.key_length(k) + 4;
   std::vector<std::uint8_t> entries;
   entries.reserve(std::size_t{m.records} * len);
-  std::size_t r = per_page(d);
   for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
     Slot at = slot_of(d, ptr);
     PageRef pg = s.data->read(at.page);
     const std::uint8_t* b = pg->data.data() + at.offset;
     if (b[0] != 1) continue;
-    Entry e = with_pointer(image(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), d.record_length)), ptr);
+    Entry e = with_pointer(
+        image(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), d.record_length)), ptr);
     entries.insert(entries.end(), e.begin(), e.end());
-    (void)r;
   }
   std::size_t n = entries.size() / len;
   std::vector<std::uint32_t> order(n);
@@ -449,24 +459,42 @@ void set_result(int code, std::string detail) {
 
 std::string_view message(int code) {
   switch (code) {
-    case kOk: return "";
-    case kFileNotFound: return "FILE NOT FOUND";
-    case kPathNotFound: return "PATH NOT FOUND";
-    case kTooManyOpenFiles: return "TOO MANY OPEN FILES";
-    case kAccessDenied: return "ACCESS DENIED";
-    case kRecordNotAvailable: return "RECORD NOT AVAILABLE";
-    case kRecordNotFound: return "RECORD NOT FOUND";
-    case kInvalidDataFile: return "INVALID DATA FILE";
-    case kFileNotOpen: return "FILE NOT OPEN";
-    case kInvalidKeyFile: return "INVALID KEY FILE";
-    case kDuplicateKey: return "CREATES DUPLICATE KEY";
-    case kInvalidKeyDeclaration: return "INVALID KEY DECLARATION";
-    case kKeyFileMustBeRebuilt: return "KEY FILE MUST BE REBUILT";
-    case kInvalidRecordDeclaration: return "INVALID RECORD DECLARATION";
-    case kUnableToLogTransaction: return "UNABLE TO LOG TRANSACTION";
-    case kLogoutAlreadyActive: return "LOGOUT ALREADY ACTIVE";
-    case kUnableToRollback: return "UNABLE TO ROLLBACK TRANSACTION";
-    default: return "UNKNOWN ERROR";
+    case kOk:
+      return "";
+    case kFileNotFound:
+      return "FILE NOT FOUND";
+    case kPathNotFound:
+      return "PATH NOT FOUND";
+    case kTooManyOpenFiles:
+      return "TOO MANY OPEN FILES";
+    case kAccessDenied:
+      return "ACCESS DENIED";
+    case kRecordNotAvailable:
+      return "RECORD NOT AVAILABLE";
+    case kRecordNotFound:
+      return "RECORD NOT FOUND";
+    case kInvalidDataFile:
+      return "INVALID DATA FILE";
+    case kFileNotOpen:
+      return "FILE NOT OPEN";
+    case kInvalidKeyFile:
+      return "INVALID KEY FILE";
+    case kDuplicateKey:
+      return "CREATES DUPLICATE KEY";
+    case kInvalidKeyDeclaration:
+      return "INVALID KEY DECLARATION";
+    case kKeyFileMustBeRebuilt:
+      return "KEY FILE MUST BE REBUILT";
+    case kInvalidRecordDeclaration:
+      return "INVALID RECORD DECLARATION";
+    case kUnableToLogTransaction:
+      return "UNABLE TO LOG TRANSACTION";
+    case kLogoutAlreadyActive:
+      return "LOGOUT ALREADY ACTIVE";
+    case kUnableToRollback:
+      return "UNABLE TO ROLLBACK TRANSACTION";
+    default:
+      return "UNKNOWN ERROR";
   }
 }
 
@@ -516,22 +544,23 @@ bool create(File& f) {
         auto page0 = encode_preamble(pre);
         std::array<std::uint8_t, kPageSize> raw;
         seal_page(key, pre.id, 1, encode_data_meta(m).data(), raw.data());
-        if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()) || !io.write(kPageSize, raw.data(), raw.size()))
+        if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()) ||
+            !io.write(kPageSize, raw.data(), raw.size()))
           fail(kAccessDenied, "cannot write " + d.file_name);
       });
       // The data file is a new one in place of nothing or of the old file:
       // hold the lock on the new file, not on the old one.
       env().unlock(d.file_name);
-      if (!env().lock(d.file_name)) fail(kAccessDenied, d.file_name + " is in use by another copy of the program");
+      if (!env().lock(d.file_name))
+        fail(kAccessDenied, d.file_name + " is in use by another copy of the program");
       for (std::size_t k = 0; k < d.keys.size(); ++k) {
         Preamble kp = key_preamble(pre);
         KeyMeta km;
         km.data_id = pre.id;
         km.stamp = m.stamp;
         km.description = d.key_description(k);
-        write_whole(d.key_file_name(k), [&](IoFile& io) {
-          write_key_file(io, kp, key, d.key_length(k) + 4, {}, km);
-        });
+        write_whole(d.key_file_name(k),
+                    [&](IoFile& io) { write_key_file(io, kp, key, d.key_length(k) + 4, {}, km); });
       }
       if (!env().sync_dir()) fail(kAccessDenied, "cannot sync the directory");
       open_data(f);
@@ -608,9 +637,7 @@ void need_sequence(const File& f) {
 }
 
 void read_entry(File& f, const Entry& e, const Position& at) {
-  std::vector<char> rec;
-  if (!read_slot(f, pointer_of(e), rec)) fail(kInvalidKeyFile, "key entry names a missing record");
-  std::copy(rec.begin(), rec.end(), f.record().begin());
+  if (!read_slot(f, pointer_of(e), f.record())) fail(kInvalidKeyFile, "key entry names a missing record");
   f.state().current = pointer_of(e);
   at_entry(f.state(), e);
   f.state().at = at;
@@ -663,7 +690,7 @@ void next(File& f) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
-    Entry e;
+    Entry& e = s.scratch;
     Position at;
     if (!find_next(f, true, e, at)) {
       s.current = 0;
@@ -678,7 +705,7 @@ void previous(File& f) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
-    Entry e;
+    Entry& e = s.scratch;
     Position at;
     if (!find_next(f, false, e, at)) {
       s.current = 0;
@@ -695,7 +722,8 @@ bool eof(const File& cf) {
   if (!s.open || s.key < 0) return true;
   try {
     Entry e;
-    return !tree(f, static_cast<std::size_t>(s.key)).first(s.lo.data(), s.lo_inclusive, e);
+    Position at;
+    return !find_next(f, true, e, at);
   } catch (const StoreError&) {
     return true;
   }
@@ -707,7 +735,8 @@ bool bof(const File& cf) {
   if (!s.open || s.key < 0) return true;
   try {
     Entry e;
-    return !tree(f, static_cast<std::size_t>(s.key)).last(s.hi.data(), s.hi_inclusive, e);
+    Position at;
+    return !find_next(f, false, e, at);
   } catch (const StoreError&) {
     return true;
   }
@@ -890,7 +919,8 @@ void clear(File& f, int n) {
       case kLongType: {
         std::int32_t v = n == 0 ? 0 : n > 0 ? INT32_MAX : INT32_MIN;
         auto u = static_cast<std::uint32_t>(v);
-        for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i)));
+        for (std::size_t i = 0; i < 4; ++i)
+          bytes[i] = static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i)));
         break;
       }
       case kDecimalType: {
@@ -962,7 +992,8 @@ bool check_open_file(File& f, std::string& report) {
     used[ptr] = flag;
     records += flag == 1;
   }
-  if (records != m.records) problem("record count " + std::to_string(m.records) + ", found " + std::to_string(records));
+  if (records != m.records)
+    problem("record count " + std::to_string(m.records) + ", found " + std::to_string(records));
   std::uint32_t free_count = 0;
   for (std::uint32_t ptr = m.free; ptr != 0;) {
     if (ptr > m.slots || used[ptr] != 0) {
@@ -984,9 +1015,12 @@ bool check_open_file(File& f, std::string& report) {
     tree(f, k).scan([&](const std::uint8_t* e) {
       Entry entry(e, e + d.key_length(k) + 4);
       std::uint32_t ptr = pointer_of(entry);
-      if (!prev.empty() && !(prev < entry)) key_problem = "entries out of order";
-      else if (!read_slot(f, ptr, rec)) key_problem = "entry names missing record " + std::to_string(ptr);
-      else if (with_pointer(image(d, k, rec), ptr) != entry) key_problem = "entry disagrees with record " + std::to_string(ptr);
+      if (!prev.empty() && !(prev < entry))
+        key_problem = "entries out of order";
+      else if (!read_slot(f, ptr, rec))
+        key_problem = "entry names missing record " + std::to_string(ptr);
+      else if (with_pointer(image(d, k, rec), ptr) != entry)
+        key_problem = "entry disagrees with record " + std::to_string(ptr);
       prev = std::move(entry);
       ++n;
       return key_problem.empty();
@@ -1011,14 +1045,19 @@ bool check_files(std::string& report) {
     bool readable = Journal::inspect(log, entries, problem);
     std::size_t pages = 0;
     for (const auto& e : entries) pages += e.type == 2;
-    report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) + " page(s) to undo" +
-              (problem.empty() ? "" : " (" + problem + ")") + (readable ? "; undone at open\n" : "\n");
-    if (!readable) sound = false;
+    bool header = problem.find("header") != std::string::npos;
+    report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) +
+              " page(s) to undo" + (problem.empty() ? "" : " (" + problem + ")") +
+              (!readable ? "\n"
+               : header  ? "; discarded at open\n"
+                         : "; undone at open\n");
+    if (!readable || header) sound = false;
   }
   for (const FileDecl* d : {&member_declaration(), &committee_declaration(), &membership_declaration()}) {
     File f(*d);
     if (!open(f)) {
-      report += d->file_name + ": " + std::to_string(errorcode()) + " " + std::string(error()) + " (" + g_detail + ")\n";
+      report += d->file_name + ": " + std::to_string(errorcode()) + " " + std::string(error()) + " (" +
+                g_detail + ")\n";
       sound = false;
       continue;
     }
@@ -1031,8 +1070,12 @@ bool check_files(std::string& report) {
       code = e.code;
       detail = e.detail;
     }
-    if (code != 0) report += d->file_name + ": " + std::to_string(code) + " " + std::string(message(code)) + " (" + detail + ")\n";
-    else if (ok) report += d->file_name + ": sound, " + std::to_string(read_data_meta(*f.state().data).records) + " records\n";
+    if (code != 0)
+      report += d->file_name + ": " + std::to_string(code) + " " + std::string(message(code)) + " (" +
+                detail + ")\n";
+    else if (ok)
+      report +=
+          d->file_name + ": sound, " + std::to_string(read_data_meta(*f.state().data).records) + " records\n";
     sound = sound && ok && code == 0;
     close(f);
   }

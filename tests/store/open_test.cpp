@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "fixture.h"
 #include "store/io.h"
@@ -93,6 +94,42 @@ TEST_F(Open, ChangedByteInEachRegionIsRefused) {
   }
 }
 
+TEST_F(Open, RandomDamageNeverCrashesOrMisreads) {
+  use_memory();
+  make_members(60);
+  const MemEnv pristine = mem_;
+  std::mt19937 rng(12345);
+  const char* files[] = {"MEMBERS.DAT", "MEMBERS.K01", "MEMBERS.K02", "MEMBERS.K03", "MEMBERS.K04"};
+  for (int round = 0; round < 150; ++round) {
+    mem_ = pristine;
+    std::string file = files[rng() % 5];
+    auto* bytes = mem_.contents(file);
+    ASSERT_NE(bytes, nullptr);
+    if (round % 10 == 0) {
+      bytes->resize(rng() % bytes->size());  // cut short
+    } else {
+      (*bytes)[rng() % bytes->size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+    }
+    SCOPED_TRACE(file + " round " + std::to_string(round));
+    if (open(MBR)) {
+      // Whatever opens reads either the true records or a code.
+      for (Key* k : {&MBR.BY_NAME, &MBR.BY_NUMBER}) {
+        set(*k);
+        for (next(MBR); errorcode() == 0; next(MBR)) {
+          std::int32_t n = MBR.NUMBER;
+          EXPECT_EQ(MBR.NAME.trimmed(), "Member " + std::to_string(n));
+        }
+        EXPECT_TRUE(errorcode() == kRecordNotAvailable || errorcode() == kInvalidDataFile ||
+                    errorcode() == kInvalidKeyFile)
+            << last();
+      }
+    } else {
+      EXPECT_TRUE(errorcode() == kInvalidDataFile || errorcode() == kKeyFileMustBeRebuilt) << last();
+    }
+    store::testing::reset();
+  }
+}
+
 TEST_F(Open, AnotherOwnerIdentifierDoesNotOpen) {
   make_members(3);
   EXPECT_FALSE(set_owner("SHORT"));
@@ -166,13 +203,15 @@ TEST_F(Open, MissingStaleOrForeignKeyFileMustBeRebuilt) {
   std::filesystem::current_path("other");
   make_members(1);
   std::filesystem::current_path("..");
-  std::filesystem::copy_file("other/MEMBERS.K03", "MEMBERS.K03", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file("other/MEMBERS.K03", "MEMBERS.K03",
+                             std::filesystem::copy_options::overwrite_existing);
   EXPECT_FALSE(open(MBR));
   EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
   ASSERT_TRUE(build(MBR));
   EXPECT_EQ(read_all(), 0);
   std::string report;
-  EXPECT_NE((check_files(report), report).find("MEMBERS.DAT: sound, 51 records"), std::string::npos) << report;
+  EXPECT_NE((check_files(report), report).find("MEMBERS.DAT: sound, 51 records"), std::string::npos)
+      << report;
 }
 
 TEST_F(Open, CheckFindsKeysThatDisagreeWithTheData) {
