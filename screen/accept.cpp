@@ -403,8 +403,8 @@ Outcome run_point(Win& w, const Field& f) {
   if (row < 1 || row > f.rows) row = 1;
   if (row_empty(w, f, row)) {
     row = scan(w, f, 1, +1);
-    if (row == 0) {  // nothing to point at
-      w.point_row = std::clamp(w.point_row, 1, f.rows);
+    if (row == 0) {  // nothing to point at: the current row as entered
+      w.point_row = w.point_row < 1 || w.point_row > f.rows ? 1 : w.point_row;
       return {Exit::Return, 0};
     }
   }

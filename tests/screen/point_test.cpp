@@ -115,16 +115,23 @@ TEST(PointField, KeysAndRows) {
 }
 
 TEST(PointField, AllRowsEmptyEndsAtOnce) {
-  cycle::reset(list_screen());
-  cycle::g_before = fill_rows;
-  cycle::g_on_field = on_field;
-  g_rows = {};
-  g_start_row = 1;
-  Harness h;
-  h.start(cycle::run_cycle);
-  EXPECT_TRUE(h.finished());
-  ASSERT_EQ(cycle::g_log.size(), 3u);
-  EXPECT_EQ(cycle::g_log[2], (Step{3, 0, 1, 3}));
+  // The current row as on entry: a row outside the page goes to row 1.
+  struct Start {
+    int row, choice;
+  };
+  for (Start s : {Start{1, 1}, Start{3, 3}, Start{0, 1}, Start{9, 1}}) {
+    cycle::reset(list_screen());
+    cycle::g_before = fill_rows;
+    cycle::g_on_field = on_field;
+    g_rows = {};
+    g_start_row = s.row;
+    Harness h;
+    h.start(cycle::run_cycle);
+    EXPECT_TRUE(h.finished()) << "from row " << s.row;
+    ASSERT_EQ(cycle::g_log.size(), 3u) << "from row " << s.row;
+    EXPECT_EQ(cycle::g_log[2], (Step{3, 0, s.choice, 3})) << "from row " << s.row;
+    EXPECT_EQ(h.beeps(), 0);
+  }
 }
 
 TEST(PointField, TextOutsideTheBarDoesNotFillARow) {
