@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -299,19 +300,40 @@ void e_sqlite(benchmark::State& st) {
 }
 
 // Runs this program again as "--page-through <ours|sqlite> <dir>" and
-// returns the child's peak resident memory in MiB.
+// returns the child's peak resident memory in MiB, as the child reads it
+// after its exec (VmHWM of its own image only).
 double peak_of_child(const char* which, long n) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
     std::string dir = dir_for(n).string();
     execl(g_self.c_str(), g_self.c_str(), "--page-through", which, dir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(out[1]);
+  char buf[64] = {};
+  ssize_t got = read(out[0], buf, sizeof buf - 1);
+  close(out[0]);
   int status = 0;
-  struct rusage ru {};
-  wait4(pid, &status, 0, &ru);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+  waitpid(pid, &status, 0);
+  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::atof(buf) / 1024.0;
+}
+
+// The peak resident memory of this process in KiB.
+long own_peak_kib() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  std::fclose(f);
+  return kib;
 }
 
 void f_ours(benchmark::State& st) {
@@ -344,7 +366,9 @@ int page_through(const std::string& which, const std::string& dir) {
     sqlite3_finalize(q);
     sqlite3_close(db);
   }
-  return count > 0 ? 0 : 1;
+  if (count == 0) return 1;
+  std::printf("%ld\n", own_peak_kib());
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

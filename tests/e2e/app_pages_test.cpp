@@ -10,11 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/app_tmux.h"
+#include "tests/support/tmux.h"
 
 namespace {
-
-using app_e2e::Session;
 
 constexpr const char* kMenuTitle = "M A I N    M E N U";
 
@@ -32,7 +30,7 @@ const std::vector<Page> kChain = {
 };
 
 TEST(AppPages, AboutAndBack) {
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   s.start();
   ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
   s.keys("Tab Tab Tab Enter");
@@ -46,7 +44,7 @@ TEST(AppPages, AboutAndBack) {
 }
 
 TEST(AppPages, TheChainForwardBackABeepAndTheRestart) {
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   s.start();
   ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
   s.keys("End Enter");
@@ -86,7 +84,7 @@ TEST(AppPages, RandomKeysEndWithoutACrashAndLeaveSoundFiles) {
   std::mt19937 random(20260104);
   std::uniform_int_distribution<std::size_t> pick(0, keys.size() - 1);
   std::uniform_int_distribution<int> length(1, 10);
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   int starts = 0;
   int pages_seen = 0;
   auto start = [&] {

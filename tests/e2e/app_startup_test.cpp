@@ -6,16 +6,15 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/e2e/app_tmux.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using app_e2e::Session;
 
 constexpr const char* kMenuTitle = "M A I N    M E N U";
 
-void first_run(Session& s) {
+void first_run(tmux::Session& s) {
   s.start();
   ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
   s.keys("Escape");
@@ -23,7 +22,7 @@ void first_run(Session& s) {
 }
 
 TEST(AppStartup, FirstRunCreatesTheThreeFilesAndShowsTheMenu) {
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   s.start();
   ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
   for (const char* name : {"MEMBERS.DAT", "COMITEE.DAT", "JOIN.DAT"})
@@ -57,7 +56,7 @@ TEST(AppStartup, EachWayOutOfTheMenuEndsTheProgram) {
       {"Alt+Esc for Ctrl+Esc", "", "1b 1b"},
       {"Quit", "Tab Tab Tab Tab Enter", ""},
   };
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   for (const Way& w : ways) {
     SCOPED_TRACE(w.name);
     s.start();
@@ -73,7 +72,7 @@ TEST(AppStartup, EachWayOutOfTheMenuEndsTheProgram) {
 }
 
 TEST(AppStartup, ARemovedKeyFileIsRebuilt) {
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   first_run(s);
   // Every file of the member file except its data file is a key file.
   int removed = 0;
@@ -96,9 +95,9 @@ TEST(AppStartup, ARemovedKeyFileIsRebuilt) {
 }
 
 TEST(AppStartup, AnotherOwnersFileCannotBeOpened) {
-  Session s("OTHER1");
+  tmux::Session s(tmux::lawdesk("OTHER1"));
   first_run(s);
-  s.set_owner("TESTER");
+  s.set_env("LAWDESK_OWNER", "TESTER");
   s.start();
   ASSERT_TRUE(s.wait_for("Program Stop")) << s.screen();
   EXPECT_TRUE(s.wait_for("Cannot Open MEMBERS.DAT - Error: ")) << s.screen();
@@ -111,13 +110,13 @@ TEST(AppStartup, AnotherOwnersFileCannotBeOpened) {
   EXPECT_EQ(s.wait_exit(), 1) << s.screen();
   EXPECT_EQ(s.screen().find(kMenuTitle), std::string::npos);
   // Nothing was written over the other owner's files.
-  s.set_owner("OTHER1");
+  s.set_env("LAWDESK_OWNER", "OTHER1");
   std::string report;
   EXPECT_EQ(s.run("--check", &report), 0) << report;
 }
 
 TEST(AppStartup, ABadOwnerSettingStopsBeforeTheScreenOpens) {
-  Session s("SHORT");
+  tmux::Session s(tmux::lawdesk("SHORT"));
   std::string out;
   EXPECT_EQ(s.run("", &out), 3);
   EXPECT_NE(out.find("LAWDESK_OWNER must be exactly 6 characters"), std::string::npos) << out;
@@ -126,7 +125,7 @@ TEST(AppStartup, ABadOwnerSettingStopsBeforeTheScreenOpens) {
 }
 
 TEST(AppCommandLine, HelpVersionAndUnknownOptions) {
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   std::string out;
   EXPECT_EQ(s.run("--help", &out), 0);
   for (const char* word :
@@ -142,7 +141,7 @@ TEST(AppCommandLine, HelpVersionAndUnknownOptions) {
 }
 
 TEST(AppCommandLine, RosterImportExportAndCheck) {
-  Session s;
+  tmux::Session s(tmux::lawdesk());
   std::string out;
   EXPECT_EQ(s.run("--import-roster", &out), 0) << out;
   EXPECT_EQ(s.run("--check", &out), 0) << out;

@@ -5,16 +5,79 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/terminal_tmux.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
-using terminal_e2e::Options;
-using terminal_e2e::Pane;
-using terminal_e2e::parse_sgr;
+using tmux::parse_sgr;
+
+// build/termcheck, asked to leave its process id in "pid" (and what it
+// wrote on its way out in "pid.end"), with the terminal mode recorded before
+// and after so that tests can see the terminal given back.
+tmux::Options termcheck() {
+  return {.name = "term",
+          .program = tmux::quote(LAWDESK_BUILD_DIR "/termcheck") + " pid",
+          .env = {"LANG=C.UTF-8"},
+          .remain_on_exit = true,
+          .default_terminal = "tmux-256color",
+          .record_modes = true};
+}
+
+// termcheck started, its screen up.
+class Pane : public tmux::Session {
+ public:
+  explicit Pane(const tmux::Options& o = termcheck()) : Session(o) {
+    start();
+    EXPECT_TRUE(wait_for("keys read:")) << screen();
+  }
+
+  // Sends a signal to termcheck.
+  void signal(const std::string& name) const {
+    tmux::shell("kill -" + name + " " + tmux::read_all(dir() / "pid"));
+  }
+  // termcheck's count of keys read.
+  int count() const {
+    const std::string s = screen();
+    const std::size_t p = s.find("keys read: ");
+    return p == std::string::npos ? -1 : std::atoi(s.c_str() + p + 11);
+  }
+  // Sends one key (by tmux's name, or with hex bytes) and gives the line
+  // termcheck shows for it ("257 Enter"), "" when it read nothing.
+  std::string press(const std::string& names, bool as_hex = false) const {
+    const int before = count();
+    if (as_hex) {
+      hex(names);
+    } else {
+      keys(names);
+    }
+    if (!tmux::poll_until([&] { return count() > before; }, std::chrono::seconds(2))) return "";
+    return last_key();
+  }
+  std::string last_key() const {
+    const std::vector<std::string> l = lines();
+    std::string last;
+    // The list stands at rows 4..15 from column 3 inside the frame.
+    for (std::size_t r = 3; r < l.size() && r < 15; ++r) {
+      std::string cell = l[r];
+      const std::size_t a = cell.find_first_of("0123456789", 0);
+      if (a == std::string::npos || a > 8) continue;
+      std::string text = cell.substr(a, cell.find("  ", a) - a);
+      last = text;
+    }
+    return last;
+  }
+  // What termcheck wrote on its way out ("ended", "ended by signal 2").
+  std::string ending() const {
+    std::string s = tmux::read_all(dir() / "pid.end");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+};
 
 TEST(TerminalKeys, EveryKeyAndItsAlternatesArriveDecoded) {
   Pane p;
@@ -72,7 +135,7 @@ TEST(TerminalKeys, EveryKeyAndItsAlternatesArriveDecoded) {
   // Typed text outside ASCII arrives as code page 437 bytes.
   const int before = p.count();
   p.literal("\xC3\xA9");  // e acute, byte 0x82
-  ASSERT_TRUE(terminal_e2e::poll_until([&] { return p.count() > before; }));
+  ASSERT_TRUE(tmux::poll_until([&] { return p.count() > before; }));
   EXPECT_EQ(p.last_key(), "130 130");
 
   // An unknown sequence is dropped whole: the next key is the next entry.
@@ -112,8 +175,8 @@ TEST(TerminalScreen, ColoursAndBoxCharactersShowRight) {
 }
 
 TEST(TerminalScreen, EightColourTerminalShowsBrightAsBold) {
-  Options o;
-  o.term = "xterm";  // 8 colours
+  tmux::Options o = termcheck();
+  o.env.push_back("TERM=xterm");  // 8 colours
   Pane p(o);
   const auto rows = parse_sgr(p.colors());
   ASSERT_GE(rows.size(), 19u);
@@ -127,7 +190,7 @@ TEST(TerminalScreen, EightColourTerminalShowsBrightAsBold) {
 }
 
 TEST(TerminalScreen, NoColorKeepsBarsVisibleInReverseVideo) {
-  Options o;
+  tmux::Options o = termcheck();
   o.env.push_back("NO_COLOR=1");
   Pane p(o);
   const auto rows = parse_sgr(p.colors());
@@ -145,9 +208,9 @@ TEST(TerminalScreen, NoColorKeepsBarsVisibleInReverseVideo) {
 }
 
 TEST(TerminalScreen, WithoutUtf8LineDrawingFallsBackToTheAlternateSet) {
-  Options o;
-  o.env = {"LANG=C", "LC_ALL=C"};
-  o.term = "xterm";  // (tmux's own entry asks for UTF-8 line drawing)
+  tmux::Options o = termcheck();
+  // TERM=xterm: tmux's own entry asks for UTF-8 line drawing.
+  o.env = {"LANG=C", "LC_ALL=C", "TERM=xterm"};
   Pane p(o);
   // tmux marks cells of the alternate set with SO before their letters
   // (l corner, q line, w tee, x side, k corner). It has single lines only:
@@ -161,7 +224,7 @@ TEST(TerminalScreen, WithoutUtf8LineDrawingFallsBackToTheAlternateSet) {
 }
 
 TEST(TerminalScreen, CentredInALargerTerminalAndAMessageInASmallerOne) {
-  Options o;
+  tmux::Options o = termcheck();
   o.width = 100;
   o.height = 31;
   Pane p(o);
@@ -209,7 +272,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     if (c.signal) {
       p.signal(c.signal);
     }
-    EXPECT_EQ(p.wait_status(), c.status);
+    EXPECT_EQ(p.wait_exit(), c.status);
     EXPECT_TRUE(p.mode_restored()) << p.modes();
     if (c.says) {
       EXPECT_EQ(p.ending(), c.says);
@@ -219,7 +282,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST(TerminalRestore, CtrlZSuspendsAndResumingDrawsAgain) {
-  Options o;
+  tmux::Options o = termcheck();
   o.job_control = true;
   Pane p(o);
   EXPECT_EQ(p.press("a"), "97 a");
@@ -230,7 +293,7 @@ TEST(TerminalRestore, CtrlZSuspendsAndResumingDrawsAgain) {
   EXPECT_TRUE(p.wait_for("97 a"));
   EXPECT_EQ(p.press("C-Enter"), "280 C-Enter");  // keys still decoded as before
   p.keys("C-x");
-  EXPECT_EQ(p.wait_status(), 0);
+  EXPECT_EQ(p.wait_exit(), 0);
   EXPECT_TRUE(p.mode_restored()) << p.modes();
 }
 
