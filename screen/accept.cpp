@@ -11,7 +11,8 @@
 //   Forward  a menu field left forwards without a choice: the next field is
 //            worked on.
 // After a Return the next field is the following one (wrapping to field 1
-// after the last), except for a point field, which stays selected.
+// after the last), except for a point field, which stays selected (unless a
+// select_all pass has fields after it to go through).
 //
 // The fields passed form an increasing list (a field is added after removing
 // every entry not below it), so "the previous field passed" is its last
@@ -578,8 +579,10 @@ void finish(Win& w, int n, int k, bool stay) {
   w.last = n;
   w.key = k;
   remember_passed(w, n);
+  // A point field stays selected, except that a pass goes on past it.
+  const bool point_stays = f.kind == Kind::Point && !(w.passing && n < field_count(w));
   if (w.passing && n == field_count(w)) w.passing = false;
-  w.selected = stay || f.kind == Kind::Point ? n : (n < field_count(w) ? n + 1 : 1);
+  w.selected = stay || point_stays ? n : (n < field_count(w) ? n + 1 : 1);
   int row = f.kind == Kind::Point ? f.row + w.point_row - 1 : f.row;
   detail::set_reference(w.abs_row(row), w.abs_col(f.col), f.width);
 }

@@ -165,6 +165,36 @@ TEST(PointField, PassedThroughAsIfEnteredAndEndedWithEnter) {
   }
 }
 
+// The point field with one more field after it: a pass goes on to that one.
+TEST(PointField, APassGoesOnPastIt) {
+  // clang-format off
+  static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+    screen::hidden (3, 2),
+    screen::repeat (3, 5),
+    screen::display(3, 2, 10, std::span<char>(g_cell, 10)),
+    screen::point  (3, 2, 10, 0x70),
+    screen::repeat (0, 0),
+    screen::hidden (9, 2),
+  }, ""};
+  // clang-format on
+  cycle::reset(s);
+  cycle::g_before = [] {
+    fill_rows();
+    screen::select_all();
+  };
+  static int accepts;
+  accepts = 0;
+  cycle::g_on_field = [] { return screen::field() == 3 || ++accepts > 5; };
+  g_rows = kFull;
+  g_start_row = 2;
+  Harness h;
+  h.start(cycle::run_cycle);
+  ASSERT_GE(cycle::g_log.size(), 3u);
+  EXPECT_EQ(cycle::g_log[1], (Step{2, 0, 2, 3}));
+  EXPECT_EQ(cycle::g_log[2], (Step{3, 0, 0, 1})) << "the run goes on to field 3";
+  EXPECT_TRUE(h.finished());
+}
+
 TEST(PointField, TextOutsideTheBarDoesNotFillARow) {
   cycle::reset(list_screen());
   cycle::g_before = [] {
