@@ -327,11 +327,51 @@ TEST_P(ModelTest, RandomOperationsAgreeWithTheModel) {
   store::testing::reset();
   ASSERT_TRUE(open(MBR)) << last();
   expect_all_orders(model);
+  // So do keys built again from the records (free slots among them).
+  ASSERT_TRUE(build(MBR)) << last();
+  expect_all_orders(model);
   std::string report;
   check_files(report);
   EXPECT_NE(report.find("MEMBERS.DAT: sound"), std::string::npos) << report;
 }
 
+// Keys built from the records split the data pages among threads and merge
+// their sorted runs: at sizes around the page and thread boundaries, with
+// every third record deleted, the built keys give the model's orders.
+class BuiltKeys : public ModelTest {};
+
+TEST_P(BuiltKeys, AgreeWithTheModel) {
+  use_memory();
+  for (int n : {0, 1, 2, 17, 18, 19, 37, 300, 1201, 5000}) {
+    SCOPED_TRACE(n);
+    store::testing::reset();
+    ASSERT_TRUE(create(MBR)) << last();
+    Model model;
+    for (int i = 0; i < n; ++i) {
+      Member m = random_member();
+      m.number = i;
+      to_buffer(m);
+      add(MBR);
+      ASSERT_STORE_OK();
+      model.rows[pointer(MBR)] = m;
+    }
+    for (int i = 0; i < n; i += 3) {
+      get(MBR, static_cast<std::uint32_t>(i + 1));
+      ASSERT_STORE_OK();
+      erase(MBR);
+      ASSERT_STORE_OK();
+      model.rows.erase(static_cast<std::uint32_t>(i + 1));
+    }
+    ASSERT_TRUE(build(MBR)) << last();
+    expect_all_orders(model);
+    if (HasFatalFailure()) return;
+    std::string report;
+    check_files(report);
+    EXPECT_NE(report.find("MEMBERS.DAT: sound"), std::string::npos) << report;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelTest, ::testing::Values(1u, 2u, 3u, 42u, 2026u, 7777u));
+INSTANTIATE_TEST_SUITE_P(Seed, BuiltKeys, ::testing::Values(1u));
 
 }  // namespace
