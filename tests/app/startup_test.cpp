@@ -13,6 +13,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/screen_checks.h"
 #include "tests/support/harness.h"
+#include "tests/support/other_copy.h"
 
 namespace {
 
@@ -122,20 +123,8 @@ TEST_F(StartUp, EachWayOutOfTheStopBoxEndsTheProgram) {
 // stops in the "Cannot Open" box and writes nothing.
 TEST_F(StartUp, ASecondCopyIsRefused) {
   create_all();
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {  // the other copy: holds the file open until told
-    char c = store::open(store::MBR) ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(done[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  OtherCopy other([] { return store::open(store::MBR); });
+  ASSERT_TRUE(other.succeeded());
   {
     Harness h;
     h.start(LAWDESK);
@@ -144,11 +133,7 @@ TEST_F(StartUp, ASecondCopyIsRefused) {
     EXPECT_TRUE(h.finished());
   }
   EXPECT_FALSE(app::files_opened());
-  (void)!write(done[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  EXPECT_TRUE(other.let_go());
 }
 
 // A key file that cannot be written (a folder stands in its place) makes the

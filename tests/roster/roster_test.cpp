@@ -18,6 +18,7 @@
 #include "store/records.h"
 #include "store/store.h"
 #include "tests/roster/roster_fixture.h"
+#include "tests/support/other_copy.h"
 
 namespace app {
 namespace {
@@ -313,20 +314,8 @@ TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {
   const Contents before = contents();
 
   // A child process holds the files open, as a running program would.
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char c = store::open(store::MBR) && store::open(store::COM) && store::open(store::JOI) ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(done[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  OtherCopy other([] { return store::open(store::MBR) && store::open(store::COM) && store::open(store::JOI); });
+  ASSERT_TRUE(other.succeeded());
 
   fs::path more = scratch("more");
   roster_test::write(more / "members.csv", std::string(kMembersHeader) + ",\"New, One\",R,TX,05,H,,,,\r\n");
@@ -337,9 +326,7 @@ TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {
   EXPECT_EQ(export_roster(scratch("out").string(), quiet(), out_, err_), 1);
   EXPECT_NE(err_.str().find("MEMBERS.DAT: ACCESS DENIED"), std::string::npos) << err_.str();
 
-  ASSERT_EQ(write(done[1], "x", 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  EXPECT_TRUE(other.let_go());
   EXPECT_EQ(contents(), before);
 }
 

@@ -11,6 +11,7 @@
 
 #include "fixture.h"
 #include "store/io.h"
+#include "tests/support/other_copy.h"
 
 using namespace store;
 
@@ -237,20 +238,8 @@ TEST_F(Open, CheckFindsKeysThatDisagreeWithTheData) {
 
 TEST_F(Open, SecondCopyIsRefusedAndWritesNothing) {
   make_members(5);
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char c = open(MBR) ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    (void)!read(done[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  OtherCopy other([] { return open(MBR); });
+  ASSERT_TRUE(other.succeeded());
   auto size = std::filesystem::file_size("MEMBERS.DAT");
   auto stamp = std::filesystem::last_write_time("MEMBERS.DAT");
   EXPECT_FALSE(open(MBR));
@@ -262,9 +251,7 @@ TEST_F(Open, SecondCopyIsRefusedAndWritesNothing) {
   EXPECT_EQ(errorcode(), kAccessDenied);
   EXPECT_EQ(std::filesystem::file_size("MEMBERS.DAT"), size);
   EXPECT_EQ(std::filesystem::last_write_time("MEMBERS.DAT"), stamp);
-  ASSERT_EQ(write(done[1], "x", 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  EXPECT_TRUE(other.let_go());
   EXPECT_TRUE(open(MBR)) << last();
 }
 
@@ -277,26 +264,11 @@ TEST_F(Open, ACopyThatCreatedItsFileHoldsIt) {
     std::filesystem::remove("MEMBERS.DAT");
     if (over_old) make_members(3);
     store::testing::reset();
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      char c = create(MBR) ? 'y' : 'n';
-      (void)!write(ready[1], &c, 1);
-      (void)!read(done[0], &c, 1);
-      _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    OtherCopy other([] { return create(MBR); });
+    ASSERT_TRUE(other.succeeded());
     EXPECT_FALSE(open(MBR));
     EXPECT_EQ(errorcode(), kAccessDenied);
-    ASSERT_EQ(write(done[1], "x", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_TRUE(other.let_go());
     EXPECT_TRUE(open(MBR)) << last();
     close(MBR);
   }
