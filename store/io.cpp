@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace store {
@@ -56,6 +58,53 @@ class PosixFile : public IoFile {
   int fd_;
 };
 
+// Threads that sync files for a caller that syncs one more itself. They are
+// started once and then wait for work: starting a thread costs a good part
+// of what a sync of one page does.
+class Syncers {
+ public:
+  bool sync_all(const std::vector<IoFile*>& files) {
+    std::lock_guard<std::mutex> one_at_a_time(caller_);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      jobs_.assign(files.begin() + 1, files.end());
+      next_ = 0;
+      pending_ = jobs_.size();
+      ok_ = true;
+      for (; workers_ < jobs_.size(); ++workers_) std::thread([this] { work(); }).detach();
+    }
+    work_.notify_all();
+    bool ok = files[0]->sync();
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    jobs_.clear();
+    return ok && ok_;
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      work_.wait(lock, [this] { return next_ < jobs_.size(); });
+      IoFile* f = jobs_[next_++];
+      lock.unlock();
+      bool ok = f->sync();
+      lock.lock();
+      ok_ = ok_ && ok;
+      if (--pending_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex caller_;
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  std::vector<IoFile*> jobs_;  // to sync; next_ is the first not taken
+  std::size_t next_ = 0;
+  std::size_t pending_ = 0;  // taken or not, not yet done
+  bool ok_ = true;
+  std::size_t workers_ = 0;
+};
+
 class PosixEnv : public Env {
  public:
   std::unique_ptr<IoFile> open(const std::string& name, bool create) override {
@@ -82,12 +131,7 @@ class PosixEnv : public Env {
   // The disk flushes of several files overlap when they run at once.
   bool sync_all(const std::vector<IoFile*>& files) override {
     if (files.size() < 2) return Env::sync_all(files);
-    std::vector<char> ok(files.size(), 0);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < files.size(); ++i) threads.emplace_back([&, i] { ok[i] = files[i]->sync(); });
-    ok[0] = files[0]->sync();
-    for (auto& t : threads) t.join();
-    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    return syncers_.sync_all(files);
   }
   // flock() locks belong to the open file description: one descriptor per
   // name, held until unlock, so the program never conflicts with itself.
@@ -114,6 +158,7 @@ class PosixEnv : public Env {
 
  private:
   std::map<std::string, int> locks_;
+  Syncers syncers_;
 };
 
 Env* g_env = nullptr;

@@ -2,7 +2,10 @@
 // the files hold the state before or after the operation, never anything
 // else, and every key agrees with its data file.
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "fixture.h"
 #include "store/io.h"
@@ -262,3 +265,47 @@ TEST_F(Crash, RollbackUndoesAndSecondBeginIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose sync only counts, and fails when told to.
+class CountingFile : public store::IoFile {
+ public:
+  explicit CountingFile(bool fails) : fails_(fails) {}
+  bool read(std::uint64_t, void*, std::size_t) override { return false; }
+  bool write(std::uint64_t, const void*, std::size_t) override { return false; }
+  bool sync() override {
+    ++syncs;
+    return !fails_;
+  }
+  bool truncate(std::uint64_t) override { return false; }
+  std::uint64_t size() override { return 0; }
+  std::atomic<int> syncs{0};
+
+ private:
+  bool fails_;
+};
+
+}  // namespace
+
+// The disk's environment syncs several files at once on threads it keeps:
+// over calls with more and then fewer files, each file is synced exactly
+// once a call, and one failing sync, wherever it lies, fails the call.
+TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
+  struct Case {
+    int files;
+    int failing;  // -1 none
+  } cases[] = {{2, -1}, {5, -1}, {3, 0}, {8, 7}, {4, 2}, {2, 1}, {16, -1}, {6, 5}, {3, -1}};
+  for (int round = 0; round < 20; ++round) {
+    for (const Case& c : cases) {
+      std::vector<std::unique_ptr<CountingFile>> owned;
+      std::vector<store::IoFile*> files;
+      for (int i = 0; i < c.files; ++i) {
+        owned.push_back(std::make_unique<CountingFile>(i == c.failing));
+        files.push_back(owned.back().get());
+      }
+      EXPECT_EQ(store::posix_env().sync_all(files), c.failing < 0) << c.files << " files, " << c.failing;
+      for (const auto& f : owned) EXPECT_EQ(f->syncs.load(), 1) << c.files << " files";
+    }
+  }
+}
