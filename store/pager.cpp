@@ -135,6 +135,9 @@ std::list<CacheEntry>& lru() {
   return *l;
 }
 std::size_t g_cache_limit = kDefaultCacheFrames;
+// A frame just evicted, that nobody else held: the next new frame takes it
+// in place of a fresh allocation.
+PageRef g_spare;
 std::uint64_t g_versions = 0;  // versions are unique across pagers
 }  // namespace
 
@@ -187,8 +190,7 @@ PageRef Pager::load(std::uint32_t page) {
     return last_;
   }
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
-  auto f = std::make_shared<Frame>();
-  f->page = page;
+  PageRef f = new_frame(page);
   if (page < disk_pages_) {
     std::array<std::uint8_t, kPageSize> raw;
     if (!io_->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
@@ -218,11 +220,21 @@ PageRef Pager::write(std::uint32_t page) {
 PageRef Pager::append() {
   Journal::get().touch(*this);
   version_ = ++g_versions;
-  auto f = std::make_shared<Frame>();
+  PageRef f = new_frame(pages_++);
   f->data.fill(0);
-  f->page = pages_++;
   f->dirty = true;
   insert(f);
+  return f;
+}
+
+// A frame for page, its payload not yet set, with room made for it in the
+// cache.
+PageRef Pager::new_frame(std::uint32_t page) {
+  make_room();
+  PageRef f = std::move(g_spare);
+  if (!f) f = std::make_shared<Frame>();
+  f->page = page;
+  f->dirty = false;
   return f;
 }
 
@@ -244,6 +256,7 @@ void Pager::make_room() {
     }
     auto victim = it++;
     if (p->last_ == slot.frame) p->last_.reset();
+    if (slot.frame.use_count() == 1) g_spare = std::move(slot.frame);
     p->frames_.erase(victim->page);
     l.erase(victim);
   }

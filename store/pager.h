@@ -161,6 +161,7 @@ class Pager {
   };
 
   PageRef load(std::uint32_t page);
+  PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);
   void erase(std::uint32_t page);

@@ -196,7 +196,9 @@ void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::
 }
 
 Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec) {
-  Entry out(d.key_length(k));
+  Entry out;
+  out.reserve(d.key_length(k) + 4);  // room for the pointer that usually follows
+  out.resize(d.key_length(k));
   image_to(d, k, rec, out.data());
   return out;
 }
@@ -907,9 +909,8 @@ void get(File& f, Key& key) {
       f.state().current = 0;
       fail(kRecordNotFound, "no record with that key value");
     }
-    std::vector<char> rec;
-    if (!read_slot(f, pointer_of(e), rec)) fail(kInvalidKeyFile, "key entry names a missing record");
-    std::copy(rec.begin(), rec.end(), f.record().begin());
+    // A slot read fails before it writes anything: straight into the record.
+    if (!read_slot(f, pointer_of(e), f.record())) fail(kInvalidKeyFile, "key entry names a missing record");
     f.state().current = pointer_of(e);
   });
 }
@@ -921,12 +922,10 @@ void get(File& f, std::uint32_t ptr) {
       f.state().current = 0;
       return;
     }
-    std::vector<char> rec;
-    if (!read_slot(f, ptr, rec)) {
+    if (!read_slot(f, ptr, f.record())) {
       f.state().current = 0;
       fail(kRecordNotFound, "no record at pointer " + std::to_string(ptr));
     }
-    std::copy(rec.begin(), rec.end(), f.record().begin());
     f.state().current = ptr;
   });
 }
