@@ -504,25 +504,30 @@ TEST_F(ReliedOn, RefusedWritesWriteNothing) {
 // membership key at (number, lowest name), read forward until another
 // number or the end. It visits exactly that number's memberships in key
 // order, also while each visited record is rewritten with a new copy of a
-// name that is not part of the walk key, or deleted.
+// name that is not part of the walk key, or deleted, and inside a
+// transaction that is committed or rolled back afterwards.
 TEST_F(ReliedOn, DependentUpdateWalk) {
   enum Act { kVisit, kRename, kDelete };
+  enum Tx { kNone, kCommit, kRollBack };
   struct Case {
     bool by_member;  // JOI.BY_MEM with CONG_NAME renamed; else JOI.BY_COMMITTEE with COMM_NAME
     Act act;
     std::int32_t target;
     int count;  // memberships of the target; enough for several key pages in some
+    Tx tx;      // as the forms do it, inside a transaction; rolled back, nothing stays
   };
   std::vector<Case> cases;
   for (bool by_member : {true, false})
     for (Act act : {kVisit, kRename, kDelete})
       for (std::int32_t target : {1, 500})
-        for (int count : {1, 3, 300}) cases.push_back({by_member, act, target, count});
+        for (int count : {1, 3, 300})
+          for (Tx tx : {kNone, kCommit, kRollBack})
+            if (tx == kNone || act != kVisit) cases.push_back({by_member, act, target, count, tx});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.by_member ? "by member" : "by committee") + " act " +
                  std::to_string(c.act) + " target " + std::to_string(c.target) + " count " +
-                 std::to_string(c.count));
+                 std::to_string(c.count) + " transaction " + std::to_string(c.tx));
     store::testing::reset();
     ASSERT_TRUE(create(JOI)) << last();
     // The target, its neighbours on either side and one far away.
@@ -562,6 +567,10 @@ TEST_F(ReliedOn, DependentUpdateWalk) {
       JOI.MBR_NUMBER = c.target;
     else
       JOI.COM_NUMBER = c.target;
+    if (c.tx != kNone) {
+      begin_transaction();
+      ASSERT_STORE_OK();
+    }
     set(key, key);
     ASSERT_STORE_OK();
     std::vector<std::uint32_t> visited;
@@ -583,6 +592,10 @@ TEST_F(ReliedOn, DependentUpdateWalk) {
       }
     }
     EXPECT_EQ(visited, want);
+    if (c.tx == kCommit) commit();
+    if (c.tx == kRollBack) rollback();
+    ASSERT_STORE_OK();
+    const Act kept = c.tx == kRollBack ? kVisit : c.act;
 
     std::vector<std::uint32_t> after;
     set(JOI.PERSON_KEY);
@@ -591,13 +604,13 @@ TEST_F(ReliedOn, DependentUpdateWalk) {
       if ((c.by_member ? JOI.MBR_NUMBER : JOI.COM_NUMBER) == c.target) {
         after.push_back(pointer(JOI));
         EXPECT_EQ(c.by_member ? JOI.CONG_NAME.trimmed() : JOI.COMM_NAME.trimmed(),
-                  c.act == kRename ? (c.by_member ? "Renamed Member" : "Renamed Committee")
+                  kept == kRename ? (c.by_member ? "Renamed Member" : "Renamed Committee")
                                    : (c.by_member ? "Member " : "Committee ") + std::to_string(c.target));
       } else {
         others_after += std::string(JOI.record().data(), JOI.record().size()) + "\n";
       }
     }
-    EXPECT_EQ(after.size(), c.act == kDelete ? 0u : mine.size());
+    EXPECT_EQ(after.size(), kept == kDelete ? 0u : mine.size());
     EXPECT_EQ(others_after, others_before) << "no other membership touched";
     EXPECT_TRUE(sound());
     if (HasFailure()) return;
