@@ -820,35 +820,32 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
   });
 }
 
-void next(File& f) {
+namespace {
+// One read in key order, forwards or backwards; at the end of the sequence
+// the file has no current record and the position stays at that end.
+void step(File& f, bool forward) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
     Entry& e = s.scratch;
     Position at;
-    if (!find_next(f, true, e, at)) {
+    if (!find_next(f, forward, e, at)) {
       s.current = 0;
-      at_end(f);
-      fail(kRecordNotAvailable, "no record follows");
+      if (forward) {
+        at_end(f);
+      } else {
+        at_start(f);
+      }
+      fail(kRecordNotAvailable, forward ? "no record follows" : "no record precedes");
     }
     read_entry(f, e, at);
   });
 }
+}  // namespace
 
-void previous(File& f) {
-  run([&] {
-    need_sequence(f);
-    FileState& s = f.state();
-    Entry& e = s.scratch;
-    Position at;
-    if (!find_next(f, false, e, at)) {
-      s.current = 0;
-      at_start(f);
-      fail(kRecordNotAvailable, "no record precedes");
-    }
-    read_entry(f, e, at);
-  });
-}
+void next(File& f) { step(f, true); }
+
+void previous(File& f) { step(f, false); }
 
 bool eof(const File& cf) {
   File& f = const_cast<File&>(cf);
