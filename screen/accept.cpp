@@ -689,19 +689,30 @@ void select_all() {
   w.key = 0;
 }
 
-Pass accept_pass() {
+Pass accept_pass(const PassOptions& options) {
   clear_alerts();
   alert(key::CtrlEsc);
   alert(key::CtrlEnter);
+  for (int k : options.alerts) alert(k);
   accept();
   if (keycode() == key::CtrlEsc) return Pass::kLeave;
-  if (keycode() == key::CtrlEnter) {
+  if (keycode() == key::CtrlEnter && (options.ctrl_enter_field == 0 || field() != options.ctrl_enter_field)) {
     update();
     select_current();
     select_all();
     return Pass::kAgain;
   }
   return Pass::kField;
+}
+
+void cycle(PassOptions& options, void* context, PassHook top, FieldHandler handle) {
+  for (;;) {
+    if (top != nullptr) top(context);
+    const Pass pass = accept_pass(options);
+    if (pass == Pass::kLeave) return;
+    if (pass == Pass::kAgain) continue;
+    if (handle(context) == Step::kReturn) return;
+  }
 }
 
 void display() {

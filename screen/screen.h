@@ -136,14 +136,46 @@ void select_all();  // select with no field: pass through all remaining fields
                     // from the selected one as if Enter, keycode() 0, until
                     // the last is passed, a select(), or a blank kRequired field
 // One pass of the accept cycle's common steps: clear the alerted keys, alert
-// Ctrl+Esc and Ctrl+Enter, accept. Ctrl+Esc gives kLeave; Ctrl+Enter copies
-// the entry fields into their variables, selects the current field and then
-// passes through the remaining ones, and gives kAgain; any other key gives
-// kField, for the procedure to handle field() and keycode().
+// Ctrl+Esc, Ctrl+Enter and the pass's further keys, accept. Ctrl+Esc gives
+// kLeave; Ctrl+Enter copies the entry fields into their variables, selects
+// the current field and then passes through the remaining ones, and gives
+// kAgain (except on the field `ctrl_enter_field`, where it reaches the
+// procedure); any other key gives kField, for the procedure to handle field()
+// and keycode().
 enum class Pass { kField, kAgain, kLeave };
-Pass accept_pass();
-void display();     // variables into fields (a repeat group's on the point row)
-void update();      // entry fields into variables
+struct PassOptions {
+  std::span<const int> alerts;  // further alerted keys (Ctrl+F12 in some lists)
+  int ctrl_enter_field = 0;     // a field whose Ctrl+Enter the procedure handles
+};
+Pass accept_pass(const PassOptions& options = {});
+
+// The accept cycle every interactive procedure runs: passes until Ctrl+Esc
+// or until `handle` returns false. `top` (optional) runs at the top of every
+// pass, before the alerts and the accept; `options` may be changed by `top`.
+enum class Step { kGoOn, kReturn };
+using PassHook = void (*)(void* context);
+using FieldHandler = Step (*)(void* context);
+void cycle(PassOptions& options, void* context, PassHook top, FieldHandler handle);
+// The same with lambdas: cycle(options, [&] { ... }, [&] { return Step::kGoOn; }).
+template <class Top, class Handle>
+void cycle(PassOptions& options, Top&& top, Handle&& handle) {
+  struct Both {
+    Top& t;
+    Handle& h;
+  } both{top, handle};
+  cycle(
+      options, &both, [](void* c) { static_cast<Both*>(c)->t(); },
+      [](void* c) { return static_cast<Both*>(c)->h(); });
+}
+template <class Handle>
+void cycle(Handle&& handle) {
+  PassOptions options;
+  cycle(
+      options, [] {}, handle);
+}
+
+void display();  // variables into fields (a repeat group's on the point row)
+void update();   // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
 void clear_alerts();
