@@ -98,11 +98,10 @@ const screen::Screen& main_screen() {
 }  // namespace
 
 void MAIN() {
-  // The members and committees menus are not part of this program yet: their
-  // items only beep.
+  // The committees menu is not part of this program yet: its item only beeps.
   // clang-format off
   static constexpr std::array<menus::Action, 6> actions = {{
-    {nullptr,    false},  // " Members "
+    {MBR_MNU,    false},  // " Members "
     {nullptr,    false},  // " Committees "
     {PRINT_MENU, false},  // " Print Menu "
     {ABOUT,      false},  // " About "

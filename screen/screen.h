@@ -42,6 +42,10 @@ namespace screen {
 
 using Color = int;                     // a colour byte 0x00..0xFF
 inline constexpr Color kNoColor = -1;  // take the colour of the area below
+// The selection bar of every list: bright white on blue, which stands out on
+// the light grey of every list area (and shows in reverse video without
+// colours).
+inline constexpr Color kBar = 0x1F;
 
 enum class Kind { Area, Text, Display, Entry, Menu, Point, Pause, Repeat };
 
@@ -88,7 +92,7 @@ struct Screen {
 Item area(int row, int col, int rows, int cols, Color color);
 Item text(int row, int col, Color color, std::string_view text);
 Item text_down(int row, int col, int rows, Color color, std::string_view text);
-Item display(int row, int col, int width, std::span<char> var);
+Item display(int row, int col, int width, std::span<char> var, Color color = kNoColor);
 Item entry(int row, int col, int width, std::span<char> var, Color selected, int flags = 0);
 Item hidden(int row, int col);  // entry field without picture or variable: a hidden stop
 Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items);
@@ -175,6 +179,7 @@ void cycle(Handle&& handle) {
 }
 
 void display();  // variables into fields (a repeat group's on the point row)
+void display(std::span<const char> var);  // only the display fields showing var
 void update();   // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
@@ -205,6 +210,7 @@ void set_colors();  // the screens' own colours
 std::string center(std::string_view text, int width);
 void beep();
 int peek_key();  // 0 when none waiting
+int peek_key(int wait_hundredths);  // waits at most that long for a key to arrive
 int wait_key();
 long hundredths();  // time of day in hundredths of a second
 
