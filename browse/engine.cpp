@@ -238,7 +238,19 @@ void Engine::list_handling() {
     }
     return;
   }
-  const int k = screen::keycode();
+  int k = screen::keycode();
+  if (k == 0) {
+    // The page holds records but every row shows blank, so the bar has
+    // nowhere to go and the point field ended without a key. Rather than
+    // passing again and again, read the key here and take it as the list's:
+    // the blank records can still be changed or deleted, and Esc leaves.
+    current_row_ = 1;
+    k = screen::wait_key();
+    if (k == key::Esc || k == key::CtrlEsc) {
+      done_ = true;
+      return;
+    }
+  }
   if (b_.locator_field) {
     std::span<char> text = b_.locator.text;
     if (k > 31 && k < 255) {
