@@ -30,13 +30,14 @@ Item text_down(int row, int col, int rows, Color color, std::string_view t) {
   return i;
 }
 
-Item display(int row, int col, int width, std::span<char> var) {
+Item display(int row, int col, int width, std::span<char> var, Color color) {
   Item i;
   i.kind = Kind::Display;
   i.row = row;
   i.col = col;
   i.cols = width > 0 ? width : static_cast<int>(var.size());
   i.var = var;
+  i.color = color;
   return i;
 }
 
