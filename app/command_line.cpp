@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "app/roster.h"
 #include "app/version.h"
+#include "roster/roster.h"
 #include "store/store.h"
 
 namespace app {
