@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forms/form_engine.h"
+#include "forms/engine.h"
 #include "forms/forms.h"
 #include "store/globals.h"
 #include "store/records.h"

@@ -10,7 +10,7 @@
 //            confirmation field: Enter (or a run) confirms, other keys beep
 //            a data field: its handler, if the form has one
 
-#include "forms/form_engine.h"
+#include "forms/engine.h"
 
 #include <algorithm>
 
