@@ -162,6 +162,7 @@ TEST(Help, SomethingByItsNameThatIsNotARegularFileIsNotRead) {
   const std::string dir = ::testing::TempDir() + "lawdesk_help_odd";
   ::mkdir(dir.c_str(), 0755);
   ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::remove("FIFO.HLP");  // left by a run that was cut off
   ASSERT_EQ(::mkfifo("FIFO.HLP", 0600), 0);
   ::mkdir("FOLDER.HLP", 0755);
   for (const char* name : {"FIFO.HLP", "FOLDER.HLP"}) {
