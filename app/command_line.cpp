@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "app/roster.h"
 #include "app/version.h"
+#include "roster/roster.h"
 #include "store/store.h"
 
 namespace app {

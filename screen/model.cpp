@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/cp437.h"
 #include "screen/keys.h"
+#include "text/cp437.h"
 
 namespace screen {
 namespace detail {

@@ -17,7 +17,7 @@
 // The blink bit shows as blink. The user's palette is never changed and
 // black stays black (no default colours).
 //
-// Glyphs. Code page 437 through the one table of screen/cp437.h, drawn as
+// Glyphs. Code page 437 through the one table of text/cp437.h, drawn as
 // wide characters in a UTF-8 locale; in other locales line drawing, shades
 // and blocks fall back to the terminal's alternate character set.
 //
@@ -61,9 +61,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/screen.h"
+#include "text/cp437.h"
 
 #define NCURSES_WIDECHAR 1
 #define screen lawdesk_curses_screen
