@@ -81,9 +81,11 @@ Command parse_command_line(std::span<const std::string_view> args) {
 
 bool apply_owner(const char* value, std::ostream& err) {
   const std::string_view owner = value == nullptr ? store::kDefaultOwner : std::string_view(value);
-  if (owner.size() == 6 && store::set_owner(owner)) return true;
+  const std::string fault = store::owner_fault(owner);
+  if (fault.empty() && store::set_owner(owner)) return true;
   // The identifier is the files' secret: say what is wrong with it, never what it is.
-  err << "lawdesk: LAWDESK_OWNER must be exactly 6 characters (it has " << owner.size() << ")\n";
+  err << "lawdesk: LAWDESK_OWNER must be exactly 6 printable characters ("
+      << (fault.empty() ? std::string(store::error()) : fault) << ")\n";
   return false;
 }
 
@@ -105,9 +107,10 @@ void print_usage(std::ostream& out) {
          "                   for its field instead of refusing the row\n"
          "\n"
          "Settings (environment):\n"
-         "  LAWDESK_OWNER    owner identifier of the data files, exactly 6 characters;\n"
-         "                   files written under one identifier open only under the same\n"
-         "                   (default LAWDSK)\n"
+         "  LAWDESK_OWNER    owner identifier of the data files: exactly 6 printable\n"
+         "                   characters (counted as characters of UTF-8 text, not bytes;\n"
+         "                   no control characters, not blanks only); files written under\n"
+         "                   one identifier open only under the same (default LAWDSK)\n"
          "  LAWDESK_PRINTER  file or device node that listings are appended to instead of\n"
          "                   the system spooler (lp -o raw, which honours PRINTER)\n"
          "  NO_COLOR         show no colours; bars and highlights stay in reverse video\n"
@@ -117,7 +120,7 @@ void print_usage(std::ostream& out) {
          "  1  --check found faults; import or export refused (nothing written);\n"
          "     start-up stopped because a data file could not be opened, created or rebuilt\n"
          "  2  unknown option or missing argument\n"
-         "  3  LAWDESK_OWNER is not 6 characters, or no terminal to run on\n"
+         "  3  LAWDESK_OWNER is not 6 printable characters, or no terminal to run on\n"
          "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n";
 }
 
