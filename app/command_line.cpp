@@ -118,7 +118,8 @@ void print_usage(std::ostream& out) {
          "Exit status:\n"
          "  0  normal end; --check found the files sound; import or export done\n"
          "  1  --check found faults; import or export refused (nothing written);\n"
-         "     start-up stopped because a data file could not be opened, created or rebuilt\n"
+         "     start-up stopped because a data file could not be opened, created or rebuilt;\n"
+         "     the program ended by Abort in the printer-error prompt\n"
          "  2  unknown option or missing argument\n"
          "  3  LAWDESK_OWNER is not 6 printable characters, or no terminal to run on\n"
          "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n";

@@ -328,7 +328,7 @@ Next after_failure(const std::string& reason) {
       return Next::Retry;
     case Answer::Abort:
       held().bytes.clear();  // nothing more is printed
-      end_program();
+      abort_program();
     case Answer::Fail:
       return Next::ReturnFalse;
     case Answer::Ignore:
