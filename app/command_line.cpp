@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <string_view>
 
 #include "app/version.h"
 #include "roster/roster.h"
@@ -89,6 +91,24 @@ bool apply_owner(const char* value, std::ostream& err) {
   return false;
 }
 
+bool apply_cache(const char* value, std::ostream& err) {
+  if (value == nullptr) return store::set_cache_bytes(store::kDefaultCacheBytes);
+  const std::string_view text(value);
+  std::uint64_t bytes = 0;
+  bool number = !text.empty() && text.size() <= 19;  // 19 digits cannot overflow
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      number = false;
+      break;
+    }
+    bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (number && store::set_cache_bytes(bytes)) return true;
+  err << "lawdesk: LAWDESK_CACHE must be a number of bytes from " << store::kMinCacheBytes << " (1 MiB) to "
+      << store::kMaxCacheBytes << " (64 GiB), not \"" << text << "\"\n";
+  return false;
+}
+
 void print_usage(std::ostream& out) {
   out << "Usage: lawdesk [OPTION]\n"
          "A directory of the members and committees of the 104th U.S. Congress.\n"
@@ -111,6 +131,9 @@ void print_usage(std::ostream& out) {
          "                   characters (counted as characters of UTF-8 text, not bytes;\n"
          "                   no control characters, not blanks only); files written under\n"
          "                   one identifier open only under the same (default LAWDSK)\n"
+         "  LAWDESK_CACHE    bytes of memory for the pages of the open data files, from\n"
+         "                   1048576 (1 MiB) to 68719476736 (64 GiB); larger files browse\n"
+         "                   faster with more (default 16777216, 16 MiB)\n"
          "  LAWDESK_PRINTER  file or device node that listings are appended to instead of\n"
          "                   the system spooler (lp -o raw, which honours PRINTER)\n"
          "  NO_COLOR         show no colours; bars and highlights stay in reverse video\n"
@@ -121,7 +144,8 @@ void print_usage(std::ostream& out) {
          "     start-up stopped because a data file could not be opened, created or rebuilt;\n"
          "     the program ended by Abort in the printer-error prompt\n"
          "  2  unknown option or missing argument\n"
-         "  3  LAWDESK_OWNER is not 6 printable characters, or no terminal to run on\n"
+         "  3  LAWDESK_OWNER is not 6 printable characters, LAWDESK_CACHE is out of\n"
+         "     bounds, or no terminal to run on\n"
          "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n";
 }
 
@@ -144,6 +168,7 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
       break;
   }
   if (!apply_owner(std::getenv("LAWDESK_OWNER"), err)) return kExitSetting;
+  if (!apply_cache(std::getenv("LAWDESK_CACHE"), err)) return kExitSetting;
   RosterOptions options;
   options.truncate = command.truncate;
   switch (command.kind) {

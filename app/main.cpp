@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   if (command.kind != app::Command::Start) return app::run_command(command, std::cout, std::cerr);
 
   if (!app::apply_owner(std::getenv("LAWDESK_OWNER"), std::cerr)) return app::kExitSetting;
+  if (!app::apply_cache(std::getenv("LAWDESK_CACHE"), std::cerr)) return app::kExitSetting;
   auto terminal = screen::make_terminal_backend();
   if (!terminal) {
     std::cerr << "lawdesk: " << screen::terminal_error() << '\n';

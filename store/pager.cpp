@@ -70,6 +70,18 @@ bool set_owner(std::string_view o) {
   return true;
 }
 
+static_assert(kDefaultCacheFrames * kPageSize == kDefaultCacheBytes);
+
+bool set_cache_bytes(std::uint64_t bytes) {
+  if (bytes < kMinCacheBytes || bytes > kMaxCacheBytes) {
+    internal::set_result(kAccessDenied, "cache budget must be from 1 MiB to 64 GiB");
+    return false;
+  }
+  Pager::set_cache_limit(static_cast<std::size_t>(bytes / kPageSize));
+  internal::set_result(kOk);
+  return true;
+}
+
 void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes) {
   g_kdf.passes = std::max<std::uint64_t>(passes, crypto_pwhash_OPSLIMIT_MIN);
   g_kdf.memory = std::max<std::uint64_t>(memory_bytes, crypto_pwhash_MEMLIMIT_MIN);

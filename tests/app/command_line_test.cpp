@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/pager.h"
 #include "store/records.h"
 #include "tests/app/app_fixture.h"
 
@@ -82,9 +83,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
 TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
   std::ostringstream out, err;
   EXPECT_EQ(app::run_command(parse({"--help"}), out, err), app::kExitOk);
-  for (const char* word :
-       {"--help", "--version", "--check", "--import DIR", "--import-roster", "--export DIR", "--truncate",
-        "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
+  for (const char* word : {"--help", "--version", "--check", "--import DIR", "--import-roster",
+                           "--export DIR", "--truncate", "LAWDESK_OWNER", "LAWDESK_CACHE", "LAWDESK_PRINTER",
+                           "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
   }
   std::ostringstream v;
@@ -140,6 +141,46 @@ TEST(CommandLine, OwnerMustBeSixPrintableCharactersAndIsNeverShown) {
   ASSERT_TRUE(store::set_owner(store::kDefaultOwner));
 }
 
+TEST(CommandLine, CacheIsBytesWithinBoundsAndABadValueKeepsTheBudget) {
+  struct Case {
+    const char* value;
+    bool ok;
+    std::size_t pages;  // of 4 KiB, after the call
+  };
+  // clang-format off
+  const Case cases[] = {
+    {nullptr,         true,  4096},
+    {"1048576",       true,  256},
+    {"33554432",      true,  8192},
+    {"68719476736",   true,  16777216},
+    {"1048575",       false, 16777216},
+    {"68719476737",   false, 16777216},
+    {"0",             false, 16777216},
+    {"",              false, 16777216},
+    {"16M",           false, 16777216},
+    {"-1048576",      false, 16777216},
+    {" 1048576",      false, 16777216},
+    {"99999999999999999999999", false, 16777216},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(app::apply_cache(c.value, err), c.ok) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(store::Pager::cache_limit(), c.pages) << (c.value ? c.value : "(unset)");
+    if (c.ok) {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_NE(err.str().find("LAWDESK_CACHE must be a number of bytes from 1048576 (1 MiB) to "
+                               "68719476736 (64 GiB), not \"" +
+                               std::string(c.value) + "\""),
+                std::string::npos)
+          << err.str();
+    }
+  }
+  std::ostringstream err;
+  EXPECT_TRUE(app::apply_cache(nullptr, err));
+}
+
 class CheckOption : public InTempDir {
  protected:
   void SetUp() override {
@@ -183,6 +224,15 @@ TEST_F(CheckOption, SoundFilesGiveZeroAndADamagedOneOne) {
     f.put(static_cast<char>(c ^ 0x5A));
   }
   EXPECT_EQ(check(report), app::kExitFailed) << report;
+}
+
+TEST_F(CheckOption, ABadCacheIsASettingError) {
+  setenv("LAWDESK_CACHE", "lots", 1);
+  std::string report;
+  const int status = check(report);
+  unsetenv("LAWDESK_CACHE");
+  EXPECT_EQ(status, app::kExitSetting);
+  EXPECT_NE(report.find("LAWDESK_CACHE must be a number of bytes"), std::string::npos) << report;
 }
 
 TEST_F(CheckOption, ABadOwnerIsASettingError) {
