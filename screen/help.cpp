@@ -4,8 +4,9 @@
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
 // comments. A line "{KEYS}" stands for the list of named keys (the key
-// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside
-// the executable, then in the source tree's app/ folder.
+// table of screen/keys.cpp, with what each does). A file named without a
+// folder is looked up in the current directory, then in the folders the
+// program gave with its name.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,10 +21,6 @@
 
 #include "screen/keys.h"
 #include "screen/model.h"
-
-#ifndef LAWDESK_SOURCE_DIR
-#define LAWDESK_SOURCE_DIR "."
-#endif
 
 namespace screen {
 namespace {
@@ -60,23 +57,14 @@ Found read_whole(const std::string& path, std::string& out) {
   return Found::Yes;
 }
 
-std::string exe_dir() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string p(buf, static_cast<std::size_t>(n));
-  std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash);
-}
-
 // The help file's text, from the first place that has something by its
 // name; `where` is that place.
-Found load(const std::string& name, std::string& text, std::string& where) {
+Found load(const std::string& name, const std::vector<std::string>& folders, std::string& text,
+           std::string& where) {
   if (name.empty()) return Found::No;
   std::vector<std::string> places = {name};
   if (name.find('/') == std::string::npos) {
-    if (std::string d = exe_dir(); !d.empty()) places.push_back(d + "/" + name);
-    places.push_back(std::string(LAWDESK_SOURCE_DIR) + "/app/" + name);
+    for (const std::string& folder : folders) places.push_back(folder + "/" + name);
   }
   for (const std::string& p : places) {
     where = p;
@@ -133,9 +121,9 @@ std::string current_topic() {
   return {};
 }
 
-void frame(const detail::Window& w, const std::string& title) {
+// The title in the top border, the keys in the bottom one.
+void title_and_hint(const detail::Window& w, const std::string& title) {
   const int top = w.top, left = w.left, bottom = w.top + kHeight - 1;
-  detail::double_box(top, left, kHeight, kWidth);
   std::string t = " " + title + " ";
   detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
   std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
@@ -144,20 +132,25 @@ void frame(const detail::Window& w, const std::string& title) {
 
 }  // namespace
 
-void set_help_file(std::string_view name) { detail::state().help_file = std::string(name); }
+void set_help_file(std::string_view name, std::vector<std::string> folders) {
+  detail::state().help_file = std::string(name);
+  detail::state().help_folders = std::move(folders);
+}
 
 namespace detail {
 
 void open_help() {
   // clang-format off
-  static const Screen box = {kHeight, kWidth, 0x1F, 3, 5, {}, {}};
+  static const Screen help_box = {kHeight, kWidth, 0x1F, 3, 5, {
+    box(1, 1, kHeight, kWidth, kNoColor, Line::kDouble),
+  }, {}};
   // clang-format on
   State& st = state();
   const std::string topic = current_topic();
   std::vector<std::string> lines;
   std::string text;
   std::string where;
-  const Found found = load(st.help_file, text, where);
+  const Found found = load(st.help_file, st.help_folders, text, where);
   if (found == Found::No) {
     lines = {"The help file " + (st.help_file.empty() ? std::string("(none named)") : st.help_file) +
                  " cannot be found.",
@@ -191,9 +184,9 @@ void open_help() {
     }
   } guard{st, st.cursor_visible};
   st.in_help = true;
-  screen::Window win(box);
+  screen::Window win(help_box);
   const detail::Window& w = *top_window();
-  frame(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
+  title_and_hint(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
   st.cursor_visible = false;
   const int count = static_cast<int>(lines.size());
   const int last_top = std::max(0, count - kTextRows);
