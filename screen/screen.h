@@ -264,6 +264,10 @@ void stop(std::string_view message);
 void run(Procedure first);
 [[noreturn]] void restart(Procedure proc);
 [[noreturn]] void end_program();
+// Ends the program as end_program() does, because the user gave it up
+// (Abort in the device-error prompt); aborted() tells the caller of run().
+[[noreturn]] void abort_program();
+bool aborted();
 
 // Help: the file named at start-up; F1 and Shift+F1 show the topic of the
 // innermost window. A name without a folder is looked for in the current
