@@ -1,10 +1,12 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <string_view>
 
-#include "app/roster.h"
 #include "app/version.h"
+#include "roster/roster.h"
 #include "store/store.h"
 
 namespace app {
@@ -81,9 +83,29 @@ Command parse_command_line(std::span<const std::string_view> args) {
 
 bool apply_owner(const char* value, std::ostream& err) {
   const std::string_view owner = value == nullptr ? store::kDefaultOwner : std::string_view(value);
-  if (owner.size() == 6 && store::set_owner(owner)) return true;
+  const std::string fault = store::owner_fault(owner);
+  if (fault.empty() && store::set_owner(owner)) return true;
   // The identifier is the files' secret: say what is wrong with it, never what it is.
-  err << "lawdesk: LAWDESK_OWNER must be exactly 6 characters (it has " << owner.size() << ")\n";
+  err << "lawdesk: LAWDESK_OWNER must be exactly 6 printable characters ("
+      << (fault.empty() ? std::string(store::error()) : fault) << ")\n";
+  return false;
+}
+
+bool apply_cache(const char* value, std::ostream& err) {
+  if (value == nullptr) return store::set_cache_bytes(store::kDefaultCacheBytes);
+  const std::string_view text(value);
+  std::uint64_t bytes = 0;
+  bool number = !text.empty() && text.size() <= 19;  // 19 digits cannot overflow
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      number = false;
+      break;
+    }
+    bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (number && store::set_cache_bytes(bytes)) return true;
+  err << "lawdesk: LAWDESK_CACHE must be a number of bytes from " << store::kMinCacheBytes << " (1 MiB) to "
+      << store::kMaxCacheBytes << " (64 GiB), not \"" << text << "\"\n";
   return false;
 }
 
@@ -105,9 +127,13 @@ void print_usage(std::ostream& out) {
          "                   for its field instead of refusing the row\n"
          "\n"
          "Settings (environment):\n"
-         "  LAWDESK_OWNER    owner identifier of the data files, exactly 6 characters;\n"
-         "                   files written under one identifier open only under the same\n"
-         "                   (default LAWDSK)\n"
+         "  LAWDESK_OWNER    owner identifier of the data files: exactly 6 printable\n"
+         "                   characters (counted as characters of UTF-8 text, not bytes;\n"
+         "                   no control characters, not blanks only); files written under\n"
+         "                   one identifier open only under the same (default LAWDSK)\n"
+         "  LAWDESK_CACHE    bytes of memory for the pages of the open data files, from\n"
+         "                   1048576 (1 MiB) to 68719476736 (64 GiB); larger files browse\n"
+         "                   faster with more (default 16777216, 16 MiB)\n"
          "  LAWDESK_PRINTER  file or device node that listings are appended to instead of\n"
          "                   the system spooler (lp -o raw, which honours PRINTER)\n"
          "  NO_COLOR         show no colours; bars and highlights stay in reverse video\n"
@@ -115,9 +141,11 @@ void print_usage(std::ostream& out) {
          "Exit status:\n"
          "  0  normal end; --check found the files sound; import or export done\n"
          "  1  --check found faults; import or export refused (nothing written);\n"
-         "     start-up stopped because a data file could not be opened, created or rebuilt\n"
+         "     start-up stopped because a data file could not be opened, created or rebuilt;\n"
+         "     the program ended by Abort in the printer-error prompt\n"
          "  2  unknown option or missing argument\n"
-         "  3  LAWDESK_OWNER is not 6 characters, or no terminal to run on\n"
+         "  3  LAWDESK_OWNER is not 6 printable characters, LAWDESK_CACHE is out of\n"
+         "     bounds, or no terminal to run on\n"
          "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n";
 }
 
@@ -140,6 +168,7 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
       break;
   }
   if (!apply_owner(std::getenv("LAWDESK_OWNER"), err)) return kExitSetting;
+  if (!apply_cache(std::getenv("LAWDESK_CACHE"), err)) return kExitSetting;
   RosterOptions options;
   options.truncate = command.truncate;
   switch (command.kind) {

@@ -10,10 +10,11 @@
 namespace app {
 
 // Exit statuses (listed by --help).
-inline constexpr int kExitOk = 0;       // normal end; the files are sound; import or export done
-inline constexpr int kExitFailed = 1;   // --check found faults; import/export refused; start-up stopped
+inline constexpr int kExitOk = 0;  // normal end; the files are sound; import or export done
+inline constexpr int kExitFailed =
+    1;  // --check found faults; import/export refused; start-up stopped; printer Abort
 inline constexpr int kExitUsage = 2;    // unknown option or missing argument
-inline constexpr int kExitSetting = 3;  // a setting is wrong (LAWDESK_OWNER) or there is no terminal
+inline constexpr int kExitSetting = 3;  // a setting is wrong (LAWDESK_OWNER, _CACHE) or no terminal
 
 struct Command {
   enum Kind { Start, Help, Version, Check, Import, ImportRoster, Export, Usage };
@@ -29,6 +30,11 @@ Command parse_command_line(std::span<const std::string_view> args);
 // The owner identifier from the value of LAWDESK_OWNER (nullptr: not set,
 // the default). False, with a message on err, when it is not 6 characters.
 bool apply_owner(const char* value, std::ostream& err);
+
+// The cache budget from the value of LAWDESK_CACHE, in bytes (nullptr: not
+// set, 16 MiB). False, with a message on err, when it is not a number of
+// bytes within the store's bounds.
+bool apply_cache(const char* value, std::ostream& err);
 
 // Runs every command but Start; returns the exit status.
 int run_command(const Command& command, std::ostream& out, std::ostream& err);

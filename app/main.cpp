@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   if (command.kind != app::Command::Start) return app::run_command(command, std::cout, std::cerr);
 
   if (!app::apply_owner(std::getenv("LAWDESK_OWNER"), std::cerr)) return app::kExitSetting;
+  if (!app::apply_cache(std::getenv("LAWDESK_CACHE"), std::cerr)) return app::kExitSetting;
   auto terminal = screen::make_terminal_backend();
   if (!terminal) {
     std::cerr << "lawdesk: " << screen::terminal_error() << '\n';
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
   store::close(store::MBR);
 
   if (const int signal = screen::terminal_signal(); signal != 0) return 128 + signal;
+  if (screen::aborted()) return app::kExitFailed;
   return app::files_opened() ? app::kExitOk : app::kExitFailed;
 }

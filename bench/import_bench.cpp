@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/roster.h"
-#include "app/roster_csv.h"
+#include "roster/roster.h"
+#include "roster/roster_csv.h"
 #include "store/records.h"
 #include "store/store.h"
 

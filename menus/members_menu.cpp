@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "browse/browses.h"
-#include "menus/menu_cycle.h"
 #include "menus/menus.h"
+#include "screen/menu_cycle.h"
 #include "screen/screen.h"
 #include "store/globals.h"
 
@@ -61,25 +61,17 @@ void MBR_MNU() {
     screen::text     (10, 47,     kGrey,  "("),
     screen::text     (10, 48,     kWhite, "By State"),
     screen::text     (10, 56,     kGrey,  ")"),
-    screen::hidden   (10, 57),                                  // first-field stop
-    screen::hidden   (10, 57),                                  // pre-menu stop
+    screen::hidden   (10, 57).named(screen::kFirstStop),
+    screen::hidden   (10, 57).named(screen::kPreMenuStop),
     screen::menu     (10, 57, choice.span(), screen::kWrap, {
-      {12, 28, " Senate ",       kItem, kSelected},
-      {12, 45, " Senate (St) ",  kItem, kSelected},
-      {14, 28, " House ",        kItem, kSelected},
-      {14, 46, " House (St) ",   kItem, kSelected},
-      {16, 29, " Both ",         kItem, kSelected},
-      {16, 46, " Both (St) ",    kItem, kSelected},
-    }),
+      {12, 28, " Senate ",       kItem, kSelected, S_NAME_TAB},
+      {12, 45, " Senate (St) ",  kItem, kSelected, S_ST_TABLE},
+      {14, 28, " House ",        kItem, kSelected, R_NAM_TAB},
+      {14, 46, " House (St) ",   kItem, kSelected, R_ST_TAB},
+      {16, 29, " Both ",         kItem, kSelected, A_NAME_TAB},
+      {16, 46, " Both (St) ",    kItem, kSelected, A_ST_TABLE},
+    }).named(screen::kMenuField),
   }, "MBR_MNU"};
-  static const menus::Action actions[] = {
-    {.call = S_NAME_TAB},
-    {.call = S_ST_TABLE},
-    {.call = R_NAM_TAB},
-    {.call = R_ST_TAB},
-    {.call = A_NAME_TAB},
-    {.call = A_ST_TABLE},
-  };
   // clang-format on
-  menus::menu_cycle(s, choice.span(), actions);
+  screen::menu_cycle(s, choice.span());
 }

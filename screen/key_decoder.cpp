@@ -4,8 +4,8 @@
 #include <charconv>
 #include <optional>
 
-#include "screen/cp437.h"
 #include "screen/keys.h"
+#include "text/cp437.h"
 
 namespace screen {
 namespace {

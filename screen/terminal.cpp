@@ -17,7 +17,7 @@
 // The blink bit shows as blink. The user's palette is never changed and
 // black stays black (no default colours).
 //
-// Glyphs. Code page 437 through the one table of screen/cp437.h, drawn as
+// Glyphs. Code page 437 through the one table of text/cp437.h, drawn as
 // wide characters in a UTF-8 locale; in other locales line drawing, shades
 // and blocks fall back to the terminal's alternate character set.
 //
@@ -61,9 +61,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/screen.h"
+#include "text/cp437.h"
 
 #define NCURSES_WIDECHAR 1
 #define screen lawdesk_curses_screen
@@ -191,6 +191,17 @@ void append_restore(const char* s) {
 
 char* cap(const char* name) { return tigetstr(const_cast<char*>(name)); }
 
+// The terminal's description has cursor addressing (or terminfo cannot be
+// read at all, which newterm() then reports).
+bool can_address_cursor() {
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return true;
+  const char* cup = cap("cup");
+  const bool ok = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return ok;
+}
+
 // ---- Colours ---------------------------------------------------------------
 
 constexpr std::array<short, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};  // PC order to ANSI
@@ -301,11 +312,22 @@ bool Terminal::start() {
   // Before curses starts, so that it leaves these signals to us.
   install_handlers();
 
-  screen_ = newterm(nullptr, stdout, stdin);
+  // A terminal that cannot place the cursor (TERM=dumb, a printing
+  // terminal) would get every cell on one line: it is refused as a missing
+  // TERM is.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && term[0] != '\0' && !can_address_cursor()) {
+    g_error = std::string("the terminal type '") + term +
+              "' cannot move the cursor; a terminal with cursor addressing is needed";
+  } else {
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      g_error = term == nullptr || term[0] == '\0'
+                    ? std::string("TERM is not set")
+                    : std::string("cannot use the terminal type '") + term + "'";
+    }
+  }
   if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    g_error = term == nullptr || term[0] == '\0' ? std::string("TERM is not set")
-                                                 : std::string("cannot use the terminal type '") + term + "'";
     remove_handlers();
     for (int& fd : g_wake) {
       if (fd >= 0) close(fd);

@@ -159,10 +159,24 @@ void rollback(std::string_view log = "TRANSACT");
 // ---------------------------------------------------------------------------
 // Settings and checks.
 
-// The owner identifier; must be exactly 6 characters. Returns false (and sets
-// an error) otherwise. Read from LAWDESK_OWNER by the program at start-up.
+// The owner identifier: exactly 6 printable characters of UTF-8 text (no
+// control character, not blanks only). Returns false (and sets an error)
+// otherwise. Read from LAWDESK_OWNER by the program at start-up.
 bool set_owner(std::string_view owner);
+
+// What is wrong with an owner identifier, without showing it ("it has 8
+// characters"); empty when it will do.
+std::string owner_fault(std::string_view owner);
 inline constexpr std::string_view kDefaultOwner = "LAWDSK";
+
+// The memory, in bytes, that the pages of all open files share in the cache
+// (whole 4 KiB pages; the least recently used go first). Returns false (and
+// sets an error) outside kMinCacheBytes..kMaxCacheBytes. Read from
+// LAWDESK_CACHE by the program at start-up.
+inline constexpr std::uint64_t kMinCacheBytes = std::uint64_t{1} << 20;       // 1 MiB
+inline constexpr std::uint64_t kDefaultCacheBytes = std::uint64_t{16} << 20;  // 16 MiB
+inline constexpr std::uint64_t kMaxCacheBytes = std::uint64_t{64} << 30;      // 64 GiB
+bool set_cache_bytes(std::uint64_t bytes);
 
 // The key derivation (Argon2id passes and memory) for files created from now
 // on; files keep theirs. The default is 2 passes over 16 MiB. Tests and

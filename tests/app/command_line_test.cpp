@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/pager.h"
 #include "store/records.h"
 #include "tests/app/app_fixture.h"
 
@@ -82,9 +83,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
 TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
   std::ostringstream out, err;
   EXPECT_EQ(app::run_command(parse({"--help"}), out, err), app::kExitOk);
-  for (const char* word :
-       {"--help", "--version", "--check", "--import DIR", "--import-roster", "--export DIR", "--truncate",
-        "LAWDESK_OWNER", "LAWDESK_PRINTER", "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
+  for (const char* word : {"--help", "--version", "--check", "--import DIR", "--import-roster",
+                           "--export DIR", "--truncate", "LAWDESK_OWNER", "LAWDESK_CACHE", "LAWDESK_PRINTER",
+                           "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
   }
   std::ostringstream v;
@@ -93,19 +94,91 @@ TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
   EXPECT_EQ(err.str(), "");
 }
 
-TEST(CommandLine, OwnerMustBeSixCharactersAndIsNeverShown) {
+// The owner identifier is counted in characters of UTF-8 text, and each
+// must be printable; what is wrong is said, the value never shown.
+TEST(CommandLine, OwnerMustBeSixPrintableCharactersAndIsNeverShown) {
+  for (const char* good : {"ABCDEF", "ÄBCDEF", "🙂🙂🙂🙂🙂🙂", "A B CD", "ÉTÉ 95"}) {
+    std::ostringstream err;
+    EXPECT_TRUE(app::apply_owner(good, err)) << good << ": " << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(store::set_owner(good)) << good;
+  }
   std::ostringstream err;
   EXPECT_TRUE(app::apply_owner(nullptr, err));
-  EXPECT_TRUE(app::apply_owner("ABCDEF", err));
   EXPECT_EQ(err.str(), "");
-  for (const char* bad : {"", "ABCDE", "SECRET7"}) {
+  struct Case {
+    const char* owner;
+    const char* why;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"",              "(it has 0 characters)"},
+      {"ABCDE",         "(it has 5 characters)"},
+      {"SECRET7",       "(it has 7 characters)"},
+      {"ÄBCDE",         "(it has 5 characters)"},   // 6 bytes
+      {"🙂🙂",          "(it has 2 characters)"},   // 8 bytes
+      {"      ",        "(it is blanks only)"},
+      {"ABC\nEF",       "(it holds a control character)"},
+      {"ABC\tEF",       "(it holds a control character)"},
+      {"ABC\x7f" "EF",  "(it holds a control character)"},
+      {"ABC\u0085EF",  "(it holds a control character)"},   // C1 NEL
+      {"ABC\xff" "EF",  "(it is not UTF-8 text)"},
+      {"ABC\xc3" "EF",  "(it is not UTF-8 text)"},            // cut short
+      {"AB\xc0\x81" "EF", "(it is not UTF-8 text)"},          // overlong
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
     std::ostringstream e;
-    EXPECT_FALSE(app::apply_owner(bad, e)) << bad;
-    EXPECT_NE(e.str().find("LAWDESK_OWNER must be exactly 6 characters"), std::string::npos);
-    if (*bad != '\0') {
-      EXPECT_EQ(e.str().find(bad), std::string::npos) << e.str();
+    EXPECT_FALSE(app::apply_owner(c.owner, e));
+    EXPECT_EQ(e.str(),
+              std::string("lawdesk: LAWDESK_OWNER must be exactly 6 printable characters ") + c.why + "\n");
+    if (std::string(c.owner).find_first_not_of(' ') != std::string::npos) {
+      EXPECT_EQ(e.str().find(c.owner), std::string::npos);
+    }
+    EXPECT_FALSE(store::set_owner(c.owner));
+  }
+  ASSERT_TRUE(store::set_owner(store::kDefaultOwner));
+}
+
+TEST(CommandLine, CacheIsBytesWithinBoundsAndABadValueKeepsTheBudget) {
+  struct Case {
+    const char* value;
+    bool ok;
+    std::size_t pages;  // of 4 KiB, after the call
+  };
+  // clang-format off
+  const Case cases[] = {
+    {nullptr,         true,  4096},
+    {"1048576",       true,  256},
+    {"33554432",      true,  8192},
+    {"68719476736",   true,  16777216},
+    {"1048575",       false, 16777216},
+    {"68719476737",   false, 16777216},
+    {"0",             false, 16777216},
+    {"",              false, 16777216},
+    {"16M",           false, 16777216},
+    {"-1048576",      false, 16777216},
+    {" 1048576",      false, 16777216},
+    {"99999999999999999999999", false, 16777216},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(app::apply_cache(c.value, err), c.ok) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(store::Pager::cache_limit(), c.pages) << (c.value ? c.value : "(unset)");
+    if (c.ok) {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_NE(err.str().find("LAWDESK_CACHE must be a number of bytes from 1048576 (1 MiB) to "
+                               "68719476736 (64 GiB), not \"" +
+                               std::string(c.value) + "\""),
+                std::string::npos)
+          << err.str();
     }
   }
+  std::ostringstream err;
+  EXPECT_TRUE(app::apply_cache(nullptr, err));
 }
 
 class CheckOption : public InTempDir {
@@ -151,6 +224,15 @@ TEST_F(CheckOption, SoundFilesGiveZeroAndADamagedOneOne) {
     f.put(static_cast<char>(c ^ 0x5A));
   }
   EXPECT_EQ(check(report), app::kExitFailed) << report;
+}
+
+TEST_F(CheckOption, ABadCacheIsASettingError) {
+  setenv("LAWDESK_CACHE", "lots", 1);
+  std::string report;
+  const int status = check(report);
+  unsetenv("LAWDESK_CACHE");
+  EXPECT_EQ(status, app::kExitSetting);
+  EXPECT_NE(report.find("LAWDESK_CACHE must be a number of bytes"), std::string::npos) << report;
 }
 
 TEST_F(CheckOption, ABadOwnerIsASettingError) {

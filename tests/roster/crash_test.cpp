@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/roster.h"
+#include "roster/roster.h"
 #include "store/io.h"
 #include "store/store.h"
 #include "store/testing.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/roster_csv.h"
+#include "roster/roster_csv.h"
 
 namespace app::csv {
 namespace {

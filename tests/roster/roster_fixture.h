@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/roster.h"
+#include "roster/roster.h"
 
 namespace roster_test {
 

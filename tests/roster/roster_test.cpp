@@ -1,7 +1,7 @@
 // Import and export of the roster through the record store, each test in a
 // fresh temporary directory of its own.
 
-#include "app/roster.h"
+#include "roster/roster.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/roster_text.h"
+#include "roster/roster_text.h"
 
 namespace app::text {
 namespace {

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "screen/cp437.h"
 #include "screen/keys.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/roster_csv.h"
+#include "roster/roster_csv.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
-#include "app/roster_text.h"
+#include "roster/roster_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace app::text {
 namespace {

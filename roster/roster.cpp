@@ -1,4 +1,4 @@
-#include "app/roster.h"
+#include "roster/roster.h"
 
 // Import of the roster, in two stages.
 //
@@ -30,8 +30,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/roster_csv.h"
-#include "app/roster_text.h"
+#include "roster/roster_csv.h"
+#include "roster/roster_text.h"
 #include "store/records.h"
 #include "store/store.h"
 

@@ -6,7 +6,7 @@
 //
 // The reader takes the whole text at once and reports the first fault with
 // its line; it does not look at the field contents (UTF-8 is checked by the
-// text conversion, app/roster_text.h).
+// text conversion, roster/roster_text.h).
 
 #include <cstddef>
 #include <functional>
