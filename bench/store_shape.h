@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +146,10 @@ inline sqlite3* open_sql(const fs::path& dir) {
   sqlite3* db = nullptr;
   check(sqlite3_open((dir / "members.db").c_str(), &db), db);
   if (g_keyed) exec(db, (std::string("PRAGMA key='") + kOwner + "';").c_str());
+  // The peer's default takes and gives back its file lock around every
+  // statement; ours holds its lock while the file is open. With
+  // LAWDESK_BENCH_EXCLUSIVE set the peer holds its lock too.
+  if (std::getenv("LAWDESK_BENCH_EXCLUSIVE")) exec(db, "PRAGMA locking_mode=EXCLUSIVE;");
   exec(db, ("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
             std::to_string(kCacheKiB) + ";")
                .c_str());
@@ -381,18 +386,30 @@ class Collector : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      // One figure a case: the run itself, or the median of its repetitions.
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
       // "what/side/members[/...]"
       const std::string name = r.benchmark_name();
       const auto s1 = name.find('/'), s2 = name.find('/', s1 + 1);
       if (s1 == std::string::npos || s2 == std::string::npos) continue;
+      const std::string base = median ? r.run_name.str() : name;
+      if (median && base != name.substr(0, base.size())) continue;
       Figure f{name.substr(0, s1), name.substr(s1 + 1, s2 - s1 - 1), std::atol(name.c_str() + s2 + 1),
                r.GetAdjustedRealTime(), benchmark::GetTimeUnitString(r.time_unit)};
       if (auto it = r.counters.find("peak_MiB"); it != r.counters.end()) {
         f.value = it->second;
         f.unit = "MiB";
       }
-      figures.push_back(f);
+      auto same = std::find_if(figures.begin(), figures.end(), [&](const Figure& g) {
+        return g.what == f.what && g.side == f.side && g.members == f.members;
+      });
+      if (same == figures.end()) {
+        figures.push_back(f);
+      } else if (median) {
+        *same = f;
+      }
     }
   }
   bool write(const char* path) const {
@@ -409,17 +426,18 @@ class Collector : public benchmark::ConsoleReporter {
 struct Case {
   const char* name;
   benchmark::TimeUnit unit;
-  int iterations;  // 0: let the library choose
+  int iterations;   // 0: let the library choose
+  int repetitions;  // more than 1: the figure is their median
 };
 
 // clang-format off
 inline constexpr Case kCases[] = {
-  {"a_position_read15",       benchmark::kMicrosecond, 0},
-  {"b_next_from_key_pointer", benchmark::kMicrosecond, 0},
-  {"c_get_by_pointer",        benchmark::kMicrosecond, 0},
-  {"d_build_one_key",         benchmark::kMillisecond, 3},
-  {"e_durable_add",           benchmark::kMillisecond, 300},
-  {"f_peak_memory_paging",    benchmark::kMillisecond, 1},
+  {"a_position_read15",       benchmark::kMicrosecond, 0,   1},
+  {"b_next_from_key_pointer", benchmark::kMicrosecond, 0,   1},
+  {"c_get_by_pointer",        benchmark::kMicrosecond, 0,   1},
+  {"d_build_one_key",         benchmark::kMillisecond, 3,   3},
+  {"e_durable_add",           benchmark::kMillisecond, 300, 5},  // syncs: the disk is shared
+  {"f_peak_memory_paging",    benchmark::kMillisecond, 1,   1},
 };
 // clang-format on
 
@@ -428,6 +446,7 @@ inline void add(const Case& c, const char* side, void (*fn)(benchmark::State&), 
   auto* b = benchmark::RegisterBenchmark((std::string(c.name) + "/" + side).c_str(), fn);
   b->Arg(n)->Unit(c.unit);
   if (c.iterations) b->Iterations(c.iterations);
+  if (c.repetitions > 1) b->Repetitions(c.repetitions)->ReportAggregatesOnly(false);
 }
 
 // The SQL cases, in the order of kCases.
