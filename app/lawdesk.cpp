@@ -5,7 +5,9 @@
 
 #include "app/lawdesk.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "menus/menus.h"
 #include "screen/screen.h"
@@ -26,6 +28,14 @@ void status_line(const std::string& text) {
 // Continuing the stop box only shows it again; Esc ends the program.
 [[noreturn]] void stop_for_good(const std::string& message) {
   for (;;) screen::stop(message);
+}
+
+// The folder of the program's binary, where the build puts the help file;
+// empty when it cannot be told.
+std::string program_folder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
 }
 
 }  // namespace
@@ -69,7 +79,7 @@ void LAWDESK() {
   opened = false;
   screen::set_colors(7, 0);
   screen::blank();
-  screen::set_help_file("LAWDESK.HLP");
+  screen::set_help_file("LAWDESK.HLP", {program_folder()});
   G_OPENFILES();
   opened = true;
   screen::set_colors();

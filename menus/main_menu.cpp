@@ -1,13 +1,13 @@
 // The main menu: the flag, the motto line and the six items. It is the first
 // screen of the run; when it returns the program ends.
 
-#include <array>
 #include <string>
 
-#include "menus/menu_cycle.h"
 #include "menus/menus.h"
 #include "pages/pages.h"
+#include "screen/menu_cycle.h"
 #include "store/globals.h"
+#include "store/store.h"
 
 namespace {
 
@@ -80,35 +80,29 @@ const screen::Screen& main_screen() {
     screen::text     (11, 17,         kUnionText, "United States Congress"),
     screen::text     (22, 53,         kMotto,  "In"),
     screen::text     (22, 60,         kMotto,  "We Trust"),
-    screen::hidden   (22, 68),                                 // field 1: first-field stop
-    screen::hidden   (22, 68),                                 // field 2: pre-menu stop
+    screen::hidden   (22, 68).named(screen::kFirstStop),
+    screen::hidden   (22, 68).named(screen::kPreMenuStop),
     screen::menu     (22, 68, main_choice.span(), screen::kWrap, {
-      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar},
-      MenuItem{10, 52, " Committees ", kItem,  kItemBar},
-      MenuItem{12, 52, " Print Menu ", kItem,  kItemBar},
-      MenuItem{14, 54, " About ",      kItem,  kItemBar},
-      MenuItem{16, 55, " Quit ",       kItem,  kItemBar},
-      MenuItem{22, 56, "GOD",          kMotto, kGodBar},
-    }),
+      // The members and committees menus are not part of this program yet:
+      // their items only beep.
+      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar, nullptr},
+      MenuItem{10, 52, " Committees ", kItem,  kItemBar, nullptr},
+      MenuItem{12, 52, " Print Menu ", kItem,  kItemBar, PRINT_MENU},
+      MenuItem{14, 54, " About ",      kItem,  kItemBar, ABOUT},
+      MenuItem{16, 55, " Quit ",       kItem,  kItemBar, nullptr, screen::kLeaves},
+      MenuItem{22, 56, "GOD",          kMotto, kGodBar,  GOD_FORM},
+    }).named(screen::kMenuField),
   }, "MAIN"};
   // clang-format on
   return s;
 }
 
+// An interrupted form's write is undone before the menu reads a key.
+void roll_back_interrupted_write() { store::rollback("TRANSACT"); }
+
 }  // namespace
 
 void MAIN() {
-  // The members and committees menus are not part of this program yet: their
-  // items only beep.
-  // clang-format off
-  static constexpr std::array<menus::Action, 6> actions = {{
-    {nullptr,    false},  // " Members "
-    {nullptr,    false},  // " Committees "
-    {PRINT_MENU, false},  // " Print Menu "
-    {ABOUT,      false},  // " About "
-    {nullptr,    true},   // " Quit "
-    {GOD_FORM,   false},  // "GOD"
-  }};
-  // clang-format on
-  menus::menu_cycle(main_screen(), main_choice.span(), actions, /*rollback_first=*/true);
+  pages::set_restart(MAIN);
+  screen::menu_cycle(main_screen(), main_choice.span(), roll_back_interrupted_write);
 }

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "menus/menu_cycle.h"
 #include "menus/menus.h"
 #include "reports/reports.h"
+#include "screen/menu_cycle.h"
 #include "screen/screen.h"
 #include "store/globals.h"
 
@@ -23,12 +23,10 @@ std::string repeated(std::string_view s, int n) {
   return out;
 }
 
-// The half-block shading around the box, and the box's long lines.
+// The half-block shading around the box.
 const std::string kShadeFull = repeated("▐", 80);
 const std::string kShadeLeft = repeated("▐", 28);
 const std::string kShadeRight = repeated("▐", 27);
-const std::string kRule7 = repeated("─", 7);
-const std::string kRule23 = repeated("─", 23);
 
 }  // namespace
 
@@ -40,31 +38,18 @@ void PRINT_MENU() {
     screen::text_down( 9,  1,  9, kShade, kShadeLeft),
     screen::text_down( 9, 54,  9, kShade, kShadeRight),
     screen::text_down(18,  1,  8, kShade, kShadeFull),
-    screen::text     ( 9, 29,     kLine,  "┌"),
-    screen::text     ( 9, 30,     kLine,  kRule7),
+    screen::box      ( 9, 29,  9, 25, kLine,  screen::Line::kSingle, {.top = {37, 45}}),
     screen::text     ( 9, 37,     kLine,  "["),
     screen::text     ( 9, 38,     kTitle, " Print "),
     screen::text     ( 9, 45,     kLine,  "]"),
-    screen::text     ( 9, 46,     kLine,  kRule7),
-    screen::text     ( 9, 53,     kLine,  "┐"),
-    screen::text_down(10, 29,  7, kLine,  "│"),
-    screen::text_down(10, 53,  7, kLine,  "│"),
-    screen::text     (17, 29,     kLine,  "└"),
-    screen::text     (17, 30,     kLine,  kRule23),
-    screen::text     (17, 53,     kLine,  "┘"),
-    screen::hidden   (10, 42),                                  // first-field stop
-    screen::hidden   (10, 42),                                  // pre-menu stop
+    screen::hidden   (10, 42).named(screen::kFirstStop),
+    screen::hidden   (10, 42).named(screen::kPreMenuStop),
     screen::menu     (10, 42, choice.span(), screen::kWrap, {
-      {11, 35, " All Senators ",         kItem, kSelected},
-      {13, 31, " All Representatives ",  kItem, kSelected},
-      {15, 33, " All Congressmen ",      kItem, kSelected},
-    }),
+      {11, 35, " All Senators ",         kItem, kSelected, PRINT_SENS},
+      {13, 31, " All Representatives ",  kItem, kSelected, PRINT_REPS},
+      {15, 33, " All Congressmen ",      kItem, kSelected, PRINT_ALL},
+    }).named(screen::kMenuField),
   }, "PRINT_MENU"};
-  static const menus::Action actions[] = {
-    {.call = PRINT_SENS},
-    {.call = PRINT_REPS},
-    {.call = PRINT_ALL},
-  };
   // clang-format on
-  menus::menu_cycle(s, choice.span(), actions);
+  screen::menu_cycle(s, choice.span());
 }

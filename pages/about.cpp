@@ -2,12 +2,11 @@
 // notice on updates. It runs the menu cycle with one item that nobody sees,
 // so that Enter, Esc, Ctrl+Esc and Ctrl+Enter all lead back to the caller.
 
-#include <array>
 #include <string>
 
-#include "menus/menu_cycle.h"
 #include "pages/page_text.h"
 #include "pages/pages.h"
+#include "screen/menu_cycle.h"
 #include "store/globals.h"
 
 namespace {
@@ -67,11 +66,12 @@ const screen::Screen& about_screen() {
     text  (19, 50, kNoColor, tx::kAboutUpdates3),
     text  (21, 50, kNoColor, tx::kAboutUpdates4),
     text  (23, 49, kNoColor, tx::kAboutUpdates5),
-    screen::hidden(25, 39),                         // field 1: first-field stop
-    screen::hidden(25, 39),                         // field 2: pre-field stop
+    screen::hidden(25, 39).named(screen::kFirstStop),
+    screen::hidden(25, 39).named(screen::kPreMenuStop),
     screen::menu  (25, 39, about_choice.span(), screen::kWrap, {
-      screen::MenuItem{13, 79, "rt", 0x44, 0x00},   // an item nobody sees
-    }),
+      // an item nobody sees
+      screen::MenuItem{13, 79, "rt", 0x44, 0x00, nullptr, screen::kLeaves},
+    }).named(screen::kMenuField),
   }, "ABOUT"};
   // clang-format on
   return s;
@@ -79,7 +79,4 @@ const screen::Screen& about_screen() {
 
 }  // namespace
 
-void ABOUT() {
-  static constexpr std::array<menus::Action, 1> actions = {{{nullptr, true}}};
-  menus::menu_cycle(about_screen(), about_choice.span(), actions);
-}
+void ABOUT() { screen::menu_cycle(about_screen(), about_choice.span()); }

@@ -1,24 +1,26 @@
 // The chain of message pages: GOD_FORM, STEP_1 .. STEP_4, HOW_TO and PRAY.
 // Each is one full-screen description; the words are in pages/page_text.h.
 
-#include "pages/frame.h"
 #include "pages/page_cycle.h"
 #include "pages/page_text.h"
 #include "pages/pages.h"
 
 namespace {
 
-namespace fr = pages::frame;
 namespace tx = pages::text;
 using screen::area;
+using screen::box;
+using screen::divider;
 using screen::hidden;
 using screen::kNoColor;
+using screen::Line;
 using screen::pause;
 using screen::text;
 using screen::text_down;
 
-constexpr screen::Color kPrompt = 0x4E;  // the prompt of STEP_1 .. PRAY
+constexpr screen::Color kPromptColor = 0x4E;  // the prompt of STEP_1 .. PRAY
 constexpr std::string_view kPressEnter = " Press Enter ";
+constexpr screen::Gap kUnderPrompt = {34, 48};  // the bottom border's gap around kPressEnter
 constexpr std::string_view kBibleSays = "The Bible says...";
 
 const screen::Screen& god_form() {
@@ -26,14 +28,9 @@ const screen::Screen& god_form() {
   static const screen::Screen s = {25, 80, 0x47, 1, 1, {
     area     ( 2,  2,  3, 78, 0x4F),
     area     (22,  2,  3, 78, 0x4F),
-    text     ( 1,  1,     kNoColor, fr::kTopTitled),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.top = {33, 49}, .bottom = kUnderPrompt, .sides = {21, 21}}),
+    divider  ( 5,  1,     80, kNoColor, Line::kSingle),
     text     ( 1, 34,     0x4E,     "In GOD We Trust"),
-    text_down( 2,  1, 19, kNoColor, fr::kSide),
-    text_down( 2, 80, 19, kNoColor, fr::kSide),
-    text_down(22,  1,  3, kNoColor, fr::kSide),
-    text_down(22, 80,  3, kNoColor, fr::kSide),
-    text     ( 5,  1,     kNoColor, fr::kDivider),
-    text     (25,  1,     kNoColor, fr::kBottom),
     text     ( 3,  7,     kNoColor, tx::kGodQuote1),
     text     ( 4,  7,     kNoColor, tx::kGodQuote2),
     text     ( 6,  3,     kNoColor, tx::kGodEssay[0]),
@@ -52,9 +49,9 @@ const screen::Screen& god_form() {
     text     (19,  3,     kNoColor, tx::kGodEssay[13]),
     text     (20, 57,     kNoColor, tx::kGodSignature),
     text     (23, 20,     kNoColor, "To Learn More About Finding Peace With God,"),
-    hidden   (23, 63),                                        // field 1
-    pause    (25, 35, kPressEnter, 0x70),                     // field 2
-    hidden   (25, 48),                                        // field 3
+    hidden   (23, 63).named(pages::kFirstStop),
+    pause    (25, 35, kPressEnter, 0x70).named(pages::kPrompt),
+    hidden   (25, 48).named(pages::kAfterPrompt),
   }, "GOD_FORM"};
   // clang-format on
   return s;
@@ -69,11 +66,8 @@ const screen::Screen& step_1() {
     area     (13,  2,  2, 78, 0x2A),
     area     (15,  2,  5, 78, 0x2E),
     area     (20,  2,  1, 78, 0x2A),
-    text     ( 1,  1,     kNoColor, fr::kTop),
-    text_down( 2,  1, 23, kNoColor, fr::kSide),
-    text_down( 2, 80, 23, kNoColor, fr::kSide),
-    text     ( 7,  1,     kNoColor, fr::kDivider),
-    text     (25,  1,     kNoColor, fr::kBottom),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.bottom = kUnderPrompt}),
+    divider  ( 7,  1,     80, kNoColor, Line::kSingle),
     text     ( 3, 28,     kNoColor, "HOW TO HAVE PEACE WITH GOD"),
     text     ( 5, 32,     kNoColor, "A Four Step Process"),
     text     ( 9, 38,     kNoColor, "Step 1"),
@@ -82,9 +76,9 @@ const screen::Screen& step_1() {
     text     (17,  9,     kNoColor, tx::kRomans5v1[0]),
     text     (18,  4,     kNoColor, tx::kRomans5v1[1]),
     text     (20, 54,     kNoColor, "Romans 5:1"),
-    hidden   (20, 64),                                        // field 1
-    pause    (25, 35, kPressEnter, kPrompt),                  // field 2
-    hidden   (25, 48),                                        // field 3
+    hidden   (20, 64).named(pages::kFirstStop),
+    pause    (25, 35, kPressEnter, kPromptColor).named(pages::kPrompt),
+    hidden   (25, 48).named(pages::kAfterPrompt),
   }, "STEP_1"};
   // clang-format on
   return s;
@@ -99,10 +93,7 @@ const screen::Screen& step_2() {
     area     ( 9,  5,  1, 17, 0x2A),
     area     (13, 55,  1, 11, 0x2A),
     area     (19, 55,  1, 11, 0x2A),
-    text     ( 1,  1,     kNoColor, fr::kTop),
-    text_down( 2,  1, 23, kNoColor, fr::kSide),
-    text_down( 2, 80, 23, kNoColor, fr::kSide),
-    text     (25,  1,     kNoColor, fr::kBottom),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.bottom = kUnderPrompt}),
     text     ( 2, 38,     kNoColor, "Step 2"),
     text     ( 4, 29,     kNoColor, "Our Problem - Separation"),
     text     ( 9,  5,     kNoColor, kBibleSays),
@@ -111,9 +102,9 @@ const screen::Screen& step_2() {
     text     (16,  5,     kNoColor, tx::kRomans6v23[0]),
     text     (17,  5,     kNoColor, tx::kRomans6v23[1]),
     text     (19, 55,     kNoColor, "Romans 6:23"),
-    hidden   (19, 66),                                        // field 1
-    pause    (25, 35, kPressEnter, kPrompt),                  // field 2
-    hidden   (25, 48),                                        // field 3
+    hidden   (19, 66).named(pages::kFirstStop),
+    pause    (25, 35, kPressEnter, kPromptColor).named(pages::kPrompt),
+    hidden   (25, 48).named(pages::kAfterPrompt),
   }, "STEP_2"};
   // clang-format on
   return s;
@@ -128,10 +119,7 @@ const screen::Screen& step_3() {
     area     (16,  2,  1, 78, 0x2A),
     area     (22,  2,  1, 78, 0x2A),
     area     ( 6,  3,  1, 17, 0x2A),
-    text     ( 1,  1,     kNoColor, fr::kTop),
-    text_down( 2,  1, 23, kNoColor, fr::kSide),
-    text_down( 2, 80, 23, kNoColor, fr::kSide),
-    text     (25,  1,     kNoColor, fr::kBottom),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.bottom = kUnderPrompt}),
     text     ( 2, 38,     kNoColor, "Step 3"),
     text     ( 4, 29,     kNoColor, "God's Remedy - The Cross"),
     text     ( 6,  4,     kNoColor, kBibleSays),
@@ -145,9 +133,9 @@ const screen::Screen& step_3() {
     text     (19,  4,     kNoColor, tx::k1Peter3v18[1]),
     text     (20,  4,     kNoColor, tx::k1Peter3v18[2]),
     text     (22, 54,     kNoColor, "1 Peter 3:18"),
-    hidden   (22, 66),                                        // field 1
-    pause    (25, 35, kPressEnter, kPrompt),                  // field 2
-    hidden   (25, 48),                                        // field 3
+    hidden   (22, 66).named(pages::kFirstStop),
+    pause    (25, 35, kPressEnter, kPromptColor).named(pages::kPrompt),
+    hidden   (25, 48).named(pages::kAfterPrompt),
   }, "STEP_3"};
   // clang-format on
   return s;
@@ -162,10 +150,7 @@ const screen::Screen& step_4() {
     area     (12, 55,  1, 11, 0x2A),
     area     (17, 55,  1,  9, 0x2A),
     area     (22, 55,  1, 15, 0x2A),
-    text     ( 1,  1,     kNoColor, fr::kTop),
-    text_down( 2,  1, 23, kNoColor, fr::kSide),
-    text_down( 2, 80, 23, kNoColor, fr::kSide),
-    text     (25,  1,     kNoColor, fr::kBottom),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.bottom = kUnderPrompt}),
     text     ( 2, 38,     kNoColor, "Step 4"),
     text     ( 4, 27,     kNoColor, "Our Response - Receive Christ"),
     text     ( 7,  5,     kNoColor, kBibleSays),
@@ -178,9 +163,9 @@ const screen::Screen& step_4() {
     text     (19,  5,     kNoColor, tx::kRevelation3v20[0]),
     text     (20,  5,     kNoColor, tx::kRevelation3v20[1]),
     text     (22, 55,     kNoColor, "Revelation 3:20"),
-    hidden   (22, 70),                                        // field 1
-    pause    (25, 35, kPressEnter, kPrompt),                  // field 2
-    hidden   (25, 48),                                        // field 3
+    hidden   (22, 70).named(pages::kFirstStop),
+    pause    (25, 35, kPressEnter, kPromptColor).named(pages::kPrompt),
+    hidden   (25, 48).named(pages::kAfterPrompt),
   }, "STEP_4"};
   // clang-format on
   return s;
@@ -196,10 +181,7 @@ const screen::Screen& how_to() {
     area     ( 7, 27,  1, 13, 0x2F),
     area     (10, 43,  1,  6, 0x2F),
     area     (18, 36,  1, 30, 0x2F),
-    text     ( 1,  1,     kNoColor, fr::kTop),
-    text_down( 2,  1, 23, kNoColor, fr::kSide),
-    text_down( 2, 80, 23, kNoColor, fr::kSide),
-    text     (25,  1,     kNoColor, fr::kBottom),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.bottom = kUnderPrompt}),
     text     ( 3, 31,     kNoColor, "How To Receive Christ"),
     text     ( 7,  5,     kNoColor, "1."),
     text     (10,  5,     kNoColor, "2."),
@@ -211,9 +193,9 @@ const screen::Screen& how_to() {
     text     (14, 10,     kNoColor, tx::kPoint3[1]),
     text     (17,  8,     kNoColor, tx::kPoint4[0]),
     text     (18, 10,     kNoColor, tx::kPoint4[1]),
-    hidden   (18, 68),                                        // field 1
-    pause    (25, 35, kPressEnter, kPrompt),                  // field 2
-    hidden   (25, 48),                                        // field 3
+    hidden   (18, 68).named(pages::kFirstStop),
+    pause    (25, 35, kPressEnter, kPromptColor).named(pages::kPrompt),
+    hidden   (25, 48).named(pages::kAfterPrompt),
   }, "HOW_TO"};
   // clang-format on
   return s;
@@ -222,13 +204,8 @@ const screen::Screen& how_to() {
 const screen::Screen& pray() {
   // clang-format off
   static const screen::Screen s = {25, 80, 0x0A, 1, 1, {
-    text     ( 1,  1,     kNoColor, fr::kTop),
-    text_down( 2,  1, 10, kNoColor, fr::kSide),
-    text_down( 2, 80, 10, kNoColor, fr::kSide),
-    text_down(13,  1, 12, kNoColor, fr::kSide),
-    text_down(13, 80, 12, kNoColor, fr::kSide),
-    text     (12,  1,     kNoColor, fr::kDivider),
-    text     (25,  1,     kNoColor, fr::kBottomWide),
+    box      ( 1,  1, 25, 80, kNoColor, Line::kSingle, {.bottom = {30, 50}}),
+    divider  (12,  1,     80, kNoColor, Line::kSingle),
     text     ( 3, 32,     kNoColor, "Prayer of Salvation"),
     text     ( 5,  9,     kNoColor, tx::kPrayer[0]),
     text     ( 6,  4,     kNoColor, tx::kPrayer[1]),
@@ -239,9 +216,9 @@ const screen::Screen& pray() {
     text     (17,  4,     kNoColor, tx::kAssurance),
     text     (19,  9,     kNoColor, tx::kRomans10v13),
     text     (21, 54,     kNoColor, "Romans 10:13"),
-    hidden   (21, 66),                                        // field 1
-    pause    (25, 31, " End - Press Enter ", kPrompt),        // field 2
-    hidden   (25, 50),                                        // field 3
+    hidden   (21, 66).named(pages::kFirstStop),
+    pause    (25, 31, " End - Press Enter ", kPromptColor).named(pages::kPrompt),
+    hidden   (25, 50).named(pages::kAfterPrompt),
   }, "PRAY"};
   // clang-format on
   return s;

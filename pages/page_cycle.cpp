@@ -5,56 +5,50 @@
 
 #include "pages/page_cycle.h"
 
-#include "menus/menus.h"
+#include "pages/pages.h"
 #include "screen/keys.h"
 #include "store/globals.h"
 
 namespace pages {
 
 namespace {
-constexpr int kFirstField = 1;
-constexpr int kPrompt = 2;
-constexpr int kAfterPrompt = 3;
+screen::Procedure restart_target = nullptr;
 }  // namespace
+
+void set_restart(screen::Procedure target) { restart_target = target; }
 
 void message_page(const screen::Screen& s, screen::Procedure next) {
   screen::Window window(s);
   screen::hide_cursor();
   screen::display();
 
-  for (;;) {
-    const screen::Pass pass = screen::accept_pass();
-    if (pass == screen::Pass::kLeave) return;
-    if (pass == screen::Pass::kAgain) continue;
+  screen::cycle([&] {
+    const std::string_view f = screen::field_name();
     const int k = screen::keycode();
-    switch (screen::field()) {
-      case kFirstField:
-        if (k == key::Esc) return;
-        break;
-      case kPrompt:
-        if (k != key::Enter && k != key::CtrlEnter && k != 0) {
-          screen::beep();
-          screen::select(kPrompt);
-        }
-        break;
-      case kAfterPrompt:
-        if (G_ACTION == 3) {
-          G_ACTION = 0;
-          return;
-        }
-        G_ACTION = 2;
-        if (next == nullptr) {
-          screen::blank();
-          screen::restart(MAIN);
-        }
-        next();
-        if (G_ACTION == 0) return;
+    if (f == kFirstStop) return k == key::Esc ? screen::Step::kReturn : screen::Step::kGoOn;
+    if (f == kPrompt) {
+      if (k != key::Enter && k != key::CtrlEnter && k != 0) {
+        screen::beep();
         screen::select(kPrompt);
-        break;
-      default:
-        break;
+      }
+      return screen::Step::kGoOn;
     }
-  }
+    if (f != kAfterPrompt) return screen::Step::kGoOn;
+    if (G_ACTION == 3) {
+      G_ACTION = 0;
+      return screen::Step::kReturn;
+    }
+    G_ACTION = 2;
+    if (next == nullptr) {
+      screen::blank();
+      if (restart_target == nullptr) return screen::Step::kReturn;
+      screen::restart(restart_target);
+    }
+    next();
+    if (G_ACTION == 0) return screen::Step::kReturn;
+    screen::select(kPrompt);
+    return screen::Step::kGoOn;
+  });
 }
 
 }  // namespace pages

@@ -648,6 +648,20 @@ int field() {
   return w ? w->last : 0;
 }
 
+std::string_view field_name() {
+  Win* w = current_or_null();
+  if (w == nullptr || w->last < 1 || w->last > field_count(*w)) return {};
+  return w->item(w->fields[static_cast<std::size_t>(w->last - 1)]).name;
+}
+
+int field_number(std::string_view name) {
+  Win* w = current_or_null();
+  if (w == nullptr || name.empty()) return 0;
+  for (std::size_t i = 0; i < w->fields.size(); ++i)
+    if (w->item(w->fields[i]).name == name) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 int keycode() {
   Win* w = current_or_null();
   return w ? w->key : 0;
@@ -667,10 +681,26 @@ int choice() {
   return w->menu_choice;
 }
 
+const MenuItem* chosen_item() {
+  Win* w = current_or_null();
+  if (w == nullptr || w->last < 1 || w->last > field_count(*w)) return nullptr;
+  const Field& f = w->fields[static_cast<std::size_t>(w->last - 1)];
+  const Item& it = w->item(f);
+  if (f.kind != Kind::Menu || w->menu_choice < 1 || w->menu_choice > static_cast<int>(it.items.size()))
+    return nullptr;
+  return &it.items[static_cast<std::size_t>(w->menu_choice - 1)];
+}
+
 void select(int n) {
   Win& w = current();
   w.selected = n;
   w.passing = false;
+}
+
+void select(std::string_view name) {
+  const int n = field_number(name);
+  if (n == 0) detail::fatal("NO FIELD " + std::string(name));
+  select(n);
 }
 
 void select_current() {
@@ -715,8 +745,8 @@ void cycle(PassOptions& options, void* context, PassHook top, FieldHandler handl
   }
 }
 
-void display() {
-  Win& w = current();
+namespace {
+void display_fields(Win& w) {
   const Screen& s = *w.screen;
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     const Item& it = s.items[i];
@@ -727,8 +757,16 @@ void display() {
       row += std::clamp(w.point_row, 1, rows) - 1;
     }
     std::string t = padded(it.var, it.cols);
-    detail::put(w.abs_row(row), w.abs_col(it.col), t, kNoColor, w.left + w.width - 1);
+    detail::put(w.abs_row(row), w.abs_col(it.col), t, it.color, w.left + w.width - 1);
   }
+}
+}  // namespace
+
+void refresh() { display_fields(current()); }
+
+void display() {
+  Win& w = current();
+  display_fields(w);
   for (const Field& f : w.fields) {
     const Item& it = w.item(f);
     if (f.kind == Kind::Entry && !f.hidden) draw_entry(w, f, padded(it.var, f.width), false);

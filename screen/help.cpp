@@ -4,14 +4,17 @@
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
 // comments. A line "{KEYS}" stands for the list of named keys (the key
-// table of screen/keys.cpp, with what each does). The file is looked up in the current directory, then beside
-// the executable, then in the source tree's app/ folder.
+// table of screen/keys.cpp, with what each does). A file named without a
+// folder is looked up in the current directory, then in the folders the
+// program gave with its name.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,42 +22,55 @@
 #include "screen/keys.h"
 #include "screen/model.h"
 
-#ifndef LAWDESK_SOURCE_DIR
-#define LAWDESK_SOURCE_DIR "."
-#endif
-
 namespace screen {
 namespace {
 
 constexpr int kHeight = 21, kWidth = 72;  // the help window
 constexpr int kTextRows = kHeight - 2, kTextCols = kWidth - 4;
 
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+// How a look for the help file in one place came out.
+enum class Found { Yes, No, NotAFile };
+
+// Opened without waiting and looked at before it is read: a FIFO or a
+// device by the help file's name would hold the program, so only a regular
+// file is read.
+Found read_whole(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Found::NotAFile : Found::No;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Found::NotAFile;
+  }
+  out.clear();
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return Found::Yes;
 }
 
-std::string exe_dir() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string p(buf, static_cast<std::size_t>(n));
-  std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash);
-}
-
-// The help file's text; false when it is nowhere.
-bool load(const std::string& name, std::string& text) {
-  if (name.empty()) return false;
-  if (name.find('/') != std::string::npos) return read_whole(name, text);
+// The help file's text, from the first place that has something by its
+// name; `where` is that place.
+Found load(const std::string& name, const std::vector<std::string>& folders, std::string& text,
+           std::string& where) {
+  if (name.empty()) return Found::No;
   std::vector<std::string> places = {name};
-  if (std::string d = exe_dir(); !d.empty()) places.push_back(d + "/" + name);
-  places.push_back(std::string(LAWDESK_SOURCE_DIR) + "/app/" + name);
-  return std::any_of(places.begin(), places.end(), [&](const std::string& p) { return read_whole(p, text); });
+  if (name.find('/') == std::string::npos) {
+    for (const std::string& folder : folders) places.push_back(folder + "/" + name);
+  }
+  for (const std::string& p : places) {
+    where = p;
+    if (const Found f = read_whole(p, text); f != Found::No) return f;
+  }
+  return Found::No;
 }
 
 std::string upper(std::string s) {
@@ -105,9 +121,9 @@ std::string current_topic() {
   return {};
 }
 
-void frame(const detail::Window& w, const std::string& title) {
+// The title in the top border, the keys in the bottom one.
+void title_and_hint(const detail::Window& w, const std::string& title) {
   const int top = w.top, left = w.left, bottom = w.top + kHeight - 1;
-  detail::double_box(top, left, kHeight, kWidth);
   std::string t = " " + title + " ";
   detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
   std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
@@ -116,22 +132,31 @@ void frame(const detail::Window& w, const std::string& title) {
 
 }  // namespace
 
-void set_help_file(std::string_view name) { detail::state().help_file = std::string(name); }
+void set_help_file(std::string_view name, std::vector<std::string> folders) {
+  detail::state().help_file = std::string(name);
+  detail::state().help_folders = std::move(folders);
+}
 
 namespace detail {
 
 void open_help() {
   // clang-format off
-  static const Screen box = {kHeight, kWidth, 0x1F, 3, 5, {}, {}};
+  static const Screen help_box = {kHeight, kWidth, 0x1F, 3, 5, {
+    box(1, 1, kHeight, kWidth, kNoColor, Line::kDouble),
+  }, {}};
   // clang-format on
   State& st = state();
   const std::string topic = current_topic();
   std::vector<std::string> lines;
   std::string text;
-  if (!load(st.help_file, text)) {
+  std::string where;
+  const Found found = load(st.help_file, st.help_folders, text, where);
+  if (found == Found::No) {
     lines = {"The help file " + (st.help_file.empty() ? std::string("(none named)") : st.help_file) +
                  " cannot be found.",
              "", "It is looked for in the current directory and beside the program."};
+  } else if (found == Found::NotAFile) {
+    lines = {"The help file " + where + " is not a regular file,", "so it is not read."};
   } else if (topic.empty() || !topic_lines(text, topic, lines)) {
     lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
   }
@@ -159,9 +184,9 @@ void open_help() {
     }
   } guard{st, st.cursor_visible};
   st.in_help = true;
-  screen::Window win(box);
+  screen::Window win(help_box);
   const detail::Window& w = *top_window();
-  frame(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
+  title_and_hint(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
   st.cursor_visible = false;
   const int count = static_cast<int>(lines.size());
   const int last_top = std::max(0, count - kTextRows);

@@ -30,13 +30,29 @@ Item text_down(int row, int col, int rows, Color color, std::string_view t) {
   return i;
 }
 
-Item display(int row, int col, int width, std::span<char> var) {
+Item box(int row, int col, int rows, int cols, Color color, Line line, BoxGaps gaps) {
+  Item i = area(row, col, rows, cols, color);
+  i.kind = Kind::Box;
+  i.line = line;
+  i.gaps = gaps;
+  return i;
+}
+
+Item divider(int row, int col, int cols, Color color, Line line) {
+  Item i = area(row, col, 1, cols, color);
+  i.kind = Kind::Divider;
+  i.line = line;
+  return i;
+}
+
+Item display(int row, int col, int width, std::span<char> var, Color color) {
   Item i;
   i.kind = Kind::Display;
   i.row = row;
   i.col = col;
   i.cols = width > 0 ? width : static_cast<int>(var.size());
   i.var = var;
+  i.color = color;
   return i;
 }
 

@@ -76,6 +76,7 @@ void reset() {
   s.ref_width = 0;
   s.colors = kNoColor;
   s.windows.clear();
+  s.aborted = false;
   s.pending_key = 0;
   s.in_help = false;
 }
@@ -116,18 +117,6 @@ void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
         cell(r, c).ch = ch;
         if (color != kNoColor) cell(r, c).attr = static_cast<std::uint8_t>(color);
       }
-}
-
-void double_box(int top, int left, int rows, int cols) {
-  const int bottom = top + rows - 1, right = left + cols - 1;
-  fill(top, left + 1, 1, cols - 2, 0xCD, kNoColor);
-  fill(bottom, left + 1, 1, cols - 2, 0xCD, kNoColor);
-  fill(top + 1, left, rows - 2, 1, 0xBA, kNoColor);
-  fill(top + 1, right, rows - 2, 1, 0xBA, kNoColor);
-  fill(top, left, 1, 1, 0xC9, kNoColor);
-  fill(top, right, 1, 1, 0xBB, kNoColor);
-  fill(bottom, left, 1, 1, 0xC8, kNoColor);
-  fill(bottom, right, 1, 1, 0xBC, kNoColor);
 }
 
 std::string to_cp437(std::string_view text) {
@@ -263,6 +252,37 @@ void number_fields(detail::Window& w) {
   }
 }
 
+// Code page 437 box-drawing characters of each line.
+struct BoxCharacters {
+  std::uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right, tee_left, tee_right;
+};
+constexpr BoxCharacters kSingleLine = {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xC3, 0xB4};
+constexpr BoxCharacters kDoubleLine = {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC, 0xCC, 0xB9};
+
+const BoxCharacters& characters(Line line) { return line == Line::kDouble ? kDoubleLine : kSingleLine; }
+
+// A horizontal border from window column `col` over `cols` columns: `left`
+// and `right` at its ends, blanks in the gap's columns.
+void border(const detail::Window& w, int row, int col, int cols, std::uint8_t left, std::uint8_t right,
+            std::uint8_t line, Gap gap, Color color) {
+  for (int c = col; c < col + cols; ++c) {
+    const std::uint8_t ch = gap.holds(c) ? ' ' : c == col ? left : c == col + cols - 1 ? right : line;
+    fill(w.abs_row(row), w.abs_col(c), 1, 1, ch, color);
+  }
+}
+
+void draw_box(const detail::Window& w, const Item& it) {
+  const BoxCharacters& b = characters(it.line);
+  const int bottom = it.row + it.rows - 1, right = it.col + it.cols - 1;
+  border(w, it.row, it.col, it.cols, b.top_left, b.top_right, b.horizontal, it.gaps.top, it.color);
+  for (int r = it.row + 1; r < bottom; ++r) {
+    if (it.gaps.sides.holds(r)) continue;
+    fill(w.abs_row(r), w.abs_col(it.col), 1, 1, b.vertical, it.color);
+    fill(w.abs_row(r), w.abs_col(right), 1, 1, b.vertical, it.color);
+  }
+  border(w, bottom, it.col, it.cols, b.bottom_left, b.bottom_right, b.horizontal, it.gaps.bottom, it.color);
+}
+
 void paint_items(detail::Window& w) {
   const Screen& s = *w.screen;
   fill(w.top, w.left, w.height, w.width, ' ', s.fill);
@@ -276,6 +296,14 @@ void paint_items(detail::Window& w) {
         std::string t = to_cp437(it.text);
         for (int r = 0; r < std::max(1, it.rows); ++r)
           put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
+        break;
+      }
+      case Kind::Box:
+        draw_box(w, it);
+        break;
+      case Kind::Divider: {
+        const BoxCharacters& b = characters(it.line);
+        border(w, it.row, it.col, it.cols, b.tee_left, b.tee_right, b.horizontal, {}, it.color);
         break;
       }
       case Kind::Menu:
@@ -482,11 +510,19 @@ void restart(Procedure proc) { throw RestartSignal{proc}; }
 
 void end_program() { throw EndSignal{}; }
 
+void abort_program() {
+  state().aborted = true;
+  throw EndSignal{};
+}
+
+bool aborted() { return state().aborted; }
+
 // ---- The stop box ------------------------------------------------------------
 
 void stop(std::string_view message) {
   // clang-format off
-  static const Screen box = {7, 52, 0x4F, 10, 15, {
+  static const Screen stop_box = {7, 52, 0x4F, 10, 15, {
+    box ( 1,  1, 7, 52, kNoColor, Line::kDouble),
     text( 2, 21, 0x4F, "Program Stop"),
     text( 6,  5, 0x4F, "Press Esc to quit program, Enter to continue"),
   }, "STOP"};
@@ -495,9 +531,8 @@ void stop(std::string_view message) {
   std::string m = none ? std::string("NO REASON GIVEN") : to_cp437(message);
   if (m.size() > 46) m.resize(46);
   m = "'" + m + "'";
-  Window w(box);
+  Window w(stop_box);
   detail::Window& win = *top_window();
-  detail::double_box(win.top, win.left, win.height, win.width);
   put(win.abs_row(4), win.abs_col(1) + (52 - static_cast<int>(m.size())) / 2, m, kNoColor);
   hide_cursor();
   for (;;) {

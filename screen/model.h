@@ -69,9 +69,11 @@ struct State {
   std::vector<std::unique_ptr<Window>> windows;
   int pending_key = 0;  // a key peek_key() read ahead
   std::string help_file;
-  int runs = 0;  // run() nesting; restart and end need one
+  std::vector<std::string> help_folders;  // where a help file named without a folder is looked for
+  int runs = 0;                           // run() nesting; restart and end need one
   bool in_help = false;
   bool numeric_keypad = false;  // a numeric-keypad entry field is being edited
+  bool aborted = false;         // ended by abort_program()
 };
 
 State& state();
@@ -86,7 +88,6 @@ bool on_screen(int row, int col);
 void put(int row, int col, std::string_view cp437, Color color, int right_edge = kCols);
 void paint(int row, int col, int rows, int cols, Color color);  // colours only
 void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color);
-void double_box(int top, int left, int rows, int cols);  // a frame in double lines
 
 // Program text (UTF-8, or raw code page 437 bytes where a byte sequence is
 // not UTF-8) as code page 437.

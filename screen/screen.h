@@ -14,13 +14,17 @@
 //   static const screen::Screen s = {25, 80, 0x07, 0, 0, {
 //     screen::area  ( 1,  1, 25, 80, 0x07),
 //     screen::text  ( 2, 33, 0x0E, "M A I N    M E N U"),
-//     screen::hidden(22, 68),                       // field 1: first-field stop
-//     screen::hidden(22, 68),                       // field 2: pre-menu stop
+//     screen::hidden(22, 68).named(screen::kFirstStop),
+//     screen::hidden(22, 68).named(screen::kPreMenuStop),
 //     screen::menu  (22, 68, choice.span(), screen::kWrap, {
-//       { 8, 53, " Members ", 0x4F, 0x70 },
+//       { 8, 53, " Members ", 0x4F, 0x70, MBR_MNU },
 //       ...
-//     }),
+//     }).named(screen::kMenuField),
 //   }};
+//
+// Fields are numbered in item order; a field may also carry a name, by which
+// a procedure selects it and tells which one was accepted, so that inserting
+// a field does not shift the procedure's handlers.
 //
 // Variables are bound as std::span<char> over blank-filled bytes (a record
 // field's span() or a store::Text<N>'s span()); a description that binds
@@ -43,7 +47,9 @@ namespace screen {
 using Color = int;                     // a colour byte 0x00..0xFF
 inline constexpr Color kNoColor = -1;  // take the colour of the area below
 
-enum class Kind { Area, Text, Display, Entry, Menu, Point, Pause, Repeat };
+using Procedure = void (*)();
+
+enum class Kind { Area, Text, Box, Divider, Display, Entry, Menu, Point, Pause, Repeat };
 
 // Entry field attributes.
 enum EntryFlags : int {
@@ -59,10 +65,29 @@ enum MenuFlags : int {
   kLetter = 64,  // a typed item letter chooses that item
 };
 
+// A menu item and what choosing it does in the menu cycle (screen/menu_cycle.h):
+// call a procedure and then wait again, or leave the menu. An item with
+// neither only beeps.
 struct MenuItem {
   int row, col;
   std::string_view text;
   Color normal, selected;
+  Procedure call = nullptr;
+  bool leave = false;
+};
+inline constexpr bool kLeaves = true;  // MenuItem::leave, for aligned tables
+
+// Box lines: code page 437 single or double box-drawing characters.
+enum class Line { kSingle, kDouble };
+// Columns (in a top or bottom border) or rows (in the sides) of a box left
+// blank: from..to, none when from is 0.
+struct Gap {
+  int from = 0, to = 0;
+  bool holds(int n) const { return from > 0 && n >= from && n <= to; }
+};
+struct BoxGaps {
+  Gap top = {}, bottom = {};  // columns, e.g. for a title or a prompt set into the border
+  Gap sides = {};             // rows without side lines
 };
 
 struct Item {
@@ -70,11 +95,21 @@ struct Item {
   int row = 1, col = 1;
   int rows = 1;            // area height; literal text repeated down; repeat group row count
   int cols = 0;            // area width; display width; entry width; point bar width
-  Color color = kNoColor;  // area or text colour; entry, point or pause selected colour
+  Color color = kNoColor;  // area, text or display colour; entry, point or pause selected colour
   std::string_view text;   // literal text; pause prompt
   std::span<char> var;     // entry, menu or display variable
   int flags = 0;
   std::vector<MenuItem> items;  // menu items
+  Line line = Line::kSingle;    // box and divider lines
+  BoxGaps gaps;                 // box
+  std::string_view name;        // a field's name ("" for none)
+
+  // The item under a name: screen::hidden(22, 68).named(kFirstStop).
+  Item named(std::string_view n) const {
+    Item i = *this;
+    i.name = n;
+    return i;
+  }
 };
 
 struct Screen {
@@ -88,7 +123,12 @@ struct Screen {
 Item area(int row, int col, int rows, int cols, Color color);
 Item text(int row, int col, Color color, std::string_view text);
 Item text_down(int row, int col, int rows, Color color, std::string_view text);
-Item display(int row, int col, int width, std::span<char> var);
+// A frame of rows x cols whose top-left corner is row, col.
+Item box(int row, int col, int rows, int cols, Color color, Line line, BoxGaps gaps = {});
+// A horizontal line of cols columns joined at both ends with T-pieces to the
+// sides of a box standing in col and col + cols - 1.
+Item divider(int row, int col, int cols, Color color, Line line);
+Item display(int row, int col, int width, std::span<char> var, Color color = kNoColor);
 Item entry(int row, int col, int width, std::span<char> var, Color selected, int flags = 0);
 Item hidden(int row, int col);  // entry field without picture or variable: a hidden stop
 Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items);
@@ -124,12 +164,16 @@ class Window {
 // while passing through). A pause field returns with any key but Esc and Up
 // (which go back). A screen without fields returns the next key, field() 0.
 // F1 and Shift+F1 never reach a field: they show the help.
-void accept();       // fatal "NO OPEN SCREEN" without one
-int field();         // number of the field accepted last
-int keycode();       // key that ended it (0 after open and while passing through)
-int next_field();    // number of the field selected next
-int choice();        // menu item (0: none chosen) or, after a point field, its row
-void select(int n);  // absolute
+void accept();                            // fatal "NO OPEN SCREEN" without one
+int field();                              // number of the field accepted last
+std::string_view field_name();            // name of the field accepted last ("" for none)
+int field_number(std::string_view name);  // number of the field of that name, 0 for none
+int keycode();                            // key that ended it (0 after open and while passing through)
+int next_field();                         // number of the field selected next
+int choice();                             // menu item (0: none chosen) or, after a point field, its row
+const MenuItem* chosen_item();            // the item chosen in the menu field accepted last, or nullptr
+void select(int n);                       // absolute
+void select(std::string_view name);       // the field of that name (fatal "NO FIELD name" without one)
 void select_current();
 void select_relative(int k);
 void select_all();  // select with no field: pass through all remaining fields
@@ -175,6 +219,8 @@ void cycle(Handle&& handle) {
 }
 
 void display();  // variables into fields (a repeat group's on the point row)
+void refresh();  // variables into the display fields only: entry and menu
+                 // fields keep what they show (text typed and not yet taken)
 void update();   // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
@@ -215,14 +261,18 @@ void stop(std::string_view message);
 // Program control. run() calls the procedure and returns when it returns,
 // when the program is ended (stop box, device-error Abort) or after the
 // procedure named by a restart returns.
-using Procedure = void (*)();
 void run(Procedure first);
 [[noreturn]] void restart(Procedure proc);
 [[noreturn]] void end_program();
+// Ends the program as end_program() does, because the user gave it up
+// (Abort in the device-error prompt); aborted() tells the caller of run().
+[[noreturn]] void abort_program();
+bool aborted();
 
 // Help: the file named at start-up; F1 and Shift+F1 show the topic of the
-// innermost window.
-void set_help_file(std::string_view name);
+// innermost window. A name without a folder is looked for in the current
+// directory and then in each of `folders`.
+void set_help_file(std::string_view name, std::vector<std::string> folders = {});
 
 // The standard printer: raw bytes to the spooler or to LAWDESK_PRINTER.
 // A failing write raises the device-error prompt; false when it failed.

@@ -1,8 +1,29 @@
 #pragma once
 // What the store's own files share: the open state of a file, the result of
-// the last operation and the byte forms of packed decimals.
+// the last operation, the layout of a data file and the byte forms of keys
+// and packed decimals.
+//
+// Data file pages:
+//
+//   page 0  preamble (store/pager.h)
+//   page 1  meta:
+//             OFFSET  SIZE  MEANING
+//             0       8     stamp: counts the writes; every key file holds
+//                           the stamp it agrees with
+//             8       4     slots in use or on the free list
+//             12      4     records
+//             16      4     first free slot (0 none)
+//             20      2     length of the file description
+//             22      ...   the file description (store/records.cpp)
+//   page 2... record slots, R = 4056 / (record length + 1) a page:
+//             slot s lies in page 2 + (s-1)/R at ((s-1) mod R)*(length+1):
+//             1 byte in use (1) or free (0), then the record; a free slot
+//             holds the next free slot in its first 4 bytes.
+//
+// The record pointer is the slot number.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,8 +53,57 @@ struct FileState {
 };
 
 namespace internal {
+
 void set_result(int code, std::string detail = {});
-}
+const std::string& detail();  // of the last operation
+// Locks the folder of the files for the rest of the run; fails 5 when
+// another copy of the program holds it.
+void claim();
+
+inline constexpr char kDataMagic[] = "LDSKDAT1";
+inline constexpr char kKeyMagic[] = "LDSKKEY1";
+
+// The meta page of a data file.
+struct DataMeta {
+  std::uint64_t stamp = 0;
+  std::uint32_t slots = 0;
+  std::uint32_t records = 0;
+  std::uint32_t free = 0;
+  std::vector<std::uint8_t> description;
+};
+std::vector<std::uint8_t> encode_data_meta(const DataMeta& m);
+DataMeta read_data_meta(Pager& p);
+void write_data_meta(Pager& p, const DataMeta& m);
+
+// Where a record slot lies.
+struct Slot {
+  std::uint32_t page;
+  std::size_t offset;
+};
+std::size_t per_page(const FileDecl& d);
+Slot slot_of(const FileDecl& d, std::uint32_t ptr);
+// Reads a record into out (record length bytes); false when the slot is
+// free or beyond the file.
+bool read_slot(File& f, std::uint32_t ptr, std::span<char> out);
+bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out);
+
+// Key images: the sortable image of key k of a record (key length bytes),
+// and the entry that appends the pointer to it.
+void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::uint8_t* out);
+Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec);
+Entry with_pointer(Entry e, std::uint32_t ptr);
+std::uint32_t pointer_of(const Entry& e);
+BTree tree(File& f, std::size_t k);
+
+// Writes name~ through w and puts it in place of name.
+void write_whole(const std::string& name, const std::function<void(IoFile&)>& w);
+// The preamble of a new key file of a data file.
+Preamble key_preamble(const Preamble& data);
+
+// Writes key file k of an open data file from its records (store/build.cpp).
+void build_one(File& f, std::size_t k, const DataMeta& m);
+
+}  // namespace internal
 
 namespace packed {
 void encode(std::span<char> out, int digits, std::int32_t value);

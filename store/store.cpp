@@ -1,35 +1,14 @@
 // The operations of the record store over the pager, the key trees and the
-// journal.
-//
-// Data file pages:
-//
-//   page 0  preamble (store/pager.h)
-//   page 1  meta:
-//             OFFSET  SIZE  MEANING
-//             0       8     stamp: counts the writes; every key file holds
-//                           the stamp it agrees with
-//             8       4     slots in use or on the free list
-//             12      4     records
-//             16      4     first free slot (0 none)
-//             20      2     length of the file description
-//             22      ...   the file description (store/records.cpp)
-//   page 2... record slots, R = 4056 / (record length + 1) a page:
-//             slot s lies in page 2 + (s-1)/R at ((s-1) mod R)*(length+1):
-//             1 byte in use (1) or free (0), then the record; a free slot
-//             holds the next free slot in its first 4 bytes.
-//
-// The record pointer is the slot number.
+// journal. The layout of a data file is in store/internal.h; building the key
+// files is in store/build.cpp and the integrity check in store/check.cpp.
 
 #include "store/store.h"
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <map>
-#include <numeric>
-#include <optional>
-#include <thread>
 
 #include "store/btree.h"
 #include "store/internal.h"
@@ -43,20 +22,10 @@ namespace {
 int g_code = 0;
 std::string g_detail;
 bool g_recovered = false;
-// name -> files of this program holding it; never destroyed, as files close
-// at program end.
-std::map<std::string, int>& g_locks = *new std::map<std::string, int>;
 
-constexpr char kDataMagic[] = "LDSKDAT1";
-constexpr char kKeyMagic[] = "LDSKKEY1";
+}  // namespace
 
-struct DataMeta {
-  std::uint64_t stamp = 0;
-  std::uint32_t slots = 0;
-  std::uint32_t records = 0;
-  std::uint32_t free = 0;
-  std::vector<std::uint8_t> description;
-};
+namespace internal {
 
 std::vector<std::uint8_t> encode_data_meta(const DataMeta& m) {
   std::vector<std::uint8_t> p(kPayload, 0);
@@ -90,41 +59,7 @@ void write_data_meta(Pager& p, const DataMeta& m) {
 }
 
 // ---------------------------------------------------------------------------
-// Locks: the data file's name, held while any File of this program has it open.
-
-void lock_name(const std::string& name) {
-  if (g_locks[name]++ > 0) return;
-  if (!env().lock(name)) {
-    g_locks.erase(name);
-    fail(kAccessDenied, name + " is in use by another copy of the program");
-  }
-}
-
-void unlock_name(const std::string& name) {
-  auto it = g_locks.find(name);
-  if (it == g_locks.end()) return;
-  if (--it->second == 0) {
-    env().unlock(name);
-    g_locks.erase(it);
-  }
-}
-
-// Before anything is read: undo what an interrupted run left behind.
-void recover_once() {
-  if (g_recovered) return;
-  if (Journal::get().active()) return;
-  Journal::recover("TRANSACT");
-  Journal::recover(kSingleLog);
-  g_recovered = true;
-}
-
-// ---------------------------------------------------------------------------
 // Record slots.
-
-struct Slot {
-  std::uint32_t page;
-  std::size_t offset;
-};
 
 std::size_t per_page(const FileDecl& d) { return kPayload / (d.record_length + 1u); }
 
@@ -133,8 +68,6 @@ Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
   return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), ((ptr - 1) % r) * (d.record_length + 1u)};
 }
 
-// Reads a record into out (record length bytes); false when the slot is
-// free or beyond the file.
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
@@ -215,6 +148,55 @@ std::uint32_t pointer_of(const Entry& e) {
 }
 
 BTree tree(File& f, std::size_t k) { return BTree(*f.state().keys[k], f.decl().key_length(k) + 4); }
+
+// Writes name~ and puts it in place of name.
+void write_whole(const std::string& name, const std::function<void(IoFile&)>& w) {
+  std::string tmp = name + "~";
+  auto io = env().open(tmp, true);
+  if (!io) fail(kAccessDenied, "cannot create " + tmp);
+  w(*io);
+  if (!io->sync()) fail(kUnableToLogTransaction, "cannot sync " + tmp);
+  io.reset();
+  if (!env().rename(tmp, name)) fail(kAccessDenied, "cannot rename " + tmp);
+}
+
+Preamble key_preamble(const Preamble& data) {
+  Preamble p = data;
+  std::memcpy(p.magic.data(), kKeyMagic, 8);
+  randombytes_buf(p.id.data(), p.id.size());
+  return p;
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// One copy of the program at a time: the folder of the files is locked before
+// anything in it is opened, created or undone, and stays locked for the rest
+// of the run. The lock is the folder's own, on the disk whatever environment
+// holds the files, so that no file needs to exist or be made for it.
+
+void claim_folder() {
+  set_io_reason(0);
+  if (posix_env().lock(".")) return;
+  std::string reason = io_reason();
+  if (reason == std::strerror(EWOULDBLOCK))
+    fail(kAccessDenied, "the files of this folder are in use by another copy of the program");
+  fail(kAccessDenied, "the folder cannot be locked: " + reason);
+}
+
+// Before anything is read: undo what an interrupted run left behind.
+void recover_once() {
+  claim_folder();
+  if (g_recovered) return;
+  if (Journal::get().active()) return;
+  Journal::recover("TRANSACT");
+  Journal::recover(kSingleLog);
+  g_recovered = true;
+}
 
 // Another record than `except` holds this image in key k.
 bool image_taken(File& f, std::size_t k, const Entry& img, std::uint32_t except) {
@@ -378,208 +360,18 @@ void reset_sequence(FileState& s) {
 
 void close_state(File& f) {
   FileState& s = f.state();
-  bool had = s.data != nullptr || s.open;
   s.keys.clear();
   s.data.reset();
   s.open = false;
   reset_sequence(s);
-  if (had) unlock_name(f.decl().file_name);
 }
 
-// Starts an open, create or build: closes what is open, locks the data file,
+// Starts an open, create or build: closes what is open, locks the folder,
 // undoes any leftover log.
 void prepare(File& f) {
   if (Journal::get().active()) fail(kLogoutAlreadyActive, "a transaction is active");
   close_state(f);
-  lock_name(f.decl().file_name);
-  f.state().open = false;
-  try {
-    recover_once();
-  } catch (...) {
-    unlock_name(f.decl().file_name);
-    throw;
-  }
-}
-
-// Writes name~ and puts it in place of name.
-template <typename Writer>
-void write_whole(const std::string& name, Writer&& w) {
-  std::string tmp = name + "~";
-  auto io = env().open(tmp, true);
-  if (!io) fail(kAccessDenied, "cannot create " + tmp);
-  w(*io);
-  if (!io->sync()) fail(kUnableToLogTransaction, "cannot sync " + tmp);
-  io.reset();
-  if (!env().rename(tmp, name)) fail(kAccessDenied, "cannot rename " + tmp);
-}
-
-Preamble key_preamble(const Preamble& data) {
-  Preamble p = data;
-  std::memcpy(p.magic.data(), kKeyMagic, 8);
-  randombytes_buf(p.id.data(), p.id.size());
-  return p;
-}
-
-// Building a key: the data pages are split into runs, one a thread; each
-// thread reads its pages straight from the disk (no transaction is open, so
-// the disk holds what the cache would), opens them, makes the entries of the
-// records in use and sorts them. The sorted runs are then merged pairwise, the
-// merges of one round on threads of their own.
-
-// Fixed-length entries, end to end.
-struct Run {
-  std::vector<std::uint8_t> bytes;
-  std::size_t count(std::size_t len) const { return bytes.size() / len; }
-};
-
-// Runs body(0..n-1) on n threads (the calling thread takes part 0) and
-// rethrows the first error of the lowest part.
-template <typename F>
-void on_threads(std::size_t n, F&& body) {
-  std::vector<std::optional<StoreError>> errors(n);
-  auto guarded = [&](std::size_t i) {
-    try {
-      body(i);
-    } catch (const StoreError& e) {
-      errors[i] = e;
-    } catch (const std::bad_alloc&) {
-      errors[i] = StoreError{kUnableToLogTransaction, "out of memory"};
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(n);
-  for (std::size_t i = 1; i < n; ++i) threads.emplace_back(guarded, i);
-  guarded(0);
-  for (auto& t : threads) t.join();
-  for (auto& e : errors)
-    if (e) throw *e;
-}
-
-// Threads for a build over this many data pages: two at least, and no more
-// than the machine has or than give each a good share of pages.
-std::size_t build_threads(std::uint32_t pages) {
-  std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
-  return std::clamp<std::size_t>(pages / 256, 2, most);
-}
-
-// The entries of key k for the slots of data pages [from, to), sorted.
-Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, std::uint32_t to) {
-  Pager& data = *f.state().data;
-  const FileDecl& d = f.decl();
-  const std::size_t len = d.key_length(k) + 4, per = per_page(d), rec_len = d.record_length;
-  Run raw;
-  raw.bytes.reserve(std::size_t{to - from} * per * len);
-  constexpr std::uint32_t kBatch = 16;  // pages a read
-  std::vector<std::uint8_t> sealed(std::size_t{kBatch} * kPageSize);
-  std::array<std::uint8_t, kPayload> payload;
-  for (std::uint32_t first = from; first < to; first += kBatch) {
-    std::uint32_t last = std::min(to, first + kBatch);
-    // Pages past the end of the disk were appended and never written: zeros.
-    std::uint32_t on_disk = std::clamp(data.disk_pages(), first, last);
-    if (on_disk > first && !data.io().read(std::uint64_t{first} * kPageSize, sealed.data(),
-                                           std::size_t{on_disk - first} * kPageSize))
-      fail(kInvalidDataFile, data.name() + ": cannot read page " + std::to_string(first));
-    for (std::uint32_t page = first; page < last; ++page) {
-      if (page < on_disk) {
-        if (!open_page(data.key(), data.preamble().id, page,
-                       sealed.data() + std::size_t{page - first} * kPageSize, payload.data()))
-          fail(kInvalidDataFile, data.name() + ": page " + std::to_string(page) + " is damaged");
-      } else {
-        payload.fill(0);
-      }
-      std::uint32_t base = (page - 2) * static_cast<std::uint32_t>(per);
-      for (std::size_t i = 0; i < per && base + i < slots; ++i) {
-        const std::uint8_t* b = payload.data() + i * (rec_len + 1);
-        if (b[0] != 1) continue;
-        auto ptr = static_cast<std::uint32_t>(base + i + 1);
-        std::size_t at = raw.bytes.size();
-        raw.bytes.resize(at + len);
-        image_to(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), rec_len),
-                 raw.bytes.data() + at);
-        for (int j = 0; j < 4; ++j)
-          raw.bytes[at + len - 4 + static_cast<std::size_t>(j)] =
-              static_cast<std::uint8_t>(ptr >> (8 * (3 - j)));
-      }
-    }
-  }
-  std::size_t n = raw.count(len);
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  const std::uint8_t* e = raw.bytes.data();
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(e + std::size_t{a} * len, e + std::size_t{b} * len, len) < 0;
-  });
-  Run out;
-  out.bytes.resize(raw.bytes.size());
-  for (std::size_t i = 0; i < n; ++i)
-    std::memcpy(out.bytes.data() + i * len, e + std::size_t{order[i]} * len, len);
-  return out;
-}
-
-// Merges two sorted runs of unique entries into out.
-void merge_runs(const Run& a, const Run& b, std::size_t len, std::vector<std::uint8_t>& out) {
-  out.resize(a.bytes.size() + b.bytes.size());
-  const std::uint8_t *p = a.bytes.data(), *pe = p + a.bytes.size();
-  const std::uint8_t *q = b.bytes.data(), *qe = q + b.bytes.size();
-  std::uint8_t* o = out.data();
-  while (p != pe && q != qe) {
-    if (std::memcmp(p, q, len) < 0) {
-      std::memcpy(o, p, len);
-      p += len;
-    } else {
-      std::memcpy(o, q, len);
-      q += len;
-    }
-    o += len;
-  }
-  // Whatever is left of one run (an empty run has no data pointer to copy from).
-  if (p != pe) std::memcpy(o, p, static_cast<std::size_t>(pe - p));
-  if (q != qe) std::memcpy(o, q, static_cast<std::size_t>(qe - q));
-}
-
-// Every entry of key k, sorted.
-std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta& m) {
-  const FileDecl& d = f.decl();
-  const std::size_t len = d.key_length(k) + 4;
-  std::uint32_t pages = m.slots == 0 ? 0 : slot_of(d, m.slots).page - 1;  // data pages 2..pages+1
-  if (pages > 0 && pages + 1 >= f.state().data->page_count())
-    fail(kInvalidDataFile, f.state().data->name() + ": page " + std::to_string(pages + 1) + " out of range");
-  std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(build_threads(pages), pages));
-  std::vector<Run> runs(parts);
-  on_threads(parts, [&](std::size_t i) {
-    auto from = static_cast<std::uint32_t>(2 + pages * i / parts);
-    auto to = static_cast<std::uint32_t>(2 + pages * (i + 1) / parts);
-    runs[i] = sorted_run(f, k, m.slots, from, to);
-  });
-  while (runs.size() > 1) {
-    std::vector<Run> merged((runs.size() + 1) / 2);
-    on_threads(merged.size(), [&](std::size_t i) {
-      if (2 * i + 1 < runs.size()) {
-        merge_runs(runs[2 * i], runs[2 * i + 1], len, merged[i].bytes);
-        runs[2 * i] = Run{};
-        runs[2 * i + 1] = Run{};
-      } else {
-        merged[i] = std::move(runs[2 * i]);
-      }
-    });
-    runs = std::move(merged);
-  }
-  return runs.empty() ? std::vector<std::uint8_t>{} : std::move(runs[0].bytes);
-}
-
-// Writes key file k of an open data file from its records.
-void build_one(File& f, std::size_t k, const DataMeta& m) {
-  FileState& s = f.state();
-  const FileDecl& d = f.decl();
-  std::size_t len = d.key_length(k) + 4;
-  std::vector<std::uint8_t> sorted = sorted_entries(f, k, m);
-  Preamble kp = key_preamble(s.data->preamble());
-  KeyMeta km;
-  km.data_id = s.data->preamble().id;
-  km.stamp = m.stamp;
-  km.description = d.key_description(k);
-  std::string name = d.key_file_name(k);
-  write_whole(name, [&](IoFile& io) { write_key_file(io, kp, s.data->key(), len, sorted, km); });
+  recover_once();
 }
 
 }  // namespace
@@ -589,6 +381,8 @@ void set_result(int code, std::string detail) {
   g_code = code;
   g_detail = code == kOk ? std::string() : std::move(detail);
 }
+const std::string& detail() { return g_detail; }
+void claim() { claim_folder(); }
 }  // namespace internal
 
 std::string_view message(int code) {
@@ -634,6 +428,7 @@ std::string_view message(int code) {
 
 int errorcode() { return g_code; }
 std::string_view error() { return message(g_code); }
+std::string_view detail() { return g_detail; }
 
 File::File(FileDecl decl)
     : decl_(std::move(decl)), buffer_(decl_.record_length, ' '), state_(std::make_unique<FileState>()) {}
@@ -649,11 +444,8 @@ bool open(File& f) {
       open_data(f);
       open_keys(f);
     } catch (...) {
-      // Keep the lock of a file found whole but with keys to rebuild, so
-      // that build() follows without a gap; drop it otherwise.
       f.state().keys.clear();
       f.state().data.reset();
-      unlock_name(f.decl().file_name);
       throw;
     }
     f.state().open = true;
@@ -682,11 +474,6 @@ bool create(File& f) {
             !io.write(kPageSize, raw.data(), raw.size()))
           fail(kAccessDenied, "cannot write " + d.file_name);
       });
-      // The data file is a new one in place of nothing or of the old file:
-      // hold the lock on the new file, not on the old one.
-      env().unlock(d.file_name);
-      if (!env().lock(d.file_name))
-        fail(kAccessDenied, d.file_name + " is in use by another copy of the program");
       for (std::size_t k = 0; k < d.keys.size(); ++k) {
         Preamble kp = key_preamble(pre);
         KeyMeta km;
@@ -1071,6 +858,7 @@ void begin_transaction(std::string_view log) {
   run([&] {
     Journal& j = Journal::get();
     if (j.active()) fail(kLogoutAlreadyActive, "a transaction is already active");
+    claim_folder();
     Journal::recover(std::string(log));
     j.begin(std::string(log), true);
   });
@@ -1091,124 +879,9 @@ void rollback(std::string_view log) {
       j.rollback();
       return;
     }
+    claim_folder();
     Journal::recover(std::string(log));
   });
-}
-
-// ---------------------------------------------------------------------------
-// Integrity check.
-
-namespace {
-
-// Checks one open file; appends what is wrong and returns true when nothing is.
-bool check_open_file(File& f, std::string& report) {
-  const FileDecl& d = f.decl();
-  FileState& s = f.state();
-  bool sound = true;
-  auto problem = [&](const std::string& what) {
-    report += d.file_name + ": " + what + "\n";
-    sound = false;
-  };
-  DataMeta m = read_data_meta(*s.data);
-  std::vector<std::uint8_t> used(std::size_t{m.slots} + 1, 0);
-  std::uint32_t records = 0;
-  for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
-    Slot at = slot_of(d, ptr);
-    PageRef pg = s.data->read(at.page);
-    std::uint8_t flag = pg->data[at.offset];
-    if (flag > 1) problem("slot " + std::to_string(ptr) + " has a bad flag");
-    used[ptr] = flag;
-    records += flag == 1;
-  }
-  if (records != m.records)
-    problem("record count " + std::to_string(m.records) + ", found " + std::to_string(records));
-  std::uint32_t free_count = 0;
-  for (std::uint32_t ptr = m.free; ptr != 0;) {
-    if (ptr > m.slots || used[ptr] != 0) {
-      problem("free list names slot " + std::to_string(ptr));
-      break;
-    }
-    used[ptr] = 2;
-    ++free_count;
-    Slot at = slot_of(d, ptr);
-    PageRef pg = s.data->read(at.page);
-    ptr = get32(pg->data.data() + at.offset + 1);
-  }
-  if (sound && records + free_count != m.slots) problem("free list misses deleted slots");
-  for (std::size_t k = 0; k < d.keys.size(); ++k) {
-    std::uint64_t n = 0;
-    Entry prev;
-    std::string key_problem;
-    std::vector<char> rec;
-    tree(f, k).scan([&](const std::uint8_t* e) {
-      Entry entry(e, e + d.key_length(k) + 4);
-      std::uint32_t ptr = pointer_of(entry);
-      if (!prev.empty() && !(prev < entry))
-        key_problem = "entries out of order";
-      else if (!read_slot(f, ptr, rec))
-        key_problem = "entry names missing record " + std::to_string(ptr);
-      else if (with_pointer(image(d, k, rec), ptr) != entry)
-        key_problem = "entry disagrees with record " + std::to_string(ptr);
-      prev = std::move(entry);
-      ++n;
-      return key_problem.empty();
-    });
-    if (key_problem.empty() && n != records)
-      key_problem = std::to_string(n) + " entries for " + std::to_string(records) + " records";
-    if (key_problem.empty() && read_key_meta(*s.keys[k]).entries != n) key_problem = "entry count wrong";
-    if (!key_problem.empty()) problem(d.key_file_name(k) + " (" + d.keys[k].name + "): " + key_problem);
-  }
-  return sound;
-}
-
-}  // namespace
-
-bool check_files(std::string& report) {
-  bool sound = true;
-  for (const char* log : {"TRANSACT", kSingleLog}) {
-    if (!env().exists(log)) continue;
-    if (Journal::idle(log)) continue;
-    std::vector<Journal::Entry> entries;
-    std::string problem;
-    bool readable = Journal::inspect(log, entries, problem);
-    std::size_t pages = 0;
-    for (const auto& e : entries) pages += e.type == 2;
-    bool header = problem.find("header") != std::string::npos;
-    report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) +
-              " page(s) to undo" + (problem.empty() ? "" : " (" + problem + ")") +
-              (!readable ? "\n"
-               : header  ? "; discarded at open\n"
-                         : "; undone at open\n");
-    if (!readable || header) sound = false;
-  }
-  for (const FileDecl* d : {&member_declaration(), &committee_declaration(), &membership_declaration()}) {
-    File f(*d);
-    if (!open(f)) {
-      report += d->file_name + ": " + std::to_string(errorcode()) + " " + std::string(error()) + " (" +
-                g_detail + ")\n";
-      sound = false;
-      continue;
-    }
-    bool ok = false;
-    int code = 0;
-    std::string detail;
-    try {
-      ok = check_open_file(f, report);
-    } catch (const StoreError& e) {
-      code = e.code;
-      detail = e.detail;
-    }
-    if (code != 0)
-      report += d->file_name + ": " + std::to_string(code) + " " + std::string(message(code)) + " (" +
-                detail + ")\n";
-    else if (ok)
-      report +=
-          d->file_name + ": sound, " + std::to_string(read_data_meta(*f.state().data).records) + " records\n";
-    sound = sound && ok && code == 0;
-    close(f);
-  }
-  internal::set_result(sound ? kOk : kInvalidDataFile, sound ? "" : "the check found problems");
-  return sound;
 }
 
 // ---------------------------------------------------------------------------
@@ -1223,8 +896,7 @@ void reset() {
     reset_sequence(f->state());
   }
   Journal::get().reset();
-  for (auto& [name, count] : g_locks) env().unlock(name);
-  g_locks.clear();
+  posix_env().unlock(".");
   g_recovered = false;
   internal::set_result(kOk);
 }

@@ -1,0 +1,180 @@
+// Building the key files of a data file from its records.
+//
+// The data pages are split into runs, one a thread; each thread reads its
+// pages straight from the disk (no transaction is open, so the disk holds
+// what the cache would), opens them, makes the entries of the records in use
+// and sorts them. The sorted runs are then merged pairwise, the merges of one
+// round on threads of their own.
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <thread>
+
+#include "store/btree.h"
+#include "store/internal.h"
+#include "store/store.h"
+
+namespace store::internal {
+namespace {
+
+// Fixed-length entries, end to end.
+struct Run {
+  std::vector<std::uint8_t> bytes;
+  std::size_t count(std::size_t len) const { return bytes.size() / len; }
+};
+
+// Runs body(0..n-1) on n threads (the calling thread takes part 0) and
+// rethrows the first error of the lowest part.
+template <typename F>
+void on_threads(std::size_t n, F&& body) {
+  std::vector<std::optional<StoreError>> errors(n);
+  auto guarded = [&](std::size_t i) {
+    try {
+      body(i);
+    } catch (const StoreError& e) {
+      errors[i] = e;
+    } catch (const std::bad_alloc&) {
+      errors[i] = StoreError{kUnableToLogTransaction, "out of memory"};
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(n);
+  for (std::size_t i = 1; i < n; ++i) threads.emplace_back(guarded, i);
+  guarded(0);
+  for (auto& t : threads) t.join();
+  for (auto& e : errors)
+    if (e) throw *e;
+}
+
+// Threads for a build over this many data pages: two at least, and no more
+// than the machine has or than give each a good share of pages.
+std::size_t build_threads(std::uint32_t pages) {
+  std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+  return std::clamp<std::size_t>(pages / 256, 2, most);
+}
+
+// The entries of key k for the slots of data pages [from, to), sorted.
+Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, std::uint32_t to) {
+  Pager& data = *f.state().data;
+  const FileDecl& d = f.decl();
+  const std::size_t len = d.key_length(k) + 4, per = per_page(d), rec_len = d.record_length;
+  Run raw;
+  raw.bytes.reserve(std::size_t{to - from} * per * len);
+  constexpr std::uint32_t kBatch = 16;  // pages a read
+  std::vector<std::uint8_t> sealed(std::size_t{kBatch} * kPageSize);
+  std::array<std::uint8_t, kPayload> payload;
+  for (std::uint32_t first = from; first < to; first += kBatch) {
+    std::uint32_t last = std::min(to, first + kBatch);
+    // Pages past the end of the disk were appended and never written: zeros.
+    std::uint32_t on_disk = std::clamp(data.disk_pages(), first, last);
+    if (on_disk > first && !data.io().read(std::uint64_t{first} * kPageSize, sealed.data(),
+                                           std::size_t{on_disk - first} * kPageSize))
+      fail(kInvalidDataFile, data.name() + ": cannot read page " + std::to_string(first));
+    for (std::uint32_t page = first; page < last; ++page) {
+      if (page < on_disk) {
+        if (!open_page(data.key(), data.preamble().id, page,
+                       sealed.data() + std::size_t{page - first} * kPageSize, payload.data()))
+          fail(kInvalidDataFile, data.name() + ": page " + std::to_string(page) + " is damaged");
+      } else {
+        payload.fill(0);
+      }
+      std::uint32_t base = (page - 2) * static_cast<std::uint32_t>(per);
+      for (std::size_t i = 0; i < per && base + i < slots; ++i) {
+        const std::uint8_t* b = payload.data() + i * (rec_len + 1);
+        if (b[0] != 1) continue;
+        auto ptr = static_cast<std::uint32_t>(base + i + 1);
+        std::size_t at = raw.bytes.size();
+        raw.bytes.resize(at + len);
+        image_to(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), rec_len),
+                 raw.bytes.data() + at);
+        for (int j = 0; j < 4; ++j)
+          raw.bytes[at + len - 4 + static_cast<std::size_t>(j)] =
+              static_cast<std::uint8_t>(ptr >> (8 * (3 - j)));
+      }
+    }
+  }
+  std::size_t n = raw.count(len);
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  const std::uint8_t* e = raw.bytes.data();
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(e + std::size_t{a} * len, e + std::size_t{b} * len, len) < 0;
+  });
+  Run out;
+  out.bytes.resize(raw.bytes.size());
+  for (std::size_t i = 0; i < n; ++i)
+    std::memcpy(out.bytes.data() + i * len, e + std::size_t{order[i]} * len, len);
+  return out;
+}
+
+// Merges two sorted runs of unique entries into out.
+void merge_runs(const Run& a, const Run& b, std::size_t len, std::vector<std::uint8_t>& out) {
+  out.resize(a.bytes.size() + b.bytes.size());
+  const std::uint8_t *p = a.bytes.data(), *pe = p + a.bytes.size();
+  const std::uint8_t *q = b.bytes.data(), *qe = q + b.bytes.size();
+  std::uint8_t* o = out.data();
+  while (p != pe && q != qe) {
+    if (std::memcmp(p, q, len) < 0) {
+      std::memcpy(o, p, len);
+      p += len;
+    } else {
+      std::memcpy(o, q, len);
+      q += len;
+    }
+    o += len;
+  }
+  // Whatever is left of one run (an empty run has no data pointer to copy from).
+  if (p != pe) std::memcpy(o, p, static_cast<std::size_t>(pe - p));
+  if (q != qe) std::memcpy(o, q, static_cast<std::size_t>(qe - q));
+}
+
+// Every entry of key k, sorted.
+std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta& m) {
+  const FileDecl& d = f.decl();
+  const std::size_t len = d.key_length(k) + 4;
+  std::uint32_t pages = m.slots == 0 ? 0 : slot_of(d, m.slots).page - 1;  // data pages 2..pages+1
+  if (pages > 0 && pages + 1 >= f.state().data->page_count())
+    fail(kInvalidDataFile, f.state().data->name() + ": page " + std::to_string(pages + 1) + " out of range");
+  std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(build_threads(pages), pages));
+  std::vector<Run> runs(parts);
+  on_threads(parts, [&](std::size_t i) {
+    auto from = static_cast<std::uint32_t>(2 + pages * i / parts);
+    auto to = static_cast<std::uint32_t>(2 + pages * (i + 1) / parts);
+    runs[i] = sorted_run(f, k, m.slots, from, to);
+  });
+  while (runs.size() > 1) {
+    std::vector<Run> merged((runs.size() + 1) / 2);
+    on_threads(merged.size(), [&](std::size_t i) {
+      if (2 * i + 1 < runs.size()) {
+        merge_runs(runs[2 * i], runs[2 * i + 1], len, merged[i].bytes);
+        runs[2 * i] = Run{};
+        runs[2 * i + 1] = Run{};
+      } else {
+        merged[i] = std::move(runs[2 * i]);
+      }
+    });
+    runs = std::move(merged);
+  }
+  return runs.empty() ? std::vector<std::uint8_t>{} : std::move(runs[0].bytes);
+}
+
+}  // namespace
+
+// Writes key file k of an open data file from its records.
+void build_one(File& f, std::size_t k, const DataMeta& m) {
+  FileState& s = f.state();
+  const FileDecl& d = f.decl();
+  std::size_t len = d.key_length(k) + 4;
+  std::vector<std::uint8_t> sorted = sorted_entries(f, k, m);
+  Preamble kp = key_preamble(s.data->preamble());
+  KeyMeta km;
+  km.data_id = s.data->preamble().id;
+  km.stamp = m.stamp;
+  km.description = d.key_description(k);
+  std::string name = d.key_file_name(k);
+  write_whole(name, [&](IoFile& io) { write_key_file(io, kp, s.data->key(), len, sorted, km); });
+}
+
+}  // namespace store::internal

@@ -1,0 +1,135 @@
+// The integrity check of the three files of the current directory.
+
+#include <string>
+#include <vector>
+
+#include "store/internal.h"
+#include "store/journal.h"
+#include "store/records.h"
+#include "store/store.h"
+
+namespace store {
+
+using namespace internal;
+
+namespace {
+
+// Checks one open file; appends what is wrong and returns true when nothing is.
+bool check_open_file(File& f, std::string& report) {
+  const FileDecl& d = f.decl();
+  FileState& s = f.state();
+  bool sound = true;
+  auto problem = [&](const std::string& what) {
+    report += d.file_name + ": " + what + "\n";
+    sound = false;
+  };
+  DataMeta m = read_data_meta(*s.data);
+  std::vector<std::uint8_t> used(std::size_t{m.slots} + 1, 0);
+  std::uint32_t records = 0;
+  for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
+    Slot at = slot_of(d, ptr);
+    PageRef pg = s.data->read(at.page);
+    std::uint8_t flag = pg->data[at.offset];
+    if (flag > 1) problem("slot " + std::to_string(ptr) + " has a bad flag");
+    used[ptr] = flag;
+    records += flag == 1;
+  }
+  if (records != m.records)
+    problem("record count " + std::to_string(m.records) + ", found " + std::to_string(records));
+  std::uint32_t free_count = 0;
+  for (std::uint32_t ptr = m.free; ptr != 0;) {
+    if (ptr > m.slots || used[ptr] != 0) {
+      problem("free list names slot " + std::to_string(ptr));
+      break;
+    }
+    used[ptr] = 2;
+    ++free_count;
+    Slot at = slot_of(d, ptr);
+    PageRef pg = s.data->read(at.page);
+    ptr = get32(pg->data.data() + at.offset + 1);
+  }
+  if (sound && records + free_count != m.slots) problem("free list misses deleted slots");
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    std::uint64_t n = 0;
+    Entry prev;
+    std::string key_problem;
+    std::vector<char> rec;
+    tree(f, k).scan([&](const std::uint8_t* e) {
+      Entry entry(e, e + d.key_length(k) + 4);
+      std::uint32_t ptr = pointer_of(entry);
+      if (!prev.empty() && !(prev < entry))
+        key_problem = "entries out of order";
+      else if (!read_slot(f, ptr, rec))
+        key_problem = "entry names missing record " + std::to_string(ptr);
+      else if (with_pointer(image(d, k, rec), ptr) != entry)
+        key_problem = "entry disagrees with record " + std::to_string(ptr);
+      prev = std::move(entry);
+      ++n;
+      return key_problem.empty();
+    });
+    if (key_problem.empty() && n != records)
+      key_problem = std::to_string(n) + " entries for " + std::to_string(records) + " records";
+    if (key_problem.empty() && read_key_meta(*s.keys[k]).entries != n) key_problem = "entry count wrong";
+    if (!key_problem.empty()) problem(d.key_file_name(k) + " (" + d.keys[k].name + "): " + key_problem);
+  }
+  return sound;
+}
+
+}  // namespace
+
+bool check_files(std::string& report) {
+  try {
+    claim();
+  } catch (const StoreError& e) {
+    report += std::to_string(e.code) + " " + std::string(message(e.code)) + " (" + e.detail + ")\n";
+    internal::set_result(e.code, e.detail);
+    return false;
+  }
+  bool sound = true;
+  for (const char* log : {"TRANSACT", kSingleLog}) {
+    if (!env().exists(log)) continue;
+    if (Journal::idle(log)) continue;
+    std::vector<Journal::Entry> entries;
+    std::string problem;
+    bool readable = Journal::inspect(log, entries, problem);
+    std::size_t pages = 0;
+    for (const auto& e : entries) pages += e.type == 2;
+    bool header = problem.find("header") != std::string::npos;
+    report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) +
+              " page(s) to undo" + (problem.empty() ? "" : " (" + problem + ")") +
+              (!readable ? "\n"
+               : header  ? "; discarded at open\n"
+                         : "; undone at open\n");
+    if (!readable || header) sound = false;
+  }
+  for (const FileDecl* d : {&member_declaration(), &committee_declaration(), &membership_declaration()}) {
+    File f(*d);
+    if (!open(f)) {
+      report += d->file_name + ": " + std::to_string(errorcode()) + " " + std::string(error()) + " (" +
+                internal::detail() + ")\n";
+      sound = false;
+      continue;
+    }
+    bool ok = false;
+    int code = 0;
+    std::string detail;
+    try {
+      ok = check_open_file(f, report);
+    } catch (const StoreError& e) {
+      code = e.code;
+      detail = e.detail;
+    }
+    if (code != 0)
+      report += d->file_name + ": " + std::to_string(code) + " " + std::string(message(code)) + " (" +
+                detail + ")\n";
+    else if (ok)
+      report +=
+          d->file_name + ": sound, " + std::to_string(read_data_meta(*f.state().data).records) + " records\n";
+    sound = sound && ok && code == 0;
+    close(f);
+  }
+  internal::set_result(sound ? kOk : kInvalidDataFile, sound ? "" : "the check found problems");
+  return sound;
+}
+
+}  // namespace store
