@@ -758,18 +758,18 @@ void draw_display(const Win& w, std::size_t i) {
   detail::put(w.abs_row(row), w.abs_col(it.col), t, it.color, w.left + w.width - 1);
 }
 
-void display_fields(Win& w) {
+void draw_display_fields(Win& w) {
   const Screen& s = *w.screen;
   for (std::size_t i = 0; i < s.items.size(); ++i)
     if (s.items[i].kind == Kind::Display) draw_display(w, i);
 }
 }  // namespace
 
-void refresh() { display_fields(current()); }
+void display_fields() { draw_display_fields(current()); }
 
 void display() {
   Win& w = current();
-  display_fields(w);
+  draw_display_fields(w);
   for (const Field& f : w.fields) {
     const Item& it = w.item(f);
     if (f.kind == Kind::Entry && !f.hidden) draw_entry(w, f, padded(it.var, f.width), false);

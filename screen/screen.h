@@ -222,11 +222,11 @@ void cycle(Handle&& handle) {
       options, [] {}, handle);
 }
 
-void display();  // variables into fields (a repeat group's on the point row)
+void display();                           // variables into fields (a repeat group's on the point row)
+void display_fields();                    // variables into the display fields only: entry and
+                                          // menu fields keep what they show (text typed, not taken)
+void update();                            // entry fields into variables
 void display(std::span<const char> var);  // only the display fields showing var
-void refresh();  // variables into the display fields only: entry and menu
-                 // fields keep what they show (text typed and not yet taken)
-void update();   // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
 void clear_alerts();
@@ -255,7 +255,7 @@ void set_colors(int foreground, int background);
 void set_colors();  // the screens' own colours
 std::string center(std::string_view text, int width);
 void beep();
-int peek_key();  // 0 when none waiting
+int peek_key();                     // 0 when none waiting
 int peek_key(int wait_hundredths);  // waits at most that long for a key to arrive
 int wait_key();
 long hundredths();  // time of day in hundredths of a second

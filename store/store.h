@@ -22,18 +22,18 @@ class File;
 // Error codes the program tests or shows.
 enum Code : int {
   kOk = 0,
-  kFileNotFound = 2,           // "FILE NOT FOUND"
-  kPathNotFound = 3,           // "PATH NOT FOUND"
-  kTooManyOpenFiles = 4,       // "TOO MANY OPEN FILES"
-  kAccessDenied = 5,           // "ACCESS DENIED"
-  kRecordNotAvailable = 33,    // "RECORD NOT AVAILABLE"
-  kRecordNotFound = 35,        // "RECORD NOT FOUND"
-  kInvalidDataFile = 36,       // "INVALID DATA FILE"
-  kFileNotOpen = 37,           // "FILE NOT OPEN"
-  kInvalidKeyFile = 38,        // "INVALID KEY FILE"
-  kDuplicateKey = 40,          // "CREATES DUPLICATE KEY"
-  kInvalidKeyDeclaration = 42, // "INVALID KEY DECLARATION"
-  kKeyFileMustBeRebuilt = 46,  // "KEY FILE MUST BE REBUILT"
+  kFileNotFound = 2,               // "FILE NOT FOUND"
+  kPathNotFound = 3,               // "PATH NOT FOUND"
+  kTooManyOpenFiles = 4,           // "TOO MANY OPEN FILES"
+  kAccessDenied = 5,               // "ACCESS DENIED"
+  kRecordNotAvailable = 33,        // "RECORD NOT AVAILABLE"
+  kRecordNotFound = 35,            // "RECORD NOT FOUND"
+  kInvalidDataFile = 36,           // "INVALID DATA FILE"
+  kFileNotOpen = 37,               // "FILE NOT OPEN"
+  kInvalidKeyFile = 38,            // "INVALID KEY FILE"
+  kDuplicateKey = 40,              // "CREATES DUPLICATE KEY"
+  kInvalidKeyDeclaration = 42,     // "INVALID KEY DECLARATION"
+  kKeyFileMustBeRebuilt = 46,      // "KEY FILE MUST BE REBUILT"
   kInvalidRecordDeclaration = 47,  // "INVALID RECORD DECLARATION"
   kUnableToLogTransaction = 49,    // "UNABLE TO LOG TRANSACTION"
   kLogoutAlreadyActive = 59,       // "LOGOUT ALREADY ACTIVE"
@@ -46,6 +46,9 @@ std::string_view message(int code);
 // Result of the last operation.
 int errorcode();
 std::string_view error();  // "" after success
+// What failed and why, for a message beside error(): the file, the fault and
+// where the system gave one its reason ("" after success).
+std::string_view detail();
 
 // ---------------------------------------------------------------------------
 // Field accessors over a file's record buffer. Each is named by its field
@@ -116,9 +119,13 @@ class Key {
 // ---------------------------------------------------------------------------
 // Operations. Pointers are record numbers: 1-based, 0 = none.
 
-bool open(File& f);    // 2 when the data file is missing, 46 when a key file is missing or stale
-bool create(File& f);  // empty data and key files; the file is then usable
-bool build(File& f);   // rebuild every key file from the data file; the file is then usable
+// The first of these locks the folder of the files for the rest of the run:
+// while one copy of the program holds it, every other copy is refused (5,
+// "in use by another copy of the program") before it opens, creates or
+// writes anything.
+bool open(File& f);               // 2 when the data file is missing, 46 when a key file is missing or stale
+bool create(File& f);             // empty data and key files; the file is then usable
+bool build(File& f);              // rebuild every key file from the data file; the file is then usable
 std::string name(const File& f);  // "MEMBERS.DAT", ...
 void close(File& f);
 
@@ -128,20 +135,24 @@ void set(Key& key);
 // buffer's value of the key (and pointer); previous the last not above.
 void set(Key& key, Key& value, std::uint32_t pointer = 0);
 
-void next(File& f);       // 33 or 35 with a non-blank error when nothing follows
+void next(File& f);  // 33 or 35 with a non-blank error when nothing follows
 void previous(File& f);
-bool eof(const File& f);  // no record follows the one last read
-bool bof(const File& f);  // no record precedes the one last read
+// eof: no record follows the one last read; bof: none precedes it. Both are
+// true too when the following (preceding) entry cannot be read, and then
+// leave that failure's code and message set (a damaged key page, an I/O
+// error); otherwise they leave the last result as it was.
+bool eof(const File& f);
+bool bof(const File& f);
 void skip(File& f, int n);  // move n records (negative: back) without reading
 
 void get(File& f, Key& key);           // the record whose whole key equals the buffer's; 35 when none
 void get(File& f, std::uint32_t ptr);  // by pointer; 0 reads nothing and leaves no current record
 std::uint32_t pointer(const File& f);  // the current record; 0 when none
 
-void add(File& f);            // the buffer as a new record; 40 writes nothing
-void put(File& f);            // rewrite the current record; 40 writes nothing
-void erase(File& f);          // delete the current record
-bool duplicate(Key& key);     // another record holds the buffer's value of this no-duplicates key
+void add(File& f);         // the buffer as a new record; 40 writes nothing
+void put(File& f);         // rewrite the current record; 40 writes nothing
+void erase(File& f);       // delete the current record
+bool duplicate(Key& key);  // another record holds the buffer's value of this no-duplicates key
 
 // clear: n = 0 blanks and zeros, 1 highest values, -1 lowest values.
 void clear(File& f, int n = 0);
@@ -182,6 +193,14 @@ bool set_cache_bytes(std::uint64_t bytes);
 // on; files keep theirs. The default is 2 passes over 16 MiB. Tests and
 // benchmarks set cheaper parameters; the program never calls this.
 void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes);
+
+// Reads every page of an open file and of its key files from the disk and
+// compares what it finds with what their headers record (the digest of the
+// pages, the count of records and of entries): false, with 36 or 38 and a
+// message that the files are inconsistent, for a page replaced by an older
+// image of itself, a page added or taken away, or a count that differs. For
+// every operation that goes through whole files (export, import).
+bool verify(File& f);
 
 // Integrity check of the three files in the current directory; appends a
 // readable report and returns true when all is sound.
