@@ -16,6 +16,7 @@
 //   members.csv line 12, field party: "X1" is not one letter
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -874,30 +875,101 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
 
 std::string utf8_field(const store::TextField& f) { return text::to_utf8(f.trimmed()); }
 
-// Writes text to dir/name through a temporary file renamed into place, so
-// that a failed export leaves no half-written file.
-bool write_whole(const fs::path& dir, std::string_view name, const std::string& text, Problems& problems) {
-  fs::path target = dir / name;
-  fs::path temp = dir / (std::string(name) + ".part");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      problems.add(temp.string() + ": cannot be written");
-      std::error_code ec;
-      fs::remove(temp, ec);
+// One file of an export: its name in the folder and its text.
+struct OutFile {
+  std::string_view name;
+  const std::string* text;
+};
+
+bool write_all_to(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the files as one set: a file by each name that is there but is not
+// a regular file is refused before anything is written; every file is then
+// written whole beside its place ("NAME.part") and synced; only when all are
+// written are they put in place, each exchanged with the file it replaces,
+// so that a step that fails puts back the ones already replaced. On any
+// failure the old set is left whole and no part is left behind.
+bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems& problems, bool& mixed) {
+  mixed = false;
+  for (const OutFile& f : files) {
+    const fs::path target = dir / f.name;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      problems.add(target.string() + ": is not a regular file, so it cannot be replaced");
       return false;
     }
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    problems.add(target.string() + ": " + ec.message());
-    fs::remove(temp, ec);
-    return false;
+  std::vector<fs::path> parts;
+  auto remove_parts = [&] {
+    for (const fs::path& p : parts) ::unlink(p.c_str());
+  };
+  for (const OutFile& f : files) {
+    const fs::path part = dir / (std::string(f.name) + ".part");
+    const int fd =
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
+      remove_parts();
+      return false;
+    }
+    parts.push_back(part);
+    bool ok = write_all_to(fd, *f.text) && ::fsync(fd) == 0;
+    const int e = errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    if (!ok) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(e != 0 ? e : errno));
+      remove_parts();
+      return false;
+    }
   }
-  return true;
+  // In place: exchanged with the old file, which the part's name then
+  // holds, or renamed where there is no old file (or the file system cannot
+  // exchange).
+  // A file system that cannot exchange has the old file replaced with no
+  // way back; that is said if a later step fails.
+  enum class Placed { Exchanged, New, Replaced };
+  std::vector<Placed> placed;
+  bool ok = true;
+  for (std::size_t i = 0; i < files.size() && ok; ++i) {
+    const fs::path target = dir / files[i].name;
+    if (::renameat2(AT_FDCWD, parts[i].c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      placed.push_back(Placed::Exchanged);
+    } else if (const int e = errno; (e == ENOENT || e == EINVAL || e == ENOSYS) &&
+                                    ::rename(parts[i].c_str(), target.c_str()) == 0) {
+      placed.push_back(e == ENOENT ? Placed::New : Placed::Replaced);
+    } else {
+      problems.add(target.string() + ": cannot be put in place: " + std::strerror(errno));
+      ok = false;
+    }
+  }
+  if (!ok) {
+    for (std::size_t i = placed.size(); i-- > 0;) {
+      const fs::path target = dir / files[i].name;
+      if (placed[i] == Placed::Exchanged) {
+        ::renameat2(AT_FDCWD, parts[i].c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+      } else if (placed[i] == Placed::New) {
+        ::rename(target.c_str(), parts[i].c_str());
+      } else {
+        problems.add(target.string() + ": was replaced already and cannot be put back");
+        mixed = true;
+      }
+    }
+  }
+  remove_parts();  // the old files, or on failure the new ones
+  if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return ok;
 }
 
 // Reads every record of a file along a key; false on a store fault.
@@ -1009,7 +1081,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     std::string member_name, committee_name;
   };
   std::vector<Seat> seats;
-  bool ok = false;
+  bool ok = false, mixed = false;
   {
     Progress progress(err, options, "Exporting", 0);
     auto& m = store::MBR;
@@ -1053,13 +1125,17 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     for (const Seat& s : seats)
       csv::write_row(memberships, {std::to_string(s.member), std::to_string(s.committee), s.member_name,
                                    s.committee_name});
-    ok = write_whole(to, kMembersCsv, members, problems) &&
-         write_whole(to, kCommitteesCsv, committees, problems) &&
-         write_whole(to, kMembershipsCsv, memberships, problems);
+    ok = write_set(to,
+                   {{kMembersCsv, &members}, {kCommitteesCsv, &committees}, {kMembershipsCsv, &memberships}},
+                   problems, mixed);
   }
   if (!ok) {
     problems.print(err);
-    err << "lawdesk: the export did not complete\n";
+    if (mixed) {
+      err << "lawdesk: the export did not complete\n";
+    } else {
+      err << "lawdesk: nothing was exported; the files in " << dir << " are as they were\n";
+    }
     return 1;
   }
   out << "Exported " << n_members << " members, " << n_committees << " committees and " << seats.size()

@@ -400,6 +400,65 @@ TEST_F(RosterTest, MissingFilesAreNamed) {
   EXPECT_FALSE(fs::exists(scratch("out") / "members.csv"));
 }
 
+// An export writes the three files as one set: one that fails at any file
+// leaves the set that was there whole, and no part file behind.
+TEST_F(RosterTest, AFailedExportLeavesTheOldSetWhole) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  const fs::path out = scratch("out");
+  ASSERT_EQ(export_roster(out.string(), quiet(), out_, err_), 0) << err_.str();
+  const std::vector<std::string> names = {"members.csv", "committees.csv", "memberships.csv"};
+  std::vector<std::string> old_set;
+  for (const std::string& n : names) old_set.push_back(roster_test::read(out / n));
+
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", std::string(kMembersHeader) + "3,\"New, One\",R,TX,05,H,,,,\r\n");
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Budget,S,,,,\r\n");
+  roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) + "3,3,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+
+  auto parts_left = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(out))
+      n += e.path().extension() == ".part" && !e.is_directory();
+    return n;
+  };
+  struct Case {
+    const char* what;
+    fs::path blocker;  // a folder made here makes the export fail
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the last file cannot be written", out / "memberships.csv.part",
+       "memberships.csv.part: cannot be written: Is a directory"},
+      {"the last file's place holds a folder", out / "memberships.csv",
+       "memberships.csv: is not a regular file, so it cannot be replaced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool replaces = fs::exists(c.blocker);
+    if (replaces) fs::remove(c.blocker);
+    fs::create_directory(c.blocker);
+    err_.str("");
+    EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+    EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing was exported"), std::string::npos) << err_.str();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (out / names[i] == c.blocker) continue;
+      EXPECT_EQ(roster_test::read(out / names[i]), old_set[i]) << names[i];
+    }
+    EXPECT_EQ(parts_left(), 0);
+    fs::remove(c.blocker);
+    if (replaces) roster_test::write(c.blocker, old_set[2]);
+  }
+  // With the way clear the whole new set is written.
+  ASSERT_EQ(export_roster(out.string(), quiet(), out_, err_), 0) << err_.str();
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_NE(roster_test::read(out / names[i]), old_set[i]);
+  EXPECT_NE(roster_test::read(out / "memberships.csv").find("3,3,\"New, One\",Budget"), std::string::npos);
+  EXPECT_EQ(parts_left(), 0);
+}
+
 TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
   fs::path base = scratch("base");
   write_base(base);
