@@ -78,6 +78,13 @@ bool check_open_file(File& f, std::string& report) {
 }  // namespace
 
 bool check_files(std::string& report) {
+  try {
+    claim();
+  } catch (const StoreError& e) {
+    report += std::to_string(e.code) + " " + std::string(message(e.code)) + " (" + e.detail + ")\n";
+    internal::set_result(e.code, e.detail);
+    return false;
+  }
   bool sound = true;
   for (const char* log : {"TRANSACT", kSingleLog}) {
     if (!env().exists(log)) continue;

@@ -342,8 +342,6 @@ void Journal::recover(const std::string& log) {
   std::map<std::string, std::uint64_t> sizes;
   for (const auto& e : parsed.entries)
     if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
-  for (const auto& [file, size] : sizes)
-    if (!env().lock(file)) fail(kAccessDenied, file + " is in use by another program");
   std::map<std::string, std::unique_ptr<IoFile>> files;
   for (const auto& [file, size] : sizes) {
     auto io = env().open(file, false);

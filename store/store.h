@@ -46,6 +46,9 @@ std::string_view message(int code);
 // Result of the last operation.
 int errorcode();
 std::string_view error();  // "" after success
+// What failed and why, for a message beside error(): the file, the fault and
+// where the system gave one its reason ("" after success).
+std::string_view detail();
 
 // ---------------------------------------------------------------------------
 // Field accessors over a file's record buffer. Each refers to its bytes at a
@@ -106,6 +109,10 @@ class Key {
 // ---------------------------------------------------------------------------
 // Operations. Pointers are record numbers: 1-based, 0 = none.
 
+// The first of these locks the folder of the files for the rest of the run:
+// while one copy of the program holds it, every other copy is refused (5,
+// "in use by another copy of the program") before it opens, creates or
+// writes anything.
 bool open(File& f);    // 2 when the data file is missing, 46 when a key file is missing or stale
 bool create(File& f);  // empty data and key files; the file is then usable
 bool build(File& f);   // rebuild every key file from the data file; the file is then usable

@@ -10,6 +10,7 @@
 
 #include "app/lawdesk.h"
 #include "store/records.h"
+#include "store/testing.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/screen_checks.h"
 #include "tests/support/harness.h"
@@ -123,6 +124,7 @@ TEST_F(StartUp, EachWayOutOfTheStopBoxEndsTheProgram) {
 // stops in the "Cannot Open" box and writes nothing.
 TEST_F(StartUp, ASecondCopyIsRefused) {
   create_all();
+  store::testing::reset();  // this run ends; the other copy starts
   OtherCopy other([] { return store::open(store::MBR); });
   ASSERT_TRUE(other.succeeded());
   {
