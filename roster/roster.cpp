@@ -654,9 +654,18 @@ void close_files() {
   store::close(store::JOI);
 }
 
+// Every page of a file held against its header before the file is read
+// whole or written to: a stale page is refused, not exported or built on.
+bool verified(store::File& f, Problems& problems) {
+  if (store::verify(f)) return true;
+  problems.add(store::name(f) + ": " + store_error());
+  return false;
+}
+
 bool open_files(bool create_missing, Problems& problems) {
   if (open_file(store::MBR, create_missing, problems) && open_file(store::COM, create_missing, problems) &&
-      open_file(store::JOI, create_missing, problems))
+      open_file(store::JOI, create_missing, problems) && verified(store::MBR, problems) &&
+      verified(store::COM, problems) && verified(store::JOI, problems))
     return true;
   close_files();
   return false;

@@ -128,3 +128,105 @@ TEST_F(Reliability, TheFolderStaysLockedForTheWholeRun) {
 }
 
 }  // namespace
+
+// A page put back as an older image of itself, and a whole page added at the
+// end of a file, each in a file that still opens: verify() and the check
+// refuse them, and a rebuild does not build keys from them.
+class StalePages : public Reliability {
+ protected:
+  static constexpr std::size_t kPage = 4096;
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 40; ++i) add_member(i);
+    ASSERT_STORE_OK();
+  }
+  // The page's bytes now, to be put back after the files have changed.
+  static std::vector<char> page(const char* file, std::size_t n) {
+    auto b = bytes(file);
+    return {b.begin() + static_cast<std::ptrdiff_t>(n * kPage),
+            b.begin() + static_cast<std::ptrdiff_t>((n + 1) * kPage)};
+  }
+  static void put_page(const char* file, std::size_t n, const std::vector<char>& image) {
+    auto b = bytes(file);
+    std::copy(image.begin(), image.end(), b.begin() + static_cast<std::ptrdiff_t>(n * kPage));
+    put_bytes(file, b);
+  }
+  static void reopen() {
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+  }
+  static void expect_refused(int code) {
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("inconsistent"), std::string::npos) << report;
+    EXPECT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(verify(MBR));
+    EXPECT_EQ(errorcode(), code);
+    EXPECT_NE(store::testing::detail().find("restore them from a backup"), std::string::npos) << last();
+  }
+};
+
+TEST_F(StalePages, AnOldLeafOfAKeyFile) {
+  auto old = page("MEMBERS.K04", 2);
+  for (int i = 41; i <= 45; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.K04", 2, old);
+  ASSERT_TRUE(open(MBR)) << last();
+  expect_refused(kInvalidKeyFile);
+}
+
+TEST_F(StalePages, AnOldRecordPage) {
+  auto old = page("MEMBERS.DAT", 2);
+  clear(MBR);
+  MBR.NUMBER = 3;
+  get(MBR, MBR.BY_NUMBER);
+  MBR.PHONE = "202-555-0100";
+  put(MBR);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.DAT", 2, old);
+  expect_refused(kInvalidDataFile);
+}
+
+// The old header page makes the key files look out of date; the rebuild
+// that follows finds the pages newer than the header and builds nothing.
+TEST_F(StalePages, AnOldHeaderPageIsNotRebuiltFrom) {
+  auto old = page("MEMBERS.DAT", 1);
+  for (int i = 41; i <= 43; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.DAT", 1, old);
+  auto keys_before = bytes("MEMBERS.K01");
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  EXPECT_FALSE(build(MBR));
+  EXPECT_EQ(errorcode(), kInvalidDataFile);
+  EXPECT_NE(store::testing::detail().find("inconsistent"), std::string::npos) << last();
+  EXPECT_EQ(bytes("MEMBERS.K01"), keys_before);
+  std::string report;
+  EXPECT_FALSE(check_files(report)) << report;
+}
+
+// A whole junk or zero page at the end: the check finds it, as every add
+// that reaches it would.
+TEST_F(StalePages, AJunkOrZeroPageAtTheEnd) {
+  for (char fill : {'\0', 'x'}) {
+    SCOPED_TRACE(static_cast<int>(fill));
+    store::testing::reset();
+    auto b = bytes("MEMBERS.DAT");
+    auto whole = b;
+    b.insert(b.end(), kPage, fill);
+    put_bytes("MEMBERS.DAT", b);
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("MEMBERS.DAT: page 5 is damaged"), std::string::npos) << report;
+    EXPECT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(verify(MBR));
+    EXPECT_EQ(errorcode(), kInvalidDataFile);
+    store::testing::reset();
+    put_bytes("MEMBERS.DAT", whole);
+    EXPECT_TRUE(check_files(report)) << report;
+  }
+}
