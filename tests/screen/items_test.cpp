@@ -164,18 +164,15 @@ TEST(MenuCycle, RunsTheChosenItemsOwnAction) {
 }
 
 TEST(MenuCycle, EscBacksOutThroughThePreMenuStopAndCtrlEscLeavesAtOnce) {
-  g_calls = 0;
-  Harness esc;
-  esc.start(small_menu);
-  esc.keys("Esc");
-  EXPECT_TRUE(esc.finished());
-  EXPECT_EQ(g_calls, 0);
-
-  Harness leave;
-  leave.start(small_menu);
-  leave.keys("Down C-Esc");
-  EXPECT_TRUE(leave.finished());
-  EXPECT_EQ(leave.beeps(), 0);
+  for (const char* keys : {"Esc", "Down Esc", "Down C-Esc"}) {
+    SCOPED_TRACE(keys);
+    g_calls = 0;
+    Harness h;
+    h.start(small_menu);
+    h.keys(keys);
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(g_calls + h.beeps(), 0) << "nothing chosen on the way out";
+  }
 }
 
 }  // namespace

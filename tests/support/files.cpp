@@ -1,6 +1,8 @@
 #include "tests/support/files.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "store/io.h"
 #include "store/records.h"
@@ -15,19 +17,28 @@ void PrintTo(const Contents& c, std::ostream* os) {
   if (!c.members.empty()) *os << "; last member " << c.members.back().number << " " << c.members.back().name;
 }
 
+namespace {
+
+// The text fields of a record and the values they take.
+void fill(std::initializer_list<std::pair<store::TextField&, const std::string&>> texts) {
+  for (const auto& [field, value] : texts) field = value;
+}
+
+}  // namespace
+
 void add(const Member& m) {
   auto& r = store::MBR;
   store::clear(r);
   r.NUMBER = m.number;
-  r.NAME = m.name;
-  r.PARTY = m.party;
-  r.STATE = m.state;
-  r.HS = m.hs;
-  r.PHONE = m.phone;
-  r.FAX = m.fax;
-  r.DISTRICT = m.district;
-  r.ADDRESS = m.address;
-  r.EMAIL = m.email;
+  fill({{r.NAME, m.name},
+        {r.PARTY, m.party},
+        {r.STATE, m.state},
+        {r.HS, m.hs},
+        {r.PHONE, m.phone},
+        {r.FAX, m.fax},
+        {r.DISTRICT, m.district},
+        {r.ADDRESS, m.address},
+        {r.EMAIL, m.email}});
   store::add(r);
 }
 
@@ -35,12 +46,12 @@ void add(const Committee& k) {
   auto& r = store::COM;
   store::clear(r);
   r.NUMBER = k.number;
-  r.NAME = k.name;
-  r.HSJ = k.hsj;
-  r.ADDRESS = k.address;
-  r.PHONE = k.phone;
-  r.FAX = k.fax;
-  r.EMAIL = k.email;
+  fill({{r.NAME, k.name},
+        {r.HSJ, k.hsj},
+        {r.ADDRESS, k.address},
+        {r.PHONE, k.phone},
+        {r.FAX, k.fax},
+        {r.EMAIL, k.email}});
   store::add(r);
 }
 
@@ -49,8 +60,7 @@ void add(const Membership& j) {
   store::clear(r);
   r.MBR_NUMBER = j.mbr_number;
   r.COM_NUMBER = j.com_number;
-  r.CONG_NAME = j.cong_name;
-  r.COMM_NAME = j.comm_name;
+  fill({{r.CONG_NAME, j.cong_name}, {r.COMM_NAME, j.comm_name}});
   store::add(r);
 }
 
