@@ -83,9 +83,11 @@ Command parse_command_line(std::span<const std::string_view> args) {
 
 bool apply_owner(const char* value, std::ostream& err) {
   const std::string_view owner = value == nullptr ? store::kDefaultOwner : std::string_view(value);
-  if (owner.size() == 6 && store::set_owner(owner)) return true;
+  const std::string fault = store::owner_fault(owner);
+  if (fault.empty() && store::set_owner(owner)) return true;
   // The identifier is the files' secret: say what is wrong with it, never what it is.
-  err << "lawdesk: LAWDESK_OWNER must be exactly 6 characters (it has " << owner.size() << ")\n";
+  err << "lawdesk: LAWDESK_OWNER must be exactly 6 printable characters ("
+      << (fault.empty() ? std::string(store::error()) : fault) << ")\n";
   return false;
 }
 
@@ -125,9 +127,10 @@ void print_usage(std::ostream& out) {
          "                   for its field instead of refusing the row\n"
          "\n"
          "Settings (environment):\n"
-         "  LAWDESK_OWNER    owner identifier of the data files, exactly 6 characters;\n"
-         "                   files written under one identifier open only under the same\n"
-         "                   (default LAWDSK)\n"
+         "  LAWDESK_OWNER    owner identifier of the data files: exactly 6 printable\n"
+         "                   characters (counted as characters of UTF-8 text, not bytes;\n"
+         "                   no control characters, not blanks only); files written under\n"
+         "                   one identifier open only under the same (default LAWDSK)\n"
          "  LAWDESK_CACHE    bytes of memory for the pages of the open data files, from\n"
          "                   1048576 (1 MiB) to 68719476736 (64 GiB); larger files browse\n"
          "                   faster with more (default 16777216, 16 MiB)\n"
@@ -138,10 +141,11 @@ void print_usage(std::ostream& out) {
          "Exit status:\n"
          "  0  normal end; --check found the files sound; import or export done\n"
          "  1  --check found faults; import or export refused (nothing written);\n"
-         "     start-up stopped because a data file could not be opened, created or rebuilt\n"
+         "     start-up stopped because a data file could not be opened, created or rebuilt;\n"
+         "     the program ended by Abort in the printer-error prompt\n"
          "  2  unknown option or missing argument\n"
-         "  3  LAWDESK_OWNER is not 6 characters, LAWDESK_CACHE is out of bounds,\n"
-         "     or no terminal to run on\n"
+         "  3  LAWDESK_OWNER is not 6 printable characters, LAWDESK_CACHE is out of\n"
+         "     bounds, or no terminal to run on\n"
          "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n";
 }
 

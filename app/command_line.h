@@ -10,8 +10,9 @@
 namespace app {
 
 // Exit statuses (listed by --help).
-inline constexpr int kExitOk = 0;       // normal end; the files are sound; import or export done
-inline constexpr int kExitFailed = 1;   // --check found faults; import/export refused; start-up stopped
+inline constexpr int kExitOk = 0;  // normal end; the files are sound; import or export done
+inline constexpr int kExitFailed =
+    1;  // --check found faults; import/export refused; start-up stopped; printer Abort
 inline constexpr int kExitUsage = 2;    // unknown option or missing argument
 inline constexpr int kExitSetting = 3;  // a setting is wrong (LAWDESK_OWNER, _CACHE) or no terminal
 

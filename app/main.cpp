@@ -35,5 +35,6 @@ int main(int argc, char** argv) {
   store::close(store::MBR);
 
   if (const int signal = screen::terminal_signal(); signal != 0) return 128 + signal;
+  if (screen::aborted()) return app::kExitFailed;
   return app::files_opened() ? app::kExitOk : app::kExitFailed;
 }

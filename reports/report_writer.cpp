@@ -61,6 +61,11 @@ void move_to(std::string& bytes, int col) {
   bytes.append(static_cast<std::size_t>(col - now), ' ');
 }
 
+bool is_control(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
 }  // namespace
 
 Band band(int lines, std::initializer_list<Piece> pieces) {
@@ -94,10 +99,12 @@ void render(const Band& band, std::string& out) {
   for (const Field& f : band.fields) {
     out.append(band.bytes, pos, f.pos - pos);
     if (f.text != nullptr) {
-      // Text: left-aligned, cut at the width or filled with blanks.
+      // Text: left-aligned, cut at the width or filled with blanks. A
+      // control byte in a record (a form feed, an escape) would move the
+      // print head or talk to the printer: it prints as a blank.
       const std::span<const char> value = f.text();
       const std::size_t n = std::min(value.size(), f.width);
-      out.append(value.data(), n);
+      for (std::size_t i = 0; i < n; ++i) out.push_back(is_control(value[i]) ? ' ' : value[i]);
       out.append(f.width - n, ' ');
     } else if (f.number != nullptr) {
       // Number: right-aligned in its digit places, blanks for leading zeros.

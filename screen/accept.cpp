@@ -745,8 +745,8 @@ void cycle(PassOptions& options, void* context, PassHook top, FieldHandler handl
   }
 }
 
-void display() {
-  Win& w = current();
+namespace {
+void display_fields(Win& w) {
   const Screen& s = *w.screen;
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     const Item& it = s.items[i];
@@ -757,8 +757,16 @@ void display() {
       row += std::clamp(w.point_row, 1, rows) - 1;
     }
     std::string t = padded(it.var, it.cols);
-    detail::put(w.abs_row(row), w.abs_col(it.col), t, kNoColor, w.left + w.width - 1);
+    detail::put(w.abs_row(row), w.abs_col(it.col), t, it.color, w.left + w.width - 1);
   }
+}
+}  // namespace
+
+void refresh() { display_fields(current()); }
+
+void display() {
+  Win& w = current();
+  display_fields(w);
   for (const Field& f : w.fields) {
     const Item& it = w.item(f);
     if (f.kind == Kind::Entry && !f.hidden) draw_entry(w, f, padded(it.var, f.width), false);

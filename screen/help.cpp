@@ -8,9 +8,13 @@
 // folder is looked up in the current directory, then in the folders the
 // program gave with its name.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,22 +28,49 @@ namespace {
 constexpr int kHeight = 21, kWidth = 72;  // the help window
 constexpr int kTextRows = kHeight - 2, kTextCols = kWidth - 4;
 
-bool read_whole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+// How a look for the help file in one place came out.
+enum class Found { Yes, No, NotAFile };
+
+// Opened without waiting and looked at before it is read: a FIFO or a
+// device by the help file's name would hold the program, so only a regular
+// file is read.
+Found read_whole(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Found::NotAFile : Found::No;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Found::NotAFile;
+  }
+  out.clear();
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return Found::Yes;
 }
 
-// The help file's text; false when it is nowhere.
-bool load(const std::string& name, const std::vector<std::string>& folders, std::string& text) {
-  if (name.empty()) return false;
-  if (name.find('/') != std::string::npos) return read_whole(name, text);
+// The help file's text, from the first place that has something by its
+// name; `where` is that place.
+Found load(const std::string& name, const std::vector<std::string>& folders, std::string& text,
+           std::string& where) {
+  if (name.empty()) return Found::No;
   std::vector<std::string> places = {name};
-  for (const std::string& folder : folders) places.push_back(folder + "/" + name);
-  return std::any_of(places.begin(), places.end(), [&](const std::string& p) { return read_whole(p, text); });
+  if (name.find('/') == std::string::npos) {
+    for (const std::string& folder : folders) places.push_back(folder + "/" + name);
+  }
+  for (const std::string& p : places) {
+    where = p;
+    if (const Found f = read_whole(p, text); f != Found::No) return f;
+  }
+  return Found::No;
 }
 
 std::string upper(std::string s) {
@@ -118,10 +149,14 @@ void open_help() {
   const std::string topic = current_topic();
   std::vector<std::string> lines;
   std::string text;
-  if (!load(st.help_file, st.help_folders, text)) {
+  std::string where;
+  const Found found = load(st.help_file, st.help_folders, text, where);
+  if (found == Found::No) {
     lines = {"The help file " + (st.help_file.empty() ? std::string("(none named)") : st.help_file) +
                  " cannot be found.",
              "", "It is looked for in the current directory and beside the program."};
+  } else if (found == Found::NotAFile) {
+    lines = {"The help file " + where + " is not a regular file,", "so it is not read."};
   } else if (topic.empty() || !topic_lines(text, topic, lines)) {
     lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
   }

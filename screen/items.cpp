@@ -45,13 +45,14 @@ Item divider(int row, int col, int cols, Color color, Line line) {
   return i;
 }
 
-Item display(int row, int col, int width, std::span<char> var) {
+Item display(int row, int col, int width, std::span<char> var, Color color) {
   Item i;
   i.kind = Kind::Display;
   i.row = row;
   i.col = col;
   i.cols = width > 0 ? width : static_cast<int>(var.size());
   i.var = var;
+  i.color = color;
   return i;
 }
 

@@ -76,6 +76,7 @@ void reset() {
   s.ref_width = 0;
   s.colors = kNoColor;
   s.windows.clear();
+  s.aborted = false;
   s.pending_key = 0;
   s.in_help = false;
 }
@@ -508,6 +509,13 @@ void run(Procedure first) {
 void restart(Procedure proc) { throw RestartSignal{proc}; }
 
 void end_program() { throw EndSignal{}; }
+
+void abort_program() {
+  state().aborted = true;
+  throw EndSignal{};
+}
+
+bool aborted() { return state().aborted; }
 
 // ---- The stop box ------------------------------------------------------------
 

@@ -73,6 +73,7 @@ struct State {
   int runs = 0;                           // run() nesting; restart and end need one
   bool in_help = false;
   bool numeric_keypad = false;  // a numeric-keypad entry field is being edited
+  bool aborted = false;         // ended by abort_program()
 };
 
 State& state();

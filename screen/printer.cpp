@@ -1,15 +1,19 @@
 #include "screen/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,16 @@ namespace screen {
 namespace {
 
 constexpr std::size_t kReasonWidth = 46;
+
+// How long a spooler is given to take one job and end.
+constexpr int kSpoolerWaitMs = 15000;
+int g_spooler_wait_ms = kSpoolerWaitMs;
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // ---- Writing ---------------------------------------------------------------
 
@@ -55,12 +69,24 @@ int write_all(int fd, std::string_view bytes, std::size_t& done) {
   return 0;
 }
 
+// The target must be a regular file or a character device: a FIFO or a
+// socket could hold the program until something reads it, so it is refused
+// (opened without waiting, then looked at).
 bool append_to_file(const char* path, std::string_view bytes, std::size_t& done, std::string& reason) {
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
-    reason = std::string("Cannot open ") + path + ": " + std::strerror(errno);
+    reason = errno == ENXIO ? std::string("Cannot open ") + path + ": not a file or a device"
+                            : std::string("Cannot open ") + path + ": " + std::strerror(errno);
     return false;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    ::close(fd);
+    reason = std::string("Cannot print to ") + path + ": not a file or a device";
+    return false;
+  }
+  // A device may make a writer wait while it is busy, as a printer does.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int err = write_all(fd, bytes, done);
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0) {
@@ -104,7 +130,9 @@ bool spool(std::string_view bytes, std::string& reason) {
     sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own, so that a spooler that hangs is stopped with all it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   char prog[] = "lp", opt[] = "-o", raw[] = "raw";
   char* argv[] = {prog, opt, raw, nullptr};
@@ -121,28 +149,83 @@ bool spool(std::string_view bytes, std::string& reason) {
                           : std::string("Cannot start the spooler: ") + std::strerror(rc);
     return false;
   }
+  // Feed the job and collect what the spooler says, both without blocking,
+  // then wait for it to end, all within the spooler's time.
+  const long long deadline = now_ms() + g_spooler_wait_ms;
+  auto left = [&] { return static_cast<int>(std::max(0LL, deadline - now_ms())); };
+  ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  ::fcntl(err[0], F_SETFL, ::fcntl(err[0], F_GETFL) | O_NONBLOCK);
   int write_error = 0;
+  std::size_t done = 0;
+  std::string messages;
+  bool input_open = true, errors_open = true, timed_out = false;
+  auto close_input = [&] {
+    ::close(in[1]);
+    input_open = false;
+  };
   {
     NoSigpipe guard;
-    std::size_t done = 0;
-    write_error = write_all(in[1], bytes, done);
+    if (bytes.empty()) close_input();
+    while (input_open || errors_open) {
+      const int wait = left();
+      if (wait == 0) {
+        timed_out = true;
+        break;
+      }
+      pollfd fds[2];
+      nfds_t n = 0;
+      if (input_open) fds[n++] = {in[1], POLLOUT, 0};
+      if (errors_open) fds[n++] = {err[0], POLLIN, 0};
+      if (::poll(fds, n, wait) < 0 && errno != EINTR) {
+        write_error = errno;
+        break;
+      }
+      for (nfds_t i = 0; i < n; ++i) {
+        if (fds[i].revents == 0) continue;
+        if (fds[i].fd == in[1]) {
+          const ssize_t w = ::write(in[1], bytes.data() + done, bytes.size() - done);
+          if (w > 0) done += static_cast<std::size_t>(w);
+          if (w < 0 && errno != EAGAIN && errno != EINTR) write_error = errno;
+          if (write_error != 0 || done == bytes.size()) close_input();
+        } else {
+          std::array<char, 512> buf;
+          const ssize_t r = ::read(err[0], buf.data(), buf.size());
+          if (r > 0 && messages.size() < 4096) messages.append(buf.data(), static_cast<std::size_t>(r));
+          if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
+            ::close(err[0]);
+            errors_open = false;
+          }
+        }
+      }
+    }
   }
-  ::close(in[1]);
-  std::string messages;
-  std::array<char, 512> buf;
-  for (;;) {
-    const ssize_t n = ::read(err[0], buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (messages.size() < 4096) messages.append(buf.data(), static_cast<std::size_t>(n));
-  }
-  ::close(err[0]);
+  if (input_open) close_input();
+  if (errors_open) ::close(err[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
+  while (!timed_out) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
       status = -1;
       break;
     }
+    const int wait = left();
+    if (wait == 0) {
+      timed_out = true;
+      break;
+    }
+    ::poll(nullptr, 0, std::min(wait, 10));
+  }
+  if (timed_out) {
+    // The spooler and whatever it started are stopped; the page is not sent.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int seconds = (g_spooler_wait_ms + 999) / 1000;
+    reason = "The spooler did not finish within " + std::to_string(seconds) +
+             (seconds == 1 ? " second" : " seconds");
+    return false;
   }
   if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0) return true;
   std::string why = first_line(messages);
@@ -245,7 +328,7 @@ Next after_failure(const std::string& reason) {
       return Next::Retry;
     case Answer::Abort:
       held().bytes.clear();  // nothing more is printed
-      end_program();
+      abort_program();
     case Answer::Fail:
       return Next::ReturnFalse;
     case Answer::Ignore:
@@ -255,6 +338,10 @@ Next after_failure(const std::string& reason) {
 }
 
 }  // namespace
+
+void set_spooler_wait(int milliseconds) {
+  g_spooler_wait_ms = milliseconds > 0 ? milliseconds : kSpoolerWaitMs;
+}
 
 bool printer_flush() {
   Held& h = held();

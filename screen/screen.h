@@ -95,7 +95,7 @@ struct Item {
   int row = 1, col = 1;
   int rows = 1;            // area height; literal text repeated down; repeat group row count
   int cols = 0;            // area width; display width; entry width; point bar width
-  Color color = kNoColor;  // area or text colour; entry, point or pause selected colour
+  Color color = kNoColor;  // area, text or display colour; entry, point or pause selected colour
   std::string_view text;   // literal text; pause prompt
   std::span<char> var;     // entry, menu or display variable
   int flags = 0;
@@ -128,7 +128,7 @@ Item box(int row, int col, int rows, int cols, Color color, Line line, BoxGaps g
 // A horizontal line of cols columns joined at both ends with T-pieces to the
 // sides of a box standing in col and col + cols - 1.
 Item divider(int row, int col, int cols, Color color, Line line);
-Item display(int row, int col, int width, std::span<char> var);
+Item display(int row, int col, int width, std::span<char> var, Color color = kNoColor);
 Item entry(int row, int col, int width, std::span<char> var, Color selected, int flags = 0);
 Item hidden(int row, int col);  // entry field without picture or variable: a hidden stop
 Item menu(int row, int col, std::span<char> var, int flags, std::vector<MenuItem> items);
@@ -219,6 +219,8 @@ void cycle(Handle&& handle) {
 }
 
 void display();  // variables into fields (a repeat group's on the point row)
+void refresh();  // variables into the display fields only: entry and menu
+                 // fields keep what they show (text typed and not yet taken)
 void update();   // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
@@ -262,6 +264,10 @@ void stop(std::string_view message);
 void run(Procedure first);
 [[noreturn]] void restart(Procedure proc);
 [[noreturn]] void end_program();
+// Ends the program as end_program() does, because the user gave it up
+// (Abort in the device-error prompt); aborted() tells the caller of run().
+[[noreturn]] void abort_program();
+bool aborted();
 
 // Help: the file named at start-up; F1 and Shift+F1 show the topic of the
 // innermost window. A name without a folder is looked for in the current

@@ -191,6 +191,17 @@ void append_restore(const char* s) {
 
 char* cap(const char* name) { return tigetstr(const_cast<char*>(name)); }
 
+// The terminal's description has cursor addressing (or terminfo cannot be
+// read at all, which newterm() then reports).
+bool can_address_cursor() {
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return true;
+  const char* cup = cap("cup");
+  const bool ok = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return ok;
+}
+
 // ---- Colours ---------------------------------------------------------------
 
 constexpr std::array<short, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};  // PC order to ANSI
@@ -301,11 +312,22 @@ bool Terminal::start() {
   // Before curses starts, so that it leaves these signals to us.
   install_handlers();
 
-  screen_ = newterm(nullptr, stdout, stdin);
+  // A terminal that cannot place the cursor (TERM=dumb, a printing
+  // terminal) would get every cell on one line: it is refused as a missing
+  // TERM is.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && term[0] != '\0' && !can_address_cursor()) {
+    g_error = std::string("the terminal type '") + term +
+              "' cannot move the cursor; a terminal with cursor addressing is needed";
+  } else {
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      g_error = term == nullptr || term[0] == '\0'
+                    ? std::string("TERM is not set")
+                    : std::string("cannot use the terminal type '") + term + "'";
+    }
+  }
   if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    g_error = term == nullptr || term[0] == '\0' ? std::string("TERM is not set")
-                                                 : std::string("cannot use the terminal type '") + term + "'";
     remove_handlers();
     for (int& fd : g_wake) {
       if (fd >= 0) close(fd);

@@ -29,9 +29,40 @@ void init_sodium() {
 KdfParams current_kdf() { return g_kdf; }
 const std::string& owner() { return g_owner; }
 
+std::string owner_fault(std::string_view o) {
+  std::size_t characters = 0;
+  bool control = false, blanks_only = true;
+  for (std::size_t i = 0; i < o.size(); ++characters) {
+    const auto b = static_cast<unsigned char>(o[i]);
+    const std::size_t n = b < 0x80             ? 1
+                          : (b & 0xE0) == 0xC0 ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 0;
+    if (n == 0 || i + n > o.size()) return "it is not UTF-8 text";
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto t = static_cast<unsigned char>(o[i + k]);
+      if ((t & 0xC0) != 0x80) return "it is not UTF-8 text";
+      c = (c << 6) | (t & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return "it is not UTF-8 text";
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) control = true;
+    if (c != ' ') blanks_only = false;
+    i += n;
+  }
+  if (characters != 6)
+    return "it has " + std::to_string(characters) + (characters == 1 ? " character" : " characters");
+  if (control) return "it holds a control character";
+  if (blanks_only) return "it is blanks only";
+  return {};
+}
+
 bool set_owner(std::string_view o) {
-  if (o.size() != 6) {
-    internal::set_result(kAccessDenied, "owner identifier must be exactly 6 characters");
+  if (const std::string fault = owner_fault(o); !fault.empty()) {
+    internal::set_result(kAccessDenied,
+                         "owner identifier must be exactly 6 printable characters (" + fault + ")");
     return false;
   }
   g_owner = std::string(o);

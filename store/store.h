@@ -149,9 +149,14 @@ void rollback(std::string_view log = "TRANSACT");
 // ---------------------------------------------------------------------------
 // Settings and checks.
 
-// The owner identifier; must be exactly 6 characters. Returns false (and sets
-// an error) otherwise. Read from LAWDESK_OWNER by the program at start-up.
+// The owner identifier: exactly 6 printable characters of UTF-8 text (no
+// control character, not blanks only). Returns false (and sets an error)
+// otherwise. Read from LAWDESK_OWNER by the program at start-up.
 bool set_owner(std::string_view owner);
+
+// What is wrong with an owner identifier, without showing it ("it has 8
+// characters"); empty when it will do.
+std::string owner_fault(std::string_view owner);
 inline constexpr std::string_view kDefaultOwner = "LAWDSK";
 
 // The memory, in bytes, that the pages of all open files share in the cache

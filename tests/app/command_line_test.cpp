@@ -94,19 +94,51 @@ TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
   EXPECT_EQ(err.str(), "");
 }
 
-TEST(CommandLine, OwnerMustBeSixCharactersAndIsNeverShown) {
+// The owner identifier is counted in characters of UTF-8 text, and each
+// must be printable; what is wrong is said, the value never shown.
+TEST(CommandLine, OwnerMustBeSixPrintableCharactersAndIsNeverShown) {
+  for (const char* good : {"ABCDEF", "ÄBCDEF", "🙂🙂🙂🙂🙂🙂", "A B CD", "ÉTÉ 95"}) {
+    std::ostringstream err;
+    EXPECT_TRUE(app::apply_owner(good, err)) << good << ": " << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(store::set_owner(good)) << good;
+  }
   std::ostringstream err;
   EXPECT_TRUE(app::apply_owner(nullptr, err));
-  EXPECT_TRUE(app::apply_owner("ABCDEF", err));
   EXPECT_EQ(err.str(), "");
-  for (const char* bad : {"", "ABCDE", "SECRET7"}) {
+  struct Case {
+    const char* owner;
+    const char* why;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"",              "(it has 0 characters)"},
+      {"ABCDE",         "(it has 5 characters)"},
+      {"SECRET7",       "(it has 7 characters)"},
+      {"ÄBCDE",         "(it has 5 characters)"},   // 6 bytes
+      {"🙂🙂",          "(it has 2 characters)"},   // 8 bytes
+      {"      ",        "(it is blanks only)"},
+      {"ABC\nEF",       "(it holds a control character)"},
+      {"ABC\tEF",       "(it holds a control character)"},
+      {"ABC\x7f" "EF",  "(it holds a control character)"},
+      {"ABC\u0085EF",  "(it holds a control character)"},   // C1 NEL
+      {"ABC\xff" "EF",  "(it is not UTF-8 text)"},
+      {"ABC\xc3" "EF",  "(it is not UTF-8 text)"},            // cut short
+      {"AB\xc0\x81" "EF", "(it is not UTF-8 text)"},          // overlong
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
     std::ostringstream e;
-    EXPECT_FALSE(app::apply_owner(bad, e)) << bad;
-    EXPECT_NE(e.str().find("LAWDESK_OWNER must be exactly 6 characters"), std::string::npos);
-    if (*bad != '\0') {
-      EXPECT_EQ(e.str().find(bad), std::string::npos) << e.str();
+    EXPECT_FALSE(app::apply_owner(c.owner, e));
+    EXPECT_EQ(e.str(),
+              std::string("lawdesk: LAWDESK_OWNER must be exactly 6 printable characters ") + c.why + "\n");
+    if (std::string(c.owner).find_first_not_of(' ') != std::string::npos) {
+      EXPECT_EQ(e.str().find(c.owner), std::string::npos);
     }
+    EXPECT_FALSE(store::set_owner(c.owner));
   }
+  ASSERT_TRUE(store::set_owner(store::kDefaultOwner));
 }
 
 TEST(CommandLine, CacheIsBytesWithinBoundsAndABadValueKeepsTheBudget) {

@@ -119,9 +119,50 @@ TEST(AppStartup, ABadOwnerSettingStopsBeforeTheScreenOpens) {
   tmux::Session s(tmux::lawdesk("SHORT"));
   std::string out;
   EXPECT_EQ(s.run("", &out), 3);
-  EXPECT_NE(out.find("LAWDESK_OWNER must be exactly 6 characters"), std::string::npos) << out;
+  EXPECT_NE(out.find("LAWDESK_OWNER must be exactly 6 printable characters (it has 5 characters)"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("SHORT"), std::string::npos) << "the identifier itself is never shown";
   EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+}
+
+// Without cursor addressing every cell would land on one line: such a
+// terminal is refused as a missing TERM is, before any file is opened.
+TEST(AppStartup, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  struct Case {
+    const char* term;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "lawdesk: TERM is not set"},
+      {"dumb", "lawdesk: the terminal type 'dumb' cannot move the cursor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    tmux::Session s(tmux::lawdesk());
+    s.set_env("TERM", c.term);
+    s.start();
+    EXPECT_EQ(s.wait_exit(), 3) << s.screen();
+    EXPECT_NE(s.output().find(c.message), std::string::npos) << s.output();
+    EXPECT_EQ(s.output().find(kMenuTitle), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+  }
+}
+
+// Abort in the printer-error prompt gives the program up: it ends at once,
+// and its exit status says it did not end normally.
+TEST(AppStartup, AbortInThePrinterPromptEndsWithStatusOne) {
+  tmux::Session s(tmux::lawdesk());
+  s.set_env("LAWDESK_PRINTER", "missing/printer.out");
+  s.start();
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  s.keys("Tab Tab Enter");  // " Print Menu "
+  ASSERT_TRUE(s.wait_for("All Senators")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for("Printer Error")) << s.screen();
+  s.keys("A");
+  EXPECT_EQ(s.wait_exit(), 1) << s.screen();
+  EXPECT_FALSE(fs::exists(s.dir() / "missing"));
 }
 
 TEST(AppCommandLine, HelpVersionAndUnknownOptions) {

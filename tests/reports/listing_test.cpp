@@ -142,6 +142,50 @@ TEST_F(ListingTest, LongNamesAndNumbersAreCut) {
   }
 }
 
+// Control bytes already in a record (a form feed, an escape, a carriage
+// return, a bell, NUL, DEL) never reach the printer: each prints as a blank,
+// so the line keeps its width and the page its length. Code page 437 letters
+// above 0x7F are printed as they are.
+TEST_F(ListingTest, ControlBytesInRecordsPrintAsBlanks) {
+  using namespace std::string_literals;
+  const Member sen{.name = "AB\fCD\x1b[2J\r\a\0\x7f\x8e"s,
+                   .party = "\f",
+                   .state = "C\n",
+                   .hs = "S",
+                   .phone = "202"s + '\x1b' + "224",
+                   .fax = "\t",
+                   .district = ""};
+  Member rep = sen;
+  rep.name = "ZZ\f"s;
+  rep.hs = "H";
+  rep.district = "\x1b";
+  add_all({sen, rep});
+  Member clean_sen = sen;
+  clean_sen.name = "AB CD [2J    \x8e";
+  clean_sen.party = " ";
+  clean_sen.state = "C ";
+  clean_sen.phone = "202 224";
+  clean_sen.fax = " ";
+  Member clean_rep = clean_sen;
+  clean_rep.name = "ZZ ";
+  clean_rep.hs = "H";
+  clean_rep.district = " ";
+  struct Case {
+    const Layout* layout;
+    std::vector<Member> listed;
+  };
+  const Case cases[] = {{&kSens, {clean_sen}}, {&kReps, {clean_rep}}, {&kAll, {clean_sen, clean_rep}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout->label);
+    clear_printer();
+    c.layout->run();
+    const std::string out = printed();
+    EXPECT_EQ(out, expected(*c.layout, c.listed));
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\a'), std::string::npos);
+  }
+}
+
 TEST_F(ListingTest, TwoRunsInARowEachNumberPagesFromOne) {
   const std::vector<Member> sens = numbered("SENATOR", 60, "S");
   add_reversed(sens);

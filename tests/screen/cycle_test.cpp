@@ -155,6 +155,51 @@ void alerting() {
   screen::wait_key();
 }
 
+// refresh() shows the display fields (in their own colour) and leaves the
+// entry fields as they are: a text typed into a field the user went back
+// from stays on the screen, where display() would put the variable back.
+TEST(Cycle, RefreshShowsDisplayFieldsOnly) {
+  static char shown[7];
+  std::memcpy(shown, "first ", 6);
+  std::memset(g_a, ' ', 4);
+  std::memset(g_b, ' ', 4);
+  // clang-format off
+  static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+    screen::area   (1, 1, 1, 20, 0x17),
+    screen::display(1, 3, 6, std::span<char>(shown, 6), 0x4E),
+    screen::display(1, 12, 4, std::span<char>(g_a, 4)),
+    screen::hidden (2, 5),
+    screen::entry  (2, 5, 4, std::span<char>(g_a, 4), 0x70),
+    screen::entry  (3, 5, 4, std::span<char>(g_b, 4), 0x70),
+  }, ""};
+  // clang-format on
+  cycle::reset(s);
+  cycle::g_before = [] { screen::display(); };
+  cycle::g_on_field = [] {
+    if (screen::field() == 2) {
+      std::memcpy(shown, "second", 6);
+      screen::refresh();
+    }
+    return false;
+  };
+  Harness h;
+  h.start(cycle::run_cycle);
+  EXPECT_EQ(h.text(1, 3, 6), "first ");
+  EXPECT_EQ(h.color(1, 3), 0x4E);
+  EXPECT_EQ(h.color(1, 12), 0x17) << "a display field without a colour takes the one below";
+  h.type("aa");
+  h.keys("Enter");
+  h.type("zz");
+  h.keys("Up Enter");  // back to field 2 without taking field 3, and on
+  EXPECT_EQ(h.text(1, 3, 6), "second");
+  EXPECT_EQ(h.color(1, 3), 0x4E);
+  EXPECT_EQ(h.text(1, 12, 4), "aa  ");
+  EXPECT_EQ(h.text(3, 5, 4), "zz  ") << "the typed text stays";
+  EXPECT_EQ(cycle::text_of(std::span<const char>(g_b, 4)), "    ");
+  h.keys("Enter");
+  EXPECT_EQ(cycle::text_of(std::span<const char>(g_b, 4)), "zz  ");
+}
+
 TEST(Cycle, AlertedKeysAndRangesEndTheFieldWithTheirOwnCode) {
   struct Case {
     const char* keys;

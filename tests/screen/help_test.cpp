@@ -153,4 +153,33 @@ TEST(Help, FoundInTheCurrentDirectoryFirst) {
   std::remove((dir + "/HERE.HLP").c_str());
 }
 
+// Something by the help file's name that is not a regular file (a FIFO
+// nobody writes, a folder) is not read: the window says so at once and the
+// screen goes on.
+TEST(Help, SomethingByItsNameThatIsNotARegularFileIsNotRead) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  const std::string dir = ::testing::TempDir() + "lawdesk_help_odd";
+  ::mkdir(dir.c_str(), 0755);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::remove("FIFO.HLP");  // left by a run that was cut off
+  ASSERT_EQ(::mkfifo("FIFO.HLP", 0600), 0);
+  ::mkdir("FOLDER.HLP", 0755);
+  for (const char* name : {"FIFO.HLP", "FOLDER.HLP"}) {
+    SCOPED_TRACE(name);
+    g_help_file = name;
+    Harness h;
+    start(h, "HELLO");
+    h.keys("F1");
+    ASSERT_TRUE(h.waiting());
+    EXPECT_TRUE(h.contains("The help file " + std::string(name) + " is not a regular file,")) << h.dump();
+    h.keys("Esc");
+    EXPECT_FALSE(h.contains("is not a regular file"));
+    EXPECT_FALSE(h.finished());
+  }
+  ASSERT_EQ(chdir(old), 0);
+  std::remove((dir + "/FIFO.HLP").c_str());
+  ::rmdir((dir + "/FOLDER.HLP").c_str());
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include "screen/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +49,15 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+// A process that is neither gone nor a zombie waiting for its parent.
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
 class EnvVar {
  public:
   EnvVar(const char* name, const std::string& value) : name_(name) {
@@ -81,6 +93,7 @@ class Printer : public ::testing::Test {
     const fs::path lp = dir_ / "bin" / "lp";
     std::ofstream(lp) << "#!/bin/sh\n" << body;
     fs::permissions(lp, fs::perms::owner_all);
+    path_.reset();  // the old value comes back before the new one is set
     path_ = std::make_unique<EnvVar>("PATH", (dir_ / "bin").string() + ":/usr/bin:/bin");
   }
   void recording_lp() {
@@ -170,6 +183,53 @@ TEST_F(Printer, RetryAfterTheFaultIsMendedWritesOnce) {
   EXPECT_EQ(slurp(out), "one\r\ntwo\r\n");
 }
 
+// Only a regular file or a character device is printed to. A FIFO nobody
+// reads, a FIFO with a reader, a folder and a socket are refused at once
+// with the prompt, so that the program never waits on them.
+TEST_F(Printer, TargetThatIsNotAFileOrADeviceIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path read_fifo = dir_ / "read-fifo";
+  ASSERT_EQ(mkfifo(read_fifo.c_str(), 0600), 0);
+  const int reader = ::open(read_fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_directory(dir_ / "folder");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (dir_ / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  sock_path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  for (const fs::path& target : {fifo, read_fifo, dir_ / "folder", fs::path(sock_path)}) {
+    SCOPED_TRACE(target.string());
+    target_.reset();
+    target_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", target.string());
+    g_bands = {"band\r\n"};
+    g_results.clear();
+    Harness h;
+    h.start(print_bands);
+    ASSERT_TRUE(h.waiting());
+    EXPECT_TRUE(h.contains("Printer Error")) << h.dump();
+    h.keys("F");
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(g_results, (std::vector<int>{0}));
+  }
+  char buf[16];
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 0);  // nothing reached the FIFO
+  ::close(reader);
+  ::close(sock);
+  // A character device is a printer.
+  target_.reset();
+  target_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", "/dev/null");
+  g_bands = {"band\r\n\f"};
+  g_results.clear();
+  Harness h;
+  h.start(print_bands);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1}));
+}
+
 TEST_F(Printer, SpoolerGetsOneRawJobPerPageWithPrinterHonoured) {
   recording_lp();
   EnvVar printer("PRINTER", "desk1");
@@ -223,6 +283,36 @@ TEST_F(Printer, SpoolerThatDiesWithoutReadingIsAFailure) {
   h.keys("I");
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(g_results, (std::vector<int>{1}));
+}
+
+// A spooler that does not end in its time is stopped, with what it
+// started, and the page is put to the user; a retry sends it again.
+TEST_F(Printer, SpoolerThatDoesNotEndInTimeIsStoppedAndPrompted) {
+  screen::set_spooler_wait(300);
+  for (const char* body : {"echo $$ > \"$d/pid\"\nsleep 20\n",                             // takes nothing
+                           "cat >/dev/null\nsleep 20 &\necho $! > \"$d/pid\"\nwait\n"}) {  // takes the job
+    SCOPED_TRACE(body);
+    fake_lp("d='" + dir_.string() + "'\n" + body);
+    g_bands = {"line\r\n", "PAGE 1\r\n\f\r"};
+    g_results.clear();
+    Harness h;
+    h.start(print_bands);
+    ASSERT_TRUE(h.waiting());
+    EXPECT_TRUE(h.contains("did not finish within 1 second")) << h.dump();
+    std::ifstream pid_file(dir_ / "pid");
+    pid_t pid = 0;
+    ASSERT_TRUE(pid_file >> pid);
+    EXPECT_FALSE(alive(pid)) << "the spooler's process is gone";
+    recording_lp();
+    h.keys("Enter");  // Retry: this spooler takes it
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(g_results, (std::vector<int>{1, 1}));
+    ASSERT_EQ(jobs(), 1);
+    EXPECT_EQ(slurp(dir_ / "job0"), "line\r\nPAGE 1\r\n\f\r");
+    fs::remove(dir_ / "job0");
+    fs::remove(dir_ / "pid");
+  }
+  screen::set_spooler_wait(0);
 }
 
 TEST_F(Printer, MissingSpoolerIsReported) {

@@ -1,0 +1,218 @@
+// The form cycle, the write and the dependent updates.
+//
+// One pass of the cycle:
+//   top      G_MESSAGE centred in its 30 characters; the display fields
+//            shown (not while an automatic completion run moves forward)
+//   accept   Ctrl+Esc leaves at once; any completed field sets G_MESSAGE
+//            from G_ACTION; Ctrl+Enter starts an automatic completion run
+//   handle   first-field stop: Esc leaves, a delete goes to the confirmation
+//            completion field: the write
+//            confirmation field: Enter (or a run) confirms, other keys beep
+//            a data field: its handler, if the form has one
+
+#include "forms/engine.h"
+
+#include <algorithm>
+
+#include "screen/keys.h"
+#include "store/globals.h"
+
+namespace forms {
+namespace {
+
+constexpr int kFirstField = 1;
+constexpr int kFirstDataField = 2;
+constexpr int kMessageWidth = static_cast<int>(decltype(G_MESSAGE)::size());
+
+// The form being run, innermost first: its saved values.
+struct Active {
+  const Form* form;
+  std::vector<std::string> saved;
+  Active* outer;
+};
+Active* g_active = nullptr;
+
+int count_fields(const screen::Screen& s) {
+  return static_cast<int>(std::count_if(s.items.begin(), s.items.end(), [](const screen::Item& it) {
+    return it.kind == screen::Kind::Entry || it.kind == screen::Kind::Menu ||
+           it.kind == screen::Kind::Point || it.kind == screen::Kind::Pause;
+  }));
+}
+
+void message_from_action() {
+  switch (G_ACTION) {
+    case 1:
+      G_MESSAGE = "Record will be Added";
+      break;
+    case 2:
+      G_MESSAGE = "Record will be Changed";
+      break;
+    case 3:
+      G_MESSAGE = "Press Enter to Delete";
+      break;
+    default:
+      break;
+  }
+}
+
+std::string_view operation(const Form& form, int action) {
+  return action >= 1 && action <= 3 ? form.operations[static_cast<std::size_t>(action - 1)] : "";
+}
+
+void stop_with(std::string_view text, std::string_view op) {
+  screen::stop("Error: " + std::string(text) + " " + std::string(op));
+}
+
+// After a rename or a delete: each membership of the record, in the order of
+// the dependents' key, gets the new name or is deleted. A failed one shows
+// the stop box and the visit goes on.
+void update_dependents(const Form& form, int action) {
+  const Dependents& d = form.dependents;
+  if (d.file == nullptr) return;
+  const bool renamed = action == 2 && d.name->str() != saved(*d.name);
+  if (action != 3 && !renamed) return;
+  const std::string name = d.name->str();
+  const std::int32_t owner = d.owner();
+  store::clear(*d.file, -1);
+  *d.number = owner;
+  store::set(*d.key, *d.key);
+  while (!store::eof(*d.file)) {
+    store::next(*d.file);
+    if (store::errorcode() != store::kOk) {
+      // Not the end of the file (eof() said so): a read that failed. The
+      // ones not visited keep the old name; the user is told.
+      screen::stop(store::error());
+      break;
+    }
+    if (static_cast<std::int32_t>(*d.number) != owner) break;
+    if (action == 3) {
+      store::erase(*d.file);
+    } else {
+      *d.copy = name;
+      store::put(*d.file);
+    }
+    if (store::errorcode() != store::kOk) screen::stop(store::error());
+  }
+}
+
+// The completion field's handler. Returns true when the form is to return.
+bool write(const Form& form) {
+  const int action = G_ACTION;
+  const std::string_view op = operation(form, action);
+  if (form.transaction) {
+    store::rollback(kLog);  // what an interrupted run left half done
+    store::begin_transaction(kLog);
+    if (store::errorcode() != store::kOk) {
+      // Without its log the write could not be undone: it is not made.
+      stop_with(store::error(), op);
+      G_ACTION = 0;
+      return true;
+    }
+  }
+  switch (action) {
+    case 1:
+      store::add(*form.file);
+      break;
+    case 2:
+      store::put(*form.file);
+      break;
+    case 3:
+      store::erase(*form.file);
+      break;
+    default:
+      break;
+  }
+  const int code = store::errorcode();
+  const std::string text(store::error());
+  if (code == store::kDuplicateKey) {
+    if (form.transaction) store::rollback(kLog);
+    G_MESSAGE = text;
+    screen::select(kFirstDataField);
+    return false;
+  }
+  if (code != store::kOk) {
+    if (form.transaction) store::rollback(kLog);
+    stop_with(text, op);
+  } else {
+    update_dependents(form, action);
+  }
+  if (form.transaction) {
+    store::commit();
+    // A commit that fails has undone the whole transaction: say so.
+    if (store::errorcode() != store::kOk) stop_with(store::error(), op);
+  }
+  G_ACTION = 0;
+  return true;
+}
+
+}  // namespace
+
+void refuse() {
+  screen::select_current();
+  screen::beep();
+}
+
+std::string saved(const store::TextField& field) {
+  if (g_active != nullptr) {
+    const std::vector<store::TextField*>& fields = g_active->form->saved;
+    for (std::size_t i = 0; i < fields.size() && i < g_active->saved.size(); ++i)
+      if (fields[i] == &field) return g_active->saved[i];
+  }
+  return std::string(field.size(), ' ');
+}
+
+void run(const Form& form) {
+  const screen::Screen& s = form.screen();
+  const int fields = count_fields(s);
+  const int completion = fields - 1, confirmation = fields;
+
+  Active active{&form, {}, g_active};
+  g_active = &active;
+  struct Pop {
+    Active& a;
+    ~Pop() { g_active = a.outer; }
+  } pop{active};
+
+  screen::Window window(s);
+  screen::hide_cursor();
+  if (G_ACTION == 1 && form.add_preset != nullptr) form.add_preset();
+  if (G_ACTION == 2)
+    for (const store::TextField* f : form.saved) active.saved.push_back(f->str());
+  screen::display();
+
+  screen::PassOptions options;
+  for (;;) {
+    G_MESSAGE = screen::center(G_MESSAGE.str(), kMessageWidth);
+    const bool run_forward =
+        screen::field() > kFirstField && screen::keycode() == 0 && screen::next_field() > screen::field();
+    if (!run_forward) {
+      if (form.refresh != nullptr) form.refresh();
+      screen::refresh();
+    }
+    const screen::Pass pass = screen::accept_pass(options);
+    if (pass == screen::Pass::kLeave) return;
+    message_from_action();
+    if (pass == screen::Pass::kAgain) continue;  // an automatic completion run starts
+
+    const int n = screen::field();
+    const int k = screen::keycode();
+    if (n == kFirstField) {
+      if (k == key::Esc) return;
+      if (G_ACTION == 3) screen::select(confirmation);
+    } else if (n == completion) {
+      if (write(form)) return;
+    } else if (n == confirmation) {
+      if (k == key::Enter || k == 0) {
+        screen::select(completion);
+      } else {
+        screen::beep();
+        screen::select(confirmation);
+      }
+    } else {
+      for (const FieldHandler& h : form.handlers)
+        if (h.field == n) h.run();
+    }
+  }
+}
+
+}  // namespace forms

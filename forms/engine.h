@@ -1,0 +1,76 @@
+#pragma once
+// The one form cycle that every update form runs. A form is one constant
+// description (its screen, file and options) plus the few handlers that are
+// its own; run() does the rest:
+//
+//   G_ACTION on entry   1 add the record buffer, 2 change the current record,
+//                       3 delete it (the caller has read it into the buffer)
+//   G_ACTION on return  0 when the form reached the end of its write,
+//                       unchanged when the user left it without writing
+//
+// A form's screen numbers its fields thus: field 1 is the hidden first-field
+// stop, field 2 the first data field, the last but one the hidden completion
+// field (reaching it writes the record) and the last the delete confirmation
+// pause field.
+//
+// The message line shows G_MESSAGE: "Record will be Added", "Record will be
+// Changed", "Press Enter to Delete", or the text that a handler or a refused
+// write left there, until the next field completes.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/screen.h"
+#include "store/file.h"
+#include "store/store.h"
+
+namespace forms {
+
+inline constexpr std::string_view kLog = "TRANSACT";  // the forms' transaction log
+
+// A data field's own code, run each time the field completes. It refuses the
+// field with refuse(), which may be called more than once (each beeps).
+struct FieldHandler {
+  int field;
+  void (*run)();
+};
+
+// The membership records that carry a copy of the record's name and its
+// number: after a rename each gets the new name, after a delete each is
+// deleted. They are visited along `key` from (record number, lowest name).
+struct Dependents {
+  store::File* file = nullptr;            // null: the form has none
+  store::Key* key = nullptr;              // e.g. JOI.BY_MEM
+  store::DecimalField* number = nullptr;  // the key's number component, e.g. JOI.MBR_NUMBER
+  store::TextField* copy = nullptr;       // the copy of the name, e.g. JOI.CONG_NAME
+  store::TextField* name = nullptr;       // the record's name, e.g. MBR.NAME (a saved value)
+  std::int32_t (*owner)() = nullptr;      // the record's number, e.g. MBR.NUMBER
+};
+
+struct Form {
+  const screen::Screen& (*screen)() = nullptr;
+  store::File* file = nullptr;
+  void (*add_preset)() = nullptr;                // G_ACTION 1, before the screen is shown
+  std::vector<store::TextField*> saved;          // copied when G_ACTION is 2
+  std::vector<FieldHandler> handlers;            // by field number
+  bool transaction = false;                      // the write and its dependents logged as "TRANSACT"
+  std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
+  Dependents dependents;
+  void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
+};
+
+// Runs the form cycle on the form's record buffer as G_ACTION asks.
+void run(const Form& form);
+
+// For field handlers: the field is selected again and a beep sounds; an
+// automatic completion run ends there.
+void refuse();
+
+// The value a saved field had when the form opened on a change (blanks when
+// the field is not among the form's saved values or the form adds or deletes).
+std::string saved(const store::TextField& field);
+
+}  // namespace forms

@@ -1,0 +1,148 @@
+// The member form's write and its dependent updates are one transaction: a
+// crash at any write or sync of a rename that rewrites three memberships, or
+// of a delete that deletes them, leaves after the next start (which rolls
+// back "TRANSACT" as the main menu does) the files as they were before or
+// as they are after, never anything between; every key agrees with its data
+// file. A single write or sync that fails while the program goes on leaves
+// them so as well.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "forms/forms.h"
+#include "store/globals.h"
+#include "store/io.h"
+#include "store/records.h"
+#include "store/testing.h"
+#include "tests/forms/form_fixture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace fixture;
+
+// A faulty environment for one run; the store forgets it when it goes.
+struct Faulty {
+  store::FaultEnv fe;
+  ~Faulty() {
+    store::testing::reset();
+    store::set_env(nullptr);
+  }
+};
+
+// The next start of the program: files opened, an unfinished transaction
+// rolled back.
+void restart() {
+  store::testing::reset();
+  store::open(store::MBR);
+  store::open(store::COM);
+  store::open(store::JOI);
+  store::rollback("TRANSACT");
+}
+
+std::string files() { return members() + memberships() + (sound() ? "sound\n" : "NOT SOUND\n"); }
+
+// The user's part: the keys of the form, then Enter in every stop box.
+using Keys = std::function<void(Harness&)>;
+
+void rename_adams(Harness& h) {
+  h.type("Adams, Anne");
+  h.keys("C-Enter");
+}
+
+void delete_adams(Harness& h) { h.keys("Enter"); }
+
+class FormCrash : public FormTest {
+ protected:
+  void baseline(store::FaultEnv& fe) {
+    store::set_env(&fe);
+    store::testing::reset();
+    make_roster();
+    ASSERT_EQ(store::errorcode(), 0) << store::error();
+    restart();
+  }
+
+  // Runs the form on member 1 with the given action and keys; with
+  // `continue_stops` the user continues past every stop box, otherwise the
+  // program is cut off where it stands.
+  static void run_form(int action, const Keys& keys, bool continue_stops) {
+    prepare(action, 1);
+    Harness h;
+    h.start(UPD_MBRS_FRM);
+    keys(h);
+    while (continue_stops && h.waiting() && h.contains("Program Stop")) h.keys("Enter");
+  }
+
+  // The files before and after a clean run.
+  void clean_run(int action, const Keys& keys, std::string& before, std::string& after) {
+    Faulty run;
+    baseline(run.fe);
+    before = files();
+    run_form(action, keys, false);
+    ASSERT_EQ(G_ACTION, 0);
+    restart();
+    after = files();
+    ASSERT_NE(before, after);
+  }
+
+  void crash_everywhere(int action, const Keys& keys) {
+    std::string before, after;
+    clean_run(action, keys, before, after);
+    if (HasFatalFailure()) return;
+    int crashes = 0;
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE("crash at write or sync " + std::to_string(n));
+      Faulty run;
+      baseline(run.fe);
+      if (HasFatalFailure()) return;
+      run.fe.fail_at(n, /*stop=*/true);
+      run_form(action, keys, false);
+      if (!run.fe.fired()) break;
+      ++crashes;
+      run.fe.crash(/*tear=*/true);
+      run.fe.disarm();
+      restart();
+      const std::string now = files();
+      EXPECT_TRUE(now == before || now == after) << now;
+      EXPECT_FALSE(run.fe.exists("TRANSACT"));
+    }
+    EXPECT_GT(crashes, 10);
+  }
+
+  void fail_everywhere(int action, const Keys& keys) {
+    std::string before, after;
+    clean_run(action, keys, before, after);
+    if (HasFatalFailure()) return;
+    int failures = 0;
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE("failure at write or sync " + std::to_string(n));
+      Faulty run;
+      baseline(run.fe);
+      if (HasFatalFailure()) return;
+      run.fe.fail_at(n, /*stop=*/false);
+      run_form(action, keys, true);
+      if (!run.fe.fired()) break;
+      ++failures;
+      run.fe.disarm();
+      EXPECT_EQ(G_ACTION, 0);
+      const std::string now = files();
+      EXPECT_TRUE(now == before || now == after) << now;
+      restart();
+      EXPECT_EQ(files(), now) << "the same after the next start";
+    }
+    EXPECT_GT(failures, 10);
+  }
+};
+
+TEST_F(FormCrash, RenameWithThreeMembershipsIsAllOrNothing) { crash_everywhere(2, rename_adams); }
+
+TEST_F(FormCrash, DeleteWithThreeMembershipsIsAllOrNothing) { crash_everywhere(3, delete_adams); }
+
+TEST_F(FormCrash, FailedWriteOrSyncWhileGoingOnIsAllOrNothing) {
+  fail_everywhere(2, rename_adams);
+  fail_everywhere(3, delete_adams);
+}
+
+}  // namespace

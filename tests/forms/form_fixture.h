@@ -1,0 +1,194 @@
+#pragma once
+// The member form over a small roster held in memory: five members, three
+// committees and their memberships. A test prepares the member record buffer
+// as a member browse does (add: cleared, the highest number plus 1 and no
+// record current; change and delete: the record read by pointer), sets
+// G_ACTION and G_HSJ, runs UPD_MBRS_FRM in the headless terminal and reads
+// the screen and the files.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "forms/forms.h"
+#include "store/globals.h"
+#include "store/io.h"
+#include "store/records.h"
+#include "store/testing.h"
+#include "tests/support/harness.h"
+
+namespace fixture {
+
+using namespace store;
+
+struct Member {
+  const char* name;
+  std::int32_t number;
+  const char* hs;
+  const char* party;
+  const char* state;
+};
+
+// clang-format off
+inline constexpr Member kMembers[] = {
+  {"Adams, Ann",   1, "S", "D", "TX"},
+  {"Baker, Bob",   2, "S", "R", "NY"},
+  {"Clark, Cy",    3, "H", "D", "CA"},
+  {"Dunn, Di",     4, "H", "R", "OH"},
+  {"Evans, Ed",    5, "S", "D", "VT"},
+};
+struct Seat { std::int32_t member, committee; };
+inline constexpr Seat kSeats[] = {
+  {1, 1}, {1, 2}, {1, 3},   // Adams sits on all three
+  {2, 1}, {2, 2},           // Baker on two of the same
+  {3, 3},
+  {5, 1},
+};
+inline constexpr const char* kCommittees[] = {"Armed Services", "Budget", "Commerce"};
+// clang-format on
+
+inline void add_member(const Member& m) {
+  clear(MBR);
+  MBR.NAME = m.name;
+  MBR.NUMBER = m.number;
+  MBR.HS = m.hs;
+  MBR.PARTY = m.party;
+  MBR.STATE = m.state;
+  MBR.PHONE = "202-224-0000";
+  MBR.ADDRESS = "1 Capitol";
+  add(MBR);
+}
+
+inline void seat(std::int32_t member, std::int32_t committee) {
+  MBR.NUMBER = member;
+  get(MBR, MBR.BY_NUMBER);
+  clear(JOI);
+  JOI.CONG_NAME = MBR.NAME.str();
+  JOI.MBR_NUMBER = member;
+  JOI.COM_NUMBER = committee;
+  JOI.COMM_NAME = kCommittees[committee - 1];
+  add(JOI);
+}
+
+// Creates the three files with the roster in the current environment.
+inline void make_roster() {
+  create(MBR);
+  create(COM);
+  create(JOI);
+  for (const Member& m : kMembers) add_member(m);
+  for (int c = 1; c <= 3; ++c) {
+    clear(COM);
+    COM.NAME = kCommittees[c - 1];
+    COM.NUMBER = c;
+    COM.HSJ = "S";
+    add(COM);
+  }
+  for (const Seat& s : kSeats) seat(s.member, s.committee);
+}
+
+inline std::string trimmed(const std::string& s) {
+  std::size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+// The member file in number order and in name order, every field.
+inline std::string members() {
+  std::string out;
+  set(MBR.BY_NUMBER);
+  for (next(MBR); errorcode() == 0; next(MBR)) {
+    out += std::to_string(static_cast<std::int32_t>(MBR.NUMBER)) + " " + MBR.NAME.trimmed() + "|" +
+           MBR.PARTY.str() + "|" + MBR.STATE.str() + "|" + MBR.PHONE.trimmed() + "|" + MBR.FAX.trimmed() +
+           "|" + MBR.DISTRICT.trimmed() + "|" + MBR.ADDRESS.trimmed() + "|" + MBR.EMAIL.trimmed() + "|" +
+           MBR.HS.str() + "\n";
+  }
+  out += "by name:";
+  set(MBR.BY_NAME);
+  for (next(MBR); errorcode() == 0; next(MBR))
+    out += " " + std::to_string(static_cast<std::int32_t>(MBR.NUMBER));
+  return out + "\n";
+}
+
+// The membership file along each of its three keys.
+inline std::string memberships() {
+  std::string out;
+  for (Key* k : {&JOI.BY_MEM, &JOI.PERSON_KEY, &JOI.BY_COMMITTEE}) {
+    set(*k);
+    for (next(JOI); errorcode() == 0; next(JOI))
+      out += std::to_string(static_cast<std::int32_t>(JOI.MBR_NUMBER)) + "/" +
+             std::to_string(static_cast<std::int32_t>(JOI.COM_NUMBER)) + " " + JOI.CONG_NAME.trimmed() +
+             " @ " + JOI.COMM_NAME.trimmed() + "\n";
+    out += "--\n";
+  }
+  return out;
+}
+
+inline bool sound() {
+  std::string report;
+  return check_files(report);
+}
+
+// The member record buffer as a browse leaves it before it calls the form.
+inline void prepare(int action, std::int32_t number = 0) {
+  G_ACTION = static_cast<std::int16_t>(action);
+  if (action == 1) {
+    clear(MBR, 1);
+    set(MBR.BY_NUMBER, MBR.BY_NUMBER);
+    previous(MBR);
+    std::int32_t highest = errorcode() == 0 ? static_cast<std::int32_t>(MBR.NUMBER) : 0;
+    get(MBR, 0u);
+    clear(MBR);
+    MBR.NUMBER = number != 0 ? number : highest + 1;
+    return;
+  }
+  MBR.NUMBER = number;
+  get(MBR, MBR.BY_NUMBER);
+  std::uint32_t ptr = pointer(MBR);
+  get(JOI, 1u);  // some other record was read last
+  get(MBR, ptr);
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/lawdesk-forms-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+    set_env(&mem_);
+    store::testing::reset();
+    store::testing::fast_keys();
+    set_owner(kDefaultOwner);
+    make_roster();
+    ASSERT_EQ(errorcode(), 0) << error();
+    G_HSJ = " ";
+    G_MESSAGE = "";
+  }
+  void TearDown() override {
+    store::testing::reset();
+    set_env(nullptr);
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path old_, dir_;
+  MemEnv mem_;
+};
+
+// Screen positions of the member form.
+inline constexpr int kMessageRow = 7, kMessageCol = 26;
+inline constexpr int kValueCol = 26;
+inline constexpr int kNameRow = 9, kPartyRow = 10, kStateRow = 11, kPhoneRow = 12, kFaxRow = 13,
+                     kDistrictRow = 14, kAddressRow = 15, kEmailRow = 17, kHouseSenRow = 18;
+inline constexpr int kHouseCol = 29, kSenateCol = 35;
+
+inline std::string message(const Harness& h) { return h.text(kMessageRow, kMessageCol, 30); }
+inline std::string centred(const std::string& t) {
+  std::string s = std::string((30 - t.size() + 1) / 2, ' ') + t;
+  return s + std::string(30 - s.size(), ' ');
+}
+
+}  // namespace fixture
