@@ -354,7 +354,7 @@ bool Terminal::start() {
   append_restore(cap("cnorm"));
   append_restore(cap("rmcup"));
 
-  refresh();
+  ::refresh();  // curses, not screen::refresh()
   write_all_raw(STDOUT_FILENO, kKeysOn.data(), kKeysOn.size());
   return true;
 }
@@ -492,7 +492,7 @@ void Terminal::draw_too_small() {
     pos += width;
   }
   curs_set(0);
-  refresh();
+  ::refresh();  // curses, not screen::refresh()
 }
 
 void Terminal::draw() {
@@ -517,7 +517,7 @@ void Terminal::draw() {
   } else {
     curs_set(0);
   }
-  refresh();
+  ::refresh();  // curses, not screen::refresh()
 }
 
 void Terminal::present(const Cells& cells, int row, int col, bool show_cursor) {
@@ -535,7 +535,7 @@ void Terminal::redraw_all() {
   if (presented_) {
     draw();
   } else {
-    refresh();
+    ::refresh();  // curses, not screen::refresh()
   }
 }
 
