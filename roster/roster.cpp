@@ -494,7 +494,28 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
 // Writing through the record store.
 
 std::string store_error() {
-  return std::string(store::error()) + " (error " + std::to_string(store::errorcode()) + ")";
+  std::string text = std::string(store::error()) + " (error " + std::to_string(store::errorcode()) + ")";
+  if (!store::detail().empty()) text += ": " + std::string(store::detail());
+  return text;
+}
+
+// The data files missing from the current directory: an import that is
+// refused takes away again those it made, so that the folder is left as it
+// was.
+std::vector<store::File*> missing_files() {
+  std::vector<store::File*> missing;
+  for (store::File* f : {static_cast<store::File*>(&store::MBR), static_cast<store::File*>(&store::COM),
+                         static_cast<store::File*>(&store::JOI)})
+    if (!fs::exists(store::name(*f))) missing.push_back(f);
+  return missing;
+}
+
+void remove_made(const std::vector<store::File*>& made) {
+  std::error_code ec;
+  for (store::File* f : made) {
+    fs::remove(store::name(*f), ec);
+    for (std::size_t k = 0; k < f->decl().keys.size(); ++k) fs::remove(f->decl().key_file_name(k), ec);
+  }
 }
 
 bool at_end_code(int code) { return code == store::kRecordNotAvailable || code == store::kRecordNotFound; }
@@ -520,9 +541,18 @@ void close_files() {
   store::close(store::JOI);
 }
 
+// Every page of a file held against its header before the file is read
+// whole or written to: a stale page is refused, not exported or built on.
+bool verified(store::File& f, Problems& problems) {
+  if (store::verify(f)) return true;
+  problems.add(store::name(f) + ": " + store_error());
+  return false;
+}
+
 bool open_files(bool create_missing, Problems& problems) {
   if (open_file(store::MBR, create_missing, problems) && open_file(store::COM, create_missing, problems) &&
-      open_file(store::JOI, create_missing, problems))
+      open_file(store::JOI, create_missing, problems) && verified(store::MBR, problems) &&
+      verified(store::COM, problems) && verified(store::JOI, problems))
     return true;
   close_files();
   return false;
@@ -827,12 +857,15 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
     return 1;
   }
 
+  const std::vector<store::File*> missing = missing_files();
   if (!open_files(true, problems)) {
+    remove_made(missing);
     problems.print(err);
     err << "lawdesk: nothing was imported\n";
     return 1;
   }
-  store::rollback();  // a transaction left unfinished by an earlier run
+  bool undone = true;  // nothing of this import is left in the files
+  store::rollback();   // a transaction left unfinished by an earlier run
   store::begin_transaction();
   if (store::errorcode() != 0) {
     problems.add("TRANSACT: " + store_error());
@@ -846,7 +879,8 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
       add_memberships(roster.memberships, options, err, problems);
     if (problems.any()) {
       store::rollback();
-      if (store::errorcode() != 0)
+      undone = store::errorcode() == 0;
+      if (!undone)
         problems.add("TRANSACT: the roll back failed: " + store_error() +
                      "; the log is undone when the files are next opened");
     } else {
@@ -854,11 +888,13 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
       if (store::errorcode() != 0) {
         problems.add("TRANSACT: the commit failed: " + store_error());
         store::rollback();
+        undone = store::errorcode() == 0;
       }
     }
   }
   close_files();
   if (problems.any()) {
+    if (undone) remove_made(missing);
     problems.print(err);
     err << "lawdesk: nothing was imported\n";
     return 1;

@@ -56,6 +56,9 @@ namespace internal {
 
 void set_result(int code, std::string detail = {});
 const std::string& detail();  // of the last operation
+// Locks the folder of the files for the rest of the run; fails 5 when
+// another copy of the program holds it.
+void claim();
 
 inline constexpr char kDataMagic[] = "LDSKDAT1";
 inline constexpr char kKeyMagic[] = "LDSKKEY1";

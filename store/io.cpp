@@ -15,19 +15,28 @@
 namespace store {
 namespace {
 
+thread_local int t_reason = 0;
+
+// Records errno as the reason of a failed call; returns false.
+bool failed_call() {
+  t_reason = errno;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // POSIX files in the current directory.
 
 class PosixFile : public IoFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, bool read_only) : fd_(fd), read_only_(read_only) {}
   ~PosixFile() override { ::close(fd_); }
   bool read(std::uint64_t offset, void* data, std::size_t n) override {
     auto* p = static_cast<char*>(data);
     while (n > 0) {
       ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
+      if (r == 0) errno = EIO;  // the file ends before the bytes asked for
+      if (r <= 0) return failed_call();
       p += r;
       n -= static_cast<std::size_t>(r);
       offset += static_cast<std::uint64_t>(r);
@@ -35,19 +44,24 @@ class PosixFile : public IoFile {
     return true;
   }
   bool write(std::uint64_t offset, const void* data, std::size_t n) override {
+    if (read_only_) return refuse();
     const auto* p = static_cast<const char*>(data);
     while (n > 0) {
       ssize_t r = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
+      if (r == 0) errno = ENOSPC;
+      if (r <= 0) return failed_call();
       p += r;
       n -= static_cast<std::size_t>(r);
       offset += static_cast<std::uint64_t>(r);
     }
     return true;
   }
-  bool sync() override { return ::fdatasync(fd_) == 0; }
-  bool truncate(std::uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+  bool sync() override { return read_only_ || ::fdatasync(fd_) == 0 || failed_call(); }
+  bool truncate(std::uint64_t size) override {
+    if (read_only_) return refuse();
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 || failed_call();
+  }
   std::uint64_t size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
@@ -55,7 +69,12 @@ class PosixFile : public IoFile {
   }
 
  private:
+  static bool refuse() {
+    errno = EACCES;
+    return failed_call();
+  }
   int fd_;
+  bool read_only_;
 };
 
 // Threads that sync files for a caller that syncs one more itself. They are
@@ -110,21 +129,31 @@ class PosixEnv : public Env {
   std::unique_ptr<IoFile> open(const std::string& name, bool create) override {
     int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd = ::open(name.c_str(), flags, 0600);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixFile>(fd);
+    bool read_only = false;
+    if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) {
+      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      read_only = true;
+    }
+    if (fd < 0) {
+      failed_call();
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, read_only);
   }
   bool exists(const std::string& name) override {
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0;
   }
-  bool remove(const std::string& name) override { return ::unlink(name.c_str()) == 0 || errno == ENOENT; }
+  bool remove(const std::string& name) override {
+    return ::unlink(name.c_str()) == 0 || errno == ENOENT || failed_call();
+  }
   bool rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::rename(from.c_str(), to.c_str()) == 0 || failed_call();
   }
   bool sync_dir() override {
     int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+    if (fd < 0) return failed_call();
+    bool ok = ::fsync(fd) == 0 || failed_call();
     ::close(fd);
     return ok;
   }
@@ -134,34 +163,47 @@ class PosixEnv : public Env {
     return syncers_.sync_all(files);
   }
   // flock() locks belong to the open file description: one descriptor per
-  // name, held until unlock, so the program never conflicts with itself.
+  // name, held until unlock, so the program never conflicts with itself. A
+  // process forked from this one shares the descriptions; its inherited
+  // locks are not its own, so it asks for them afresh.
   bool lock(const std::string& name) override {
-    if (locks_.count(name)) return true;
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      // Nothing to lock yet; a file created later is locked when opened.
-      return errno == ENOENT;
+    if (auto it = locks_.find(name); it != locks_.end()) {
+      if (it->second.owner == ::getpid()) return true;
+      ::close(it->second.fd);  // leaves the lock with the process that took it
+      locks_.erase(it);
     }
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed_call();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      failed_call();
       ::close(fd);
       return false;
     }
-    locks_[name] = fd;
+    locks_[name] = Held{fd, ::getpid()};
     return true;
   }
   void unlock(const std::string& name) override {
     auto it = locks_.find(name);
     if (it == locks_.end()) return;
-    ::close(it->second);
+    ::close(it->second.fd);
     locks_.erase(it);
   }
 
  private:
-  std::map<std::string, int> locks_;
+  struct Held {
+    int fd;
+    pid_t owner;
+  };
+  std::map<std::string, Held> locks_;
   Syncers syncers_;
 };
 
 Env* g_env = nullptr;
+
+bool fault() {
+  t_reason = ENOSPC;
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // Files in memory.
@@ -202,15 +244,15 @@ class FaultFile : public MemFile {
  public:
   FaultFile(std::shared_ptr<MemEnv::Node> node, FaultEnv& env) : MemFile(std::move(node)), env_(env) {}
   bool write(std::uint64_t offset, const void* data, std::size_t n) override {
-    if (!env_.step()) return false;
+    if (!env_.step()) return fault();
     return MemFile::write(offset, data, n);
   }
   bool sync() override {
-    if (!env_.step()) return false;
+    if (!env_.step()) return fault();
     return MemFile::sync();
   }
   bool truncate(std::uint64_t size) override {
-    if (!env_.step()) return false;
+    if (!env_.step()) return fault();
     return MemFile::truncate(size);
   }
 
@@ -227,6 +269,9 @@ Env& posix_env() {
 }
 
 Env& env() { return g_env ? *g_env : posix_env(); }
+
+std::string io_reason() { return t_reason == 0 ? std::string() : std::string(std::strerror(t_reason)); }
+void set_io_reason(int error) { t_reason = error; }
 void set_env(Env* e) { g_env = e; }
 
 std::unique_ptr<IoFile> MemEnv::open(const std::string& name, bool create) {
@@ -310,24 +355,27 @@ bool FaultEnv::step() {
 }
 
 std::unique_ptr<IoFile> FaultEnv::open(const std::string& name, bool create) {
-  if (create && !exists(name) && !step()) return nullptr;
+  if (create && !exists(name) && !step()) {
+    fault();
+    return nullptr;
+  }
   auto node = find_node(name, create);
   if (!node) return nullptr;
   return std::make_unique<FaultFile>(node, *this);
 }
 
 bool FaultEnv::sync_dir() {
-  if (!step()) return false;
+  if (!step()) return fault();
   return MemEnv::sync_dir();
 }
 
 bool FaultEnv::remove(const std::string& name) {
-  if (!step()) return false;
+  if (!step()) return fault();
   return MemEnv::remove(name);
 }
 
 bool FaultEnv::rename(const std::string& from, const std::string& to) {
-  if (!step()) return false;
+  if (!step()) return fault();
   return MemEnv::rename(from, to);
 }
 

@@ -6,7 +6,8 @@
 // environment under the store, or a faulty one that fails the Nth write or
 // sync and can simulate a crash (unsynced data dropped, the last page torn).
 //
-// All calls return false on failure; nothing throws.
+// All calls return false on failure; nothing throws. A failed call leaves
+// the system's reason for io_reason().
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,8 @@ class Env {
  public:
   virtual ~Env() = default;
   // Opens an existing file (create = false) or opens and creates it, empty
-  // when it did not exist (create = true). Null on failure.
+  // when it did not exist (create = true). Null on failure. An existing file
+  // that may not be written is opened for reading only: its writes fail.
   virtual std::unique_ptr<IoFile> open(const std::string& name, bool create) = 0;
   virtual bool exists(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
@@ -47,11 +49,18 @@ class Env {
     for (IoFile* f : files) ok = f->sync() && ok;
     return ok;
   }
-  // An exclusive lock on a name, held by this environment until unlock();
-  // false when another program holds it.
+  // An exclusive lock on a name (a file or a folder such as "."), held by
+  // this environment until unlock(); false when another program, or another
+  // process forked from this one, holds it.
   virtual bool lock(const std::string& name) = 0;
   virtual void unlock(const std::string& name) = 0;
 };
+
+// The system's reason for the last failed call of this thread, as text
+// ("No space left on device"); "" when none is known.
+std::string io_reason();
+// Sets the reason a call failed for (an errno value); 0 clears it.
+void set_io_reason(int error);
 
 // The environment in use (the POSIX one unless a test set another).
 Env& env();
@@ -100,7 +109,8 @@ class MemEnv : public Env {
 
 // A MemEnv that counts writes and syncs (file syncs and directory syncs) and
 // fails one of them: the Nth such call fails, and when crash_at is set every
-// later call fails too, as if the machine had stopped there.
+// later call fails too, as if the machine had stopped there. A failed call
+// gives the reason of a full disk.
 class FaultEnv : public MemEnv {
  public:
   std::unique_ptr<IoFile> open(const std::string& name, bool create) override;

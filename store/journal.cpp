@@ -169,7 +169,7 @@ void Journal::begin(const std::string& log, bool user) {
       log_.reset();
       env().remove(log_name_);
       state_ = State::kIdle;
-      fail(kUnableToLogTransaction, "cannot create " + log_name_);
+      fail(kUnableToLogTransaction, with_reason("cannot create " + log_name_));
     }
     log_created_ = log_dir_synced_ = true;
   }
@@ -232,17 +232,17 @@ void Journal::flush_log() {
     // a newly made one needs the directory synced.
     bool existed = env().exists(log_name_);
     log_ = env().open(log_name_, true);
-    if (!log_) fail(kUnableToLogTransaction, "cannot create " + log_name_);
+    if (!log_) fail(kUnableToLogTransaction, with_reason("cannot create " + log_name_));
     log_created_ = true;
     log_dir_synced_ = existed;
   }
   if (!log_->write(log_size_, pending_.data(), pending_.size()) || !log_->sync())
-    fail(kUnableToLogTransaction, "cannot write " + log_name_);
+    fail(kUnableToLogTransaction, with_reason("cannot write " + log_name_));
   log_written_ = true;
   log_size_ += pending_.size();
   pending_.clear();
   if (!log_dir_synced_) {
-    if (!env().sync_dir()) fail(kUnableToLogTransaction, "cannot sync the directory");
+    if (!env().sync_dir()) fail(kUnableToLogTransaction, with_reason("cannot sync the directory"));
     log_dir_synced_ = true;
   }
 }
@@ -272,10 +272,10 @@ void Journal::commit() {
     for (auto& [p, t] : touched_) p->write_dirty();
     std::vector<IoFile*> files;
     for (auto& [p, t] : touched_) files.push_back(&p->io());
-    if (!env().sync_all(files)) fail(kUnableToLogTransaction, "cannot sync the written files");
+    if (!env().sync_all(files)) fail(kUnableToLogTransaction, with_reason("cannot sync the written files"));
     if (log_created_ && user_) {
       log_.reset();
-      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, "cannot remove " + log_name_);
+      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log_name_));
       // Removing the log is the commit point. Should the removal not reach
       // the disk, a crash brings the log back and the next start undoes the
       // whole transaction: still all or nothing.
@@ -286,7 +286,8 @@ void Journal::commit() {
       // with removing, a sync that fails after that can only let a crash
       // undo the whole write.
       const std::uint8_t zeros[8] = {};
-      if (!log_->write(0, zeros, sizeof zeros)) fail(kUnableToLogTransaction, "cannot close " + log_name_);
+      if (!log_->write(0, zeros, sizeof zeros))
+        fail(kUnableToLogTransaction, with_reason("cannot close " + log_name_));
       log_->sync();
       log_.reset();
     }
@@ -342,8 +343,6 @@ void Journal::recover(const std::string& log) {
   std::map<std::string, std::uint64_t> sizes;
   for (const auto& e : parsed.entries)
     if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
-  for (const auto& [file, size] : sizes)
-    if (!env().lock(file)) fail(kAccessDenied, file + " is in use by another program");
   std::map<std::string, std::unique_ptr<IoFile>> files;
   for (const auto& [file, size] : sizes) {
     auto io = env().open(file, false);

@@ -7,8 +7,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "store/btree.h"
 #include "store/internal.h"
@@ -22,9 +22,6 @@ namespace {
 int g_code = 0;
 std::string g_detail;
 bool g_recovered = false;
-// name -> files of this program holding it; never destroyed, as files close
-// at program end.
-std::map<std::string, int>& g_locks = *new std::map<std::string, int>;
 
 }  // namespace
 
@@ -50,7 +47,7 @@ DataMeta read_data_meta(Pager& p) {
   m.records = get32(d + 12);
   m.free = get32(d + 16);
   std::uint16_t n = get16(d + 20);
-  if (n > kPayload - 22) fail(kInvalidDataFile, p.name() + ": meta page malformed");
+  if (n > kDigestAt - 22) fail(kInvalidDataFile, p.name() + ": meta page malformed");
   m.description.assign(d + 22, d + 22 + n);
   return m;
 }
@@ -158,7 +155,7 @@ void write_whole(const std::string& name, const std::function<void(IoFile&)>& w)
   auto io = env().open(tmp, true);
   if (!io) fail(kAccessDenied, "cannot create " + tmp);
   w(*io);
-  if (!io->sync()) fail(kUnableToLogTransaction, "cannot sync " + tmp);
+  if (!io->sync()) fail(kUnableToLogTransaction, with_reason("cannot sync " + tmp));
   io.reset();
   if (!env().rename(tmp, name)) fail(kAccessDenied, "cannot rename " + tmp);
 }
@@ -177,27 +174,23 @@ using namespace internal;
 namespace {
 
 // ---------------------------------------------------------------------------
-// Locks: the data file's name, held while any File of this program has it open.
+// One copy of the program at a time: the folder of the files is locked before
+// anything in it is opened, created or undone, and stays locked for the rest
+// of the run. The lock is the folder's own, on the disk whatever environment
+// holds the files, so that no file needs to exist or be made for it.
 
-void lock_name(const std::string& name) {
-  if (g_locks[name]++ > 0) return;
-  if (!env().lock(name)) {
-    g_locks.erase(name);
-    fail(kAccessDenied, name + " is in use by another copy of the program");
-  }
-}
-
-void unlock_name(const std::string& name) {
-  auto it = g_locks.find(name);
-  if (it == g_locks.end()) return;
-  if (--it->second == 0) {
-    env().unlock(name);
-    g_locks.erase(it);
-  }
+void claim_folder() {
+  set_io_reason(0);
+  if (posix_env().lock(".")) return;
+  std::string reason = io_reason();
+  if (reason == std::strerror(EWOULDBLOCK))
+    fail(kAccessDenied, "the files of this folder are in use by another copy of the program");
+  fail(kAccessDenied, "the folder cannot be locked: " + reason);
 }
 
 // Before anything is read: undo what an interrupted run left behind.
 void recover_once() {
+  claim_folder();
   if (g_recovered) return;
   if (Journal::get().active()) return;
   Journal::recover("TRANSACT");
@@ -290,11 +283,18 @@ std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, in
                                   int missing) {
   if (!env().exists(name)) fail(missing, name + " not found");
   auto io = env().open(name, false);
-  if (!io) fail(kAccessDenied, name + " cannot be opened");
+  if (!io) fail(kAccessDenied, with_reason(name + " cannot be opened"));
   std::array<std::uint8_t, kPageSize> page0;
   Preamble pre;
-  if (io->size() < 2 * kPageSize || !io->read(0, page0.data(), page0.size()) ||
-      !decode_preamble(page0.data(), pre) || std::memcmp(pre.magic.data(), magic, 8) != 0)
+  std::uint32_t version = 0;
+  bool whole = io->size() >= 2 * kPageSize && io->read(0, page0.data(), page0.size()) &&
+               decode_preamble(page0.data(), pre, &version);
+  if (!whole && version == 1 && std::memcmp(page0.data(), magic, 8) == 0)
+    fail(damaged, name +
+                      " was written by an earlier version of the program: export the files with that version "
+                      "(lawdesk --export DIR), then import them into an empty folder with this one (lawdesk "
+                      "--import DIR)");
+  if (!whole || std::memcmp(pre.magic.data(), magic, 8) != 0)
     fail(damaged, name + ": header damaged or not a file of this program");
   const SecretKey& key = derive_key(pre.salt, pre.kdf);
   auto check = key_check(key);
@@ -367,27 +367,18 @@ void reset_sequence(FileState& s) {
 
 void close_state(File& f) {
   FileState& s = f.state();
-  bool had = s.data != nullptr || s.open;
   s.keys.clear();
   s.data.reset();
   s.open = false;
   reset_sequence(s);
-  if (had) unlock_name(f.decl().file_name);
 }
 
-// Starts an open, create or build: closes what is open, locks the data file,
+// Starts an open, create or build: closes what is open, locks the folder,
 // undoes any leftover log.
 void prepare(File& f) {
   if (Journal::get().active()) fail(kLogoutAlreadyActive, "a transaction is active");
   close_state(f);
-  lock_name(f.decl().file_name);
-  f.state().open = false;
-  try {
-    recover_once();
-  } catch (...) {
-    unlock_name(f.decl().file_name);
-    throw;
-  }
+  recover_once();
 }
 
 }  // namespace
@@ -398,6 +389,7 @@ void set_result(int code, std::string detail) {
   g_detail = code == kOk ? std::string() : std::move(detail);
 }
 const std::string& detail() { return g_detail; }
+void claim() { claim_folder(); }
 }  // namespace internal
 
 std::string_view message(int code) {
@@ -443,6 +435,7 @@ std::string_view message(int code) {
 
 int errorcode() { return g_code; }
 std::string_view error() { return message(g_code); }
+std::string_view detail() { return g_detail; }
 
 File::File(FileDecl decl)
     : decl_(std::move(decl)), buffer_(decl_.record_length, ' '), state_(std::make_unique<FileState>()) {}
@@ -458,11 +451,8 @@ bool open(File& f) {
       open_data(f);
       open_keys(f);
     } catch (...) {
-      // Keep the lock of a file found whole but with keys to rebuild, so
-      // that build() follows without a gap; drop it otherwise.
       f.state().keys.clear();
       f.state().data.reset();
-      unlock_name(f.decl().file_name);
       throw;
     }
     f.state().open = true;
@@ -491,11 +481,6 @@ bool create(File& f) {
             !io.write(kPageSize, raw.data(), raw.size()))
           fail(kAccessDenied, "cannot write " + d.file_name);
       });
-      // The data file is a new one in place of nothing or of the old file:
-      // hold the lock on the new file, not on the old one.
-      env().unlock(d.file_name);
-      if (!env().lock(d.file_name))
-        fail(kAccessDenied, d.file_name + " is in use by another copy of the program");
       for (std::size_t k = 0; k < d.keys.size(); ++k) {
         Preamble kp = key_preamble(pre);
         KeyMeta km;
@@ -880,6 +865,7 @@ void begin_transaction(std::string_view log) {
   run([&] {
     Journal& j = Journal::get();
     if (j.active()) fail(kLogoutAlreadyActive, "a transaction is already active");
+    claim_folder();
     Journal::recover(std::string(log));
     j.begin(std::string(log), true);
   });
@@ -900,6 +886,7 @@ void rollback(std::string_view log) {
       j.rollback();
       return;
     }
+    claim_folder();
     Journal::recover(std::string(log));
   });
 }
@@ -916,8 +903,7 @@ void reset() {
     reset_sequence(f->state());
   }
   Journal::get().reset();
-  for (auto& [name, count] : g_locks) env().unlock(name);
-  g_locks.clear();
+  posix_env().unlock(".");
   g_recovered = false;
   internal::set_result(kOk);
 }

@@ -46,6 +46,9 @@ std::string_view message(int code);
 // Result of the last operation.
 int errorcode();
 std::string_view error();  // "" after success
+// What failed and why, for a message beside error(): the file, the fault and
+// where the system gave one its reason ("" after success).
+std::string_view detail();
 
 // ---------------------------------------------------------------------------
 // Field accessors over a file's record buffer. Each refers to its bytes at a
@@ -106,6 +109,10 @@ class Key {
 // ---------------------------------------------------------------------------
 // Operations. Pointers are record numbers: 1-based, 0 = none.
 
+// The first of these locks the folder of the files for the rest of the run:
+// while one copy of the program holds it, every other copy is refused (5,
+// "in use by another copy of the program") before it opens, creates or
+// writes anything.
 bool open(File& f);    // 2 when the data file is missing, 46 when a key file is missing or stale
 bool create(File& f);  // empty data and key files; the file is then usable
 bool build(File& f);   // rebuild every key file from the data file; the file is then usable
@@ -172,6 +179,14 @@ bool set_cache_bytes(std::uint64_t bytes);
 // on; files keep theirs. The default is 2 passes over 16 MiB. Tests and
 // benchmarks set cheaper parameters; the program never calls this.
 void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes);
+
+// Reads every page of an open file and of its key files from the disk and
+// compares what it finds with what their headers record (the digest of the
+// pages, the count of records and of entries): false, with 36 or 38 and a
+// message that the files are inconsistent, for a page replaced by an older
+// image of itself, a page added or taken away, or a count that differs. For
+// every operation that goes through whole files (export, import).
+bool verify(File& f);
 
 // Integrity check of the three files in the current directory; appends a
 // readable report and returns true when all is sound.

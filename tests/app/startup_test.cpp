@@ -122,6 +122,7 @@ TEST_F(StartUp, EachWayOutOfTheStopBoxEndsTheProgram) {
 // stops in the "Cannot Open" box and writes nothing.
 TEST_F(StartUp, ASecondCopyIsRefused) {
   create_all();
+  store::testing::reset();  // this run ends; the other copy starts
   OtherCopy other([] { return store::open(store::MBR); });
   ASSERT_TRUE(other.succeeded());
   {

@@ -17,6 +17,7 @@
 
 #include "store/records.h"
 #include "store/store.h"
+#include "store/testing.h"
 #include "tests/roster/roster_fixture.h"
 #include "tests/support/other_copy.h"
 
@@ -307,6 +308,21 @@ TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(after.memberships.size(), 401u);
 }
 
+// Refused after the files were opened (a membership names no member): the
+// data and key files the import made in an empty folder are taken away again.
+TEST_F(RosterTest, ARefusedImportIntoAnEmptyFolderLeavesItEmpty) {
+  fs::path dir = scratch("bad");
+  write_base(dir);
+  roster_test::write(dir / "memberships.csv", std::string(kMembershipsHeader) + "7,1,,\r\n");
+  const fs::path folder = fs::current_path();
+  ASSERT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(import(dir.string()), 1);
+  EXPECT_NE(err_.str().find("no member has number 7"), std::string::npos) << err_.str();
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {
   fs::path base = scratch("base");
   write_base(base);
@@ -314,17 +330,22 @@ TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {
   const Contents before = contents();
 
   // A child process holds the files open, as a running program would.
-  OtherCopy other([] { return store::open(store::MBR) && store::open(store::COM) && store::open(store::JOI); });
+  store::testing::reset();
+  OtherCopy other(
+      [] { return store::open(store::MBR) && store::open(store::COM) && store::open(store::JOI); });
   ASSERT_TRUE(other.succeeded());
 
   fs::path more = scratch("more");
   roster_test::write(more / "members.csv", std::string(kMembersHeader) + ",\"New, One\",R,TX,05,H,,,,\r\n");
   roster_test::write(more / "committees.csv", kCommitteesHeader);
+  // Both say that another copy has the files open, not only "ACCESS DENIED".
   EXPECT_EQ(import(more.string()), 1);
   EXPECT_NE(err_.str().find("MEMBERS.DAT: ACCESS DENIED"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("in use by another copy of the program"), std::string::npos) << err_.str();
   err_.str("");
   EXPECT_EQ(export_roster(scratch("out").string(), quiet(), out_, err_), 1);
   EXPECT_NE(err_.str().find("MEMBERS.DAT: ACCESS DENIED"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("in use by another copy of the program"), std::string::npos) << err_.str();
 
   EXPECT_TRUE(other.let_go());
   EXPECT_EQ(contents(), before);

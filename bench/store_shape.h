@@ -1,0 +1,476 @@
+#pragma once
+// What the record store benchmarks share: the members at every size (added
+// in a permuted order, so that name order has nothing to do with record
+// order, as in a roster kept in state order), the cases run on an SQL peer
+// over the same records and indexes, the peak-memory child, and the figures
+// file that scripts/bench joins into one table.
+//
+// The SQL side is compiled against whichever sqlite3.h the program's include
+// path gives: SQLite's for bench_store_bench, SQLCipher's for
+// bench_store_sqlcipher_bench (whose symbols are SQLite's, hence a program
+// of its own).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace shape {
+
+namespace fs = std::filesystem;
+
+inline constexpr long kSizes[] = {1000, 10000, 1000000};
+
+// The cache budget of every store measured: 16 MiB.
+inline constexpr long kCacheKiB = 16 * 1024;
+
+// The owner identifier the records are enciphered under.
+inline constexpr const char* kOwner = "LAWDSK";
+
+inline const char* const kStates[] = {
+    "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "IA", "ID", "IL", "IN", "KS", "KY",
+    "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
+    "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY"};
+
+inline std::string member_name(long i) {
+  char b[64];
+  std::snprintf(b, sizeof b, "Member%08ld, Given", i);
+  return b;
+}
+
+// The name of record r (1-based) of n: a fixed permutation of 1..n, the
+// same in every program.
+class Names {
+ public:
+  explicit Names(long n) : of_(static_cast<std::size_t>(n) + 1) {
+    for (long i = 0; i <= n; ++i) of_[static_cast<std::size_t>(i)] = i;
+    std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 7919);
+    for (long i = n; i > 1; --i)
+      std::swap(of_[static_cast<std::size_t>(i)],
+                of_[static_cast<std::size_t>(rng() % static_cast<std::uint64_t>(i)) + 1]);
+  }
+  std::string of(long record) const { return member_name(of_[static_cast<std::size_t>(record)]); }
+
+ private:
+  std::vector<long> of_;
+};
+
+// One member's fields, by record number and name.
+struct Member {
+  std::string name;
+  long number;
+  const char* party;
+  const char* state;
+  std::string district;
+  const char* phone;
+  const char* fax;
+  const char* address;
+  const char* email;
+  const char* hs;
+};
+
+inline Member member(long record, std::string name) {
+  return {std::move(name),
+          record,
+          record % 2 ? "D" : "R",
+          kStates[record % 50],
+          std::to_string(record % 53),
+          "(202) 225-0000",
+          "(202) 225-0001",
+          "1 Rayburn House Office Building",
+          "member@house.gov",
+          record % 5 == 0 ? "S" : "H"};
+}
+
+// What the reading cases look for, drawn before the timing starts: a record
+// number and its name, and a name that is anywhere in name order.
+struct Probe {
+  long record;
+  std::string name;  // of the record
+  std::string seek;  // some member's name
+};
+
+inline std::vector<Probe> probes(long n, unsigned seed) {
+  const Names names(n);
+  std::mt19937 rng(seed);
+  std::vector<Probe> out(std::size_t{1} << 17);  // many more pages than the cache holds
+  for (Probe& p : out) {
+    p.record = static_cast<long>(rng() % static_cast<unsigned>(n)) + 1;
+    p.name = names.of(p.record);
+    p.seek = member_name(static_cast<long>(rng() % static_cast<unsigned>(n)) + 1);
+  }
+  return out;
+}
+
+// A name for the k-th durable add: anywhere in name order.
+inline std::string added_name(long k) {
+  char b[64];
+  std::snprintf(b, sizeof b, "Member%08ld, Added %ld", (k * 2654435761L) % 100000000L, k);
+  return b;
+}
+
+inline fs::path g_root;
+inline std::string g_self;
+
+inline fs::path dir_for(long n) { return g_root / ("n" + std::to_string(n)); }
+
+// ---------------------------------------------------------------------------
+// The SQL peer.
+
+inline void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sql: %s\n", sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+inline void exec(sqlite3* db, const char* sql) {
+  check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+}
+
+// Set by the program: whether the peer is keyed (SQLCipher) or plain.
+inline bool g_keyed = false;
+
+inline sqlite3* open_sql(const fs::path& dir) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open((dir / "members.db").c_str(), &db), db);
+  if (g_keyed) exec(db, (std::string("PRAGMA key='") + kOwner + "';").c_str());
+  // The peer's default takes and gives back its file lock around every
+  // statement; ours holds its lock while the file is open. With
+  // LAWDESK_BENCH_EXCLUSIVE set the peer holds its lock too.
+  if (std::getenv("LAWDESK_BENCH_EXCLUSIVE")) exec(db, "PRAGMA locking_mode=EXCLUSIVE;");
+  exec(db, ("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
+            std::to_string(kCacheKiB) + ";")
+               .c_str());
+  return db;
+}
+
+inline void setup_sql(long n) {
+  static std::map<long, bool> done;
+  if (done[n]) return;
+  done[n] = true;
+  fs::create_directories(dir_for(n));
+  const Names names(n);
+  sqlite3* db = open_sql(dir_for(n));
+  exec(db,
+       "CREATE TABLE members(name TEXT, number INTEGER, party TEXT, state TEXT, phone TEXT, fax TEXT,"
+       " district TEXT, address TEXT, email TEXT, hs TEXT);"
+       "BEGIN;");
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO members(rowid,name,number,party,state,phone,fax,district,address,email,hs)"
+                     " VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                     -1, &ins, nullptr);
+  for (long i = 1; i <= n; ++i) {
+    const Member m = member(i, names.of(i));
+    sqlite3_bind_int64(ins, 1, i);
+    sqlite3_bind_text(ins, 2, m.name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(ins, 3, m.number);
+    sqlite3_bind_text(ins, 4, m.party, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 5, m.state, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 6, m.phone, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 7, m.fax, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 8, m.district.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 9, m.address, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 10, m.email, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 11, m.hs, -1, SQLITE_STATIC);
+    check(sqlite3_step(ins), db);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  exec(db,
+       "CREATE INDEX by_name ON members(name COLLATE NOCASE);"
+       "CREATE INDEX by_state ON members(state COLLATE NOCASE, district COLLATE NOCASE, party COLLATE NOCASE,"
+       " name COLLATE NOCASE);"
+       "CREATE INDEX by_hs ON members(hs COLLATE NOCASE, name COLLATE NOCASE);"
+       "CREATE UNIQUE INDEX by_number ON members(number);"
+       "COMMIT;");
+  sqlite3_close(db);
+}
+
+// A statement prepared once per case on a database opened for it.
+class Sql {
+ public:
+  Sql(long n, const char* sql) {
+    setup_sql(n);
+    db_ = open_sql(dir_for(n));
+    check(sqlite3_prepare_v2(db_, sql, -1, &q_, nullptr), db_);
+  }
+  ~Sql() {
+    sqlite3_finalize(q_);
+    sqlite3_close(db_);
+  }
+  sqlite3_stmt* q() { return q_; }
+  sqlite3* db() { return db_; }
+  // Steps through every row, touching each.
+  void run() {
+    while (sqlite3_step(q_) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(q_, 1));
+    sqlite3_reset(q_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* q_ = nullptr;
+};
+
+// a: position at a name and read 15 members in key order.
+inline void a_sql(benchmark::State& st) {
+  const long n = st.range(0);
+  Sql s(n,
+        "SELECT rowid, * FROM members WHERE name >= ?1 COLLATE NOCASE ORDER BY name COLLATE NOCASE LIMIT 15");
+  const auto p = probes(n, 1);
+  std::size_t k = 0;
+  for (auto _ : st) {
+    const Probe& at = p[k++ % p.size()];
+    sqlite3_bind_text(s.q(), 1, at.seek.c_str(), static_cast<int>(at.seek.size()), SQLITE_STATIC);
+    s.run();
+  }
+}
+
+// b: one step in key order from a known name and record number. (A row
+// value, (name, rowid) >= (?1, ?2), is not taken as a range of the index
+// when the name is case-folded: it scans the index from its start.)
+inline void b_sql(benchmark::State& st) {
+  const long n = st.range(0);
+  Sql s(n,
+        "SELECT rowid, * FROM members WHERE name >= ?1 COLLATE NOCASE"
+        " AND (name COLLATE NOCASE > ?1 OR rowid >= ?2) ORDER BY name COLLATE NOCASE, rowid LIMIT 1");
+  const auto p = probes(n, 2);
+  std::size_t k = 0;
+  for (auto _ : st) {
+    const Probe& at = p[k++ % p.size()];
+    sqlite3_bind_text(s.q(), 1, at.name.c_str(), static_cast<int>(at.name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s.q(), 2, at.record);
+    s.run();
+  }
+}
+
+// c: get by record number.
+inline void c_sql(benchmark::State& st) {
+  const long n = st.range(0);
+  Sql s(n, "SELECT * FROM members WHERE rowid = ?1");
+  const auto p = probes(n, 3);
+  std::size_t k = 0;
+  for (auto _ : st) {
+    sqlite3_bind_int64(s.q(), 1, p[k++ % p.size()].record);
+    s.run();
+  }
+}
+
+// d: build one key (the name index) over all records.
+inline void d_sql(benchmark::State& st) {
+  const long n = st.range(0);
+  Sql s(n, "SELECT 1");
+  for (auto _ : st)
+    exec(s.db(), "DROP INDEX IF EXISTS rebuilt; CREATE INDEX rebuilt ON members(name COLLATE NOCASE)");
+  exec(s.db(), "DROP INDEX IF EXISTS rebuilt");
+}
+
+// e: one durable add, a whole member, in a transaction of its own.
+inline void e_sql(benchmark::State& st) {
+  const long n = st.range(0);
+  Sql s(n,
+        "INSERT INTO members(name,number,party,state,phone,fax,district,address,email,hs)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?)");
+  static long k = 0;
+  for (auto _ : st) {
+    ++k;
+    const Member m = member(n + k, added_name(k));
+    sqlite3_stmt* q = s.q();
+    sqlite3_bind_text(q, 1, m.name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 2, m.number);
+    sqlite3_bind_text(q, 3, m.party, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q, 4, m.state, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q, 5, m.phone, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q, 6, m.fax, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q, 7, m.district.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 8, m.address, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q, 9, m.email, -1, SQLITE_STATIC);
+    sqlite3_bind_text(q, 10, m.hs, -1, SQLITE_STATIC);
+    check(sqlite3_step(q), s.db());
+    sqlite3_reset(q);
+  }
+}
+
+// The peer's side of the peak-memory child: reads every member in name order.
+inline long page_through_sql(const fs::path& dir) {
+  sqlite3* db = open_sql(dir);
+  sqlite3_stmt* q = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT * FROM members ORDER BY name COLLATE NOCASE", -1, &q, nullptr), db);
+  long count = 0;
+  while (sqlite3_step(q) == SQLITE_ROW) ++count;
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Peak memory.
+
+// The peak resident memory of this process in KiB.
+inline long own_peak_kib() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  std::fclose(f);
+  return kib;
+}
+
+// Runs this program again as "--page-through <which> <dir>" and returns the
+// child's peak resident memory in MiB, as the child reads it after its exec
+// (VmHWM of its own image only).
+inline double peak_of_child(const char* which, long n) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const std::string dir = dir_for(n).string();
+    execl(g_self.c_str(), g_self.c_str(), "--page-through", which, dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char buf[64] = {};
+  const ssize_t got = read(out[0], buf, sizeof buf - 1);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::atof(buf) / 1024.0;
+}
+
+inline constexpr char kOurs[] = "ours";
+inline constexpr char kPeer[] = "peer";
+
+// f: peak resident memory while paging through every member in name order.
+template <const char* Which>
+void f_peak(benchmark::State& st) {
+  double mib = 0;
+  for (auto _ : st) mib = peak_of_child(Which, st.range(0));
+  if (mib < 0) st.SkipWithError("the paging child failed");
+  st.counters["peak_MiB"] = mib;
+}
+
+inline void f_sql(benchmark::State& st) {
+  setup_sql(st.range(0));
+  f_peak<kPeer>(st);
+}
+
+// ---------------------------------------------------------------------------
+// The figures: "case<TAB>side<TAB>members<TAB>value<TAB>unit" lines.
+
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  struct Figure {
+    std::string what, side;
+    long members;
+    double value;
+    std::string unit;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      // One figure a case: the run itself, or the median of its repetitions.
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      // "what/side/members[/...]"
+      const std::string name = r.benchmark_name();
+      const auto s1 = name.find('/'), s2 = name.find('/', s1 + 1);
+      if (s1 == std::string::npos || s2 == std::string::npos) continue;
+      const std::string base = median ? r.run_name.str() : name;
+      if (median && base != name.substr(0, base.size())) continue;
+      Figure f{name.substr(0, s1), name.substr(s1 + 1, s2 - s1 - 1), std::atol(name.c_str() + s2 + 1),
+               r.GetAdjustedRealTime(), benchmark::GetTimeUnitString(r.time_unit)};
+      if (auto it = r.counters.find("peak_MiB"); it != r.counters.end()) {
+        f.value = it->second;
+        f.unit = "MiB";
+      }
+      auto same = std::find_if(figures.begin(), figures.end(), [&](const Figure& g) {
+        return g.what == f.what && g.side == f.side && g.members == f.members;
+      });
+      if (same == figures.end()) {
+        figures.push_back(f);
+      } else if (median) {
+        *same = f;
+      }
+    }
+  }
+  bool write(const char* path) const {
+    FILE* out = std::fopen(path, "w");
+    if (!out) return false;
+    for (const Figure& f : figures)
+      std::fprintf(out, "%s\t%s\t%ld\t%.6g\t%s\n", f.what.c_str(), f.side.c_str(), f.members, f.value,
+                   f.unit.c_str());
+    return std::fclose(out) == 0;
+  }
+  std::vector<Figure> figures;
+};
+
+struct Case {
+  const char* name;
+  benchmark::TimeUnit unit;
+  int iterations;   // 0: let the library choose
+  int repetitions;  // more than 1: the figure is their median
+};
+
+// clang-format off
+inline constexpr Case kCases[] = {
+  {"a_position_read15",       benchmark::kMicrosecond, 0,   1},
+  {"b_next_from_key_pointer", benchmark::kMicrosecond, 0,   1},
+  {"c_get_by_pointer",        benchmark::kMicrosecond, 0,   1},
+  {"d_build_one_key",         benchmark::kMillisecond, 3,   3},
+  {"e_durable_add",           benchmark::kMillisecond, 300, 5},  // syncs: the disk is shared
+  {"f_peak_memory_paging",    benchmark::kMillisecond, 1,   1},
+};
+// clang-format on
+
+// Registers case c for one side at n members.
+inline void add(const Case& c, const char* side, void (*fn)(benchmark::State&), long n) {
+  auto* b = benchmark::RegisterBenchmark((std::string(c.name) + "/" + side).c_str(), fn);
+  b->Arg(n)->Unit(c.unit);
+  if (c.iterations) b->Iterations(c.iterations);
+  if (c.repetitions > 1) b->Repetitions(c.repetitions)->ReportAggregatesOnly(false);
+}
+
+// The SQL cases, in the order of kCases.
+inline void (*const kSqlCases[])(benchmark::State&) = {a_sql, b_sql, c_sql, d_sql, e_sql, f_sql};
+
+// Takes "--figures FILE" out of the arguments; nullptr when not given.
+inline const char* take_figures_path(int& argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--figures") != 0) continue;
+    const char* path = argv[i + 1];
+    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+    argc -= 2;
+    return path;
+  }
+  return nullptr;
+}
+
+// A scratch folder for the records; removed by the program at the end.
+inline bool make_root() {
+  char pattern[] = "/tmp/lawdesk-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  g_root = pattern;
+  g_self = fs::canonical("/proc/self/exe").string();
+  return true;
+}
+
+}  // namespace shape

@@ -1,0 +1,232 @@
+// What the store guarantees against other copies of the program, logs that
+// do not belong to the files, damaged logs, stale pages and failing disks.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "fixture.h"
+#include "store/io.h"
+
+using namespace store;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Reliability : public StoreTest {
+ protected:
+  // Opens a file as the program does: created when missing, its keys
+  // rebuilt when they must be.
+  static bool open_or_create(File& f) {
+    if (open(f)) return true;
+    if (errorcode() == kFileNotFound) return create(f);
+    if (errorcode() == kKeyFileMustBeRebuilt) return build(f);
+    return false;
+  }
+  static void add_member(int number) {
+    clear(MBR);
+    MBR.NAME = "Member " + std::to_string(number);
+    MBR.NUMBER = number;
+    MBR.HS = "H";
+    add(MBR);
+  }
+  static std::uint32_t count_members() {
+    std::uint32_t n = 0;
+    set(MBR.BY_NUMBER);
+    for (next(MBR); errorcode() == 0; next(MBR)) ++n;
+    return n;
+  }
+  static std::vector<char> bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void put_bytes(const fs::path& p, const std::vector<char>& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(b.data(), static_cast<std::streamsize>(b.size()));
+  }
+};
+
+// Copies forked at one moment in an empty folder: each opens or creates the
+// three files and adds five members in a transaction. Every
+// copy either does all of that or is refused as "in use" before it writes;
+// the files end with exactly the members of the copies that succeeded.
+TEST_F(Reliability, CopiesStartedTogetherRunOneAtATime) {
+  constexpr int kCopies = 8, kRounds = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::path folder = dir() / ("round" + std::to_string(round));
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    store::testing::reset();
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(gate[1]);
+        char c;
+        (void)!read(gate[0], &c, 1);  // every copy starts when the gate closes
+        int status = 0;
+        if (open_or_create(MBR) && open_or_create(COM) && open_or_create(JOI)) {
+          begin_transaction();
+          for (int i = 1; i <= 5 && errorcode() == 0; ++i) add_member(copy * 100 + i);
+          if (errorcode() == 0) commit();
+        }
+        if (errorcode() != 0) {
+          bool in_use = errorcode() == kAccessDenied &&
+                        store::testing::detail().find("in use by another copy") != std::string::npos;
+          status = in_use ? 1 : 2;
+        }
+        _exit(status);
+      }
+      children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    int succeeded = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_NE(WEXITSTATUS(status), 2) << "a copy failed other than by being refused";
+      succeeded += WEXITSTATUS(status) == 0;
+    }
+    EXPECT_GE(succeeded, 1);
+    ASSERT_TRUE(open(MBR)) << last();
+    EXPECT_EQ(count_members(), 5u * static_cast<std::uint32_t>(succeeded));
+    std::string report;
+    EXPECT_TRUE(check_files(report)) << report;
+    store::testing::reset();
+  }
+}
+
+// The lock is the folder's: a copy that finds the folder held is refused
+// before it creates a single file, and the one holding it keeps it after it
+// has closed its files, for the rest of its run.
+TEST_F(Reliability, TheFolderStaysLockedForTheWholeRun) {
+  ASSERT_TRUE(create(MBR)) << last();
+  close(MBR);
+  pid_t pid = fork();
+  if (pid == 0) {
+    store::testing::reset();
+    bool refused = !create(COM) && errorcode() == kAccessDenied && !fs::exists("COMITEE.DAT");
+    bool check_refused = true;
+    std::string report;
+    check_refused = !check_files(report) && report.find("in use by another copy") != std::string::npos;
+    _exit(refused && check_refused ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+// A page put back as an older image of itself, and a whole page added at the
+// end of a file, each in a file that still opens: verify() and the check
+// refuse them, and a rebuild does not build keys from them.
+class StalePages : public Reliability {
+ protected:
+  static constexpr std::size_t kPage = 4096;
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 40; ++i) add_member(i);
+    ASSERT_STORE_OK();
+  }
+  // The page's bytes now, to be put back after the files have changed.
+  static std::vector<char> page(const char* file, std::size_t n) {
+    auto b = bytes(file);
+    return {b.begin() + static_cast<std::ptrdiff_t>(n * kPage),
+            b.begin() + static_cast<std::ptrdiff_t>((n + 1) * kPage)};
+  }
+  static void put_page(const char* file, std::size_t n, const std::vector<char>& image) {
+    auto b = bytes(file);
+    std::copy(image.begin(), image.end(), b.begin() + static_cast<std::ptrdiff_t>(n * kPage));
+    put_bytes(file, b);
+  }
+  static void reopen() {
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+  }
+  static void expect_refused(int code) {
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("inconsistent"), std::string::npos) << report;
+    EXPECT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(verify(MBR));
+    EXPECT_EQ(errorcode(), code);
+    EXPECT_NE(store::testing::detail().find("restore them from a backup"), std::string::npos) << last();
+  }
+};
+
+TEST_F(StalePages, AnOldLeafOfAKeyFile) {
+  auto old = page("MEMBERS.K04", 2);
+  for (int i = 41; i <= 45; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.K04", 2, old);
+  ASSERT_TRUE(open(MBR)) << last();
+  expect_refused(kInvalidKeyFile);
+}
+
+TEST_F(StalePages, AnOldRecordPage) {
+  auto old = page("MEMBERS.DAT", 2);
+  clear(MBR);
+  MBR.NUMBER = 3;
+  get(MBR, MBR.BY_NUMBER);
+  MBR.PHONE = "202-555-0100";
+  put(MBR);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.DAT", 2, old);
+  expect_refused(kInvalidDataFile);
+}
+
+// The old header page makes the key files look out of date; the rebuild
+// that follows finds the pages newer than the header and builds nothing.
+TEST_F(StalePages, AnOldHeaderPageIsNotRebuiltFrom) {
+  auto old = page("MEMBERS.DAT", 1);
+  for (int i = 41; i <= 43; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.DAT", 1, old);
+  auto keys_before = bytes("MEMBERS.K01");
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  EXPECT_FALSE(build(MBR));
+  EXPECT_EQ(errorcode(), kInvalidDataFile);
+  EXPECT_NE(store::testing::detail().find("inconsistent"), std::string::npos) << last();
+  EXPECT_EQ(bytes("MEMBERS.K01"), keys_before);
+  std::string report;
+  EXPECT_FALSE(check_files(report)) << report;
+}
+
+// A whole junk or zero page at the end: the check finds it, as every add
+// that reaches it would.
+TEST_F(StalePages, AJunkOrZeroPageAtTheEnd) {
+  for (char fill : {'\0', 'x'}) {
+    SCOPED_TRACE(static_cast<int>(fill));
+    store::testing::reset();
+    auto b = bytes("MEMBERS.DAT");
+    auto whole = b;
+    b.insert(b.end(), kPage, fill);
+    put_bytes("MEMBERS.DAT", b);
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("MEMBERS.DAT: page 5 is damaged"), std::string::npos) << report;
+    EXPECT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(verify(MBR));
+    EXPECT_EQ(errorcode(), kInvalidDataFile);
+    store::testing::reset();
+    put_bytes("MEMBERS.DAT", whole);
+    EXPECT_TRUE(check_files(report)) << report;
+  }
+}
