@@ -317,7 +317,7 @@ TEST_F(LeftLog, IsNotAppliedToAnotherSetOfFiles) {
   EXPECT_EQ(errorcode(), kUnableToRollback) << last();
   EXPECT_FALSE(fs::exists("MEMBERS.DAT"));
   // Files made elsewhere and copied in.
-  fs::path elsewhere = dir_ / "elsewhere";
+  fs::path elsewhere = dir() / "elsewhere";
   fs::create_directory(elsewhere);
   fs::current_path(elsewhere);
   store::testing::reset();
@@ -325,7 +325,7 @@ TEST_F(LeftLog, IsNotAppliedToAnotherSetOfFiles) {
   add_member(1);
   store::testing::reset();
   Folder other = save();
-  fs::current_path(dir_);
+  fs::current_path(dir());
   store::testing::reset();
   other["TRANSACT"] = crashed_.at("TRANSACT");
   restore(other);
