@@ -59,7 +59,7 @@ TEST_F(Reliability, CopiesStartedTogetherRunOneAtATime) {
   constexpr int kCopies = 8, kRounds = 6;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    fs::path folder = dir_ / ("round" + std::to_string(round));
+    fs::path folder = dir() / ("round" + std::to_string(round));
     fs::create_directory(folder);
     fs::current_path(folder);
     store::testing::reset();
