@@ -187,7 +187,7 @@ void run(const Form& form) {
         screen::field() > kFirstField && screen::keycode() == 0 && screen::next_field() > screen::field();
     if (!run_forward) {
       if (form.refresh != nullptr) form.refresh();
-      screen::refresh();
+      screen::display_fields();
     }
     const screen::Pass pass = screen::accept_pass(options);
     if (pass == screen::Pass::kLeave) return;

@@ -746,7 +746,7 @@ void cycle(PassOptions& options, void* context, PassHook top, FieldHandler handl
 }
 
 namespace {
-void display_fields(Win& w) {
+void draw_display_fields(Win& w) {
   const Screen& s = *w.screen;
   for (std::size_t i = 0; i < s.items.size(); ++i) {
     const Item& it = s.items[i];
@@ -762,11 +762,11 @@ void display_fields(Win& w) {
 }
 }  // namespace
 
-void refresh() { display_fields(current()); }
+void display_fields() { draw_display_fields(current()); }
 
 void display() {
   Win& w = current();
-  display_fields(w);
+  draw_display_fields(w);
   for (const Field& f : w.fields) {
     const Item& it = w.item(f);
     if (f.kind == Kind::Entry && !f.hidden) draw_entry(w, f, padded(it.var, f.width), false);

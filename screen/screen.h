@@ -218,10 +218,10 @@ void cycle(Handle&& handle) {
       options, [] {}, handle);
 }
 
-void display();  // variables into fields (a repeat group's on the point row)
-void refresh();  // variables into the display fields only: entry and menu
-                 // fields keep what they show (text typed and not yet taken)
-void update();   // entry fields into variables
+void display();         // variables into fields (a repeat group's on the point row)
+void display_fields();  // variables into the display fields only: entry and
+                        // menu fields keep what they show (text typed, not taken)
+void update();          // entry fields into variables
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
 void clear_alerts();

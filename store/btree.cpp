@@ -35,7 +35,7 @@ KeyMeta read_key_meta(Pager& p) {
   m.root = get32(d + 24);
   m.entries = get64(d + 28);
   std::uint16_t n = get16(d + 36);
-  if (n > kPayload - 38) fail(kInvalidKeyFile, p.name() + ": meta page malformed");
+  if (n > kDigestAt - 38) fail(kInvalidKeyFile, p.name() + ": meta page malformed");
   m.description.assign(d + 38, d + 38 + n);
   return m;
 }
@@ -299,16 +299,18 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
                     const std::vector<std::uint8_t>& sorted, KeyMeta meta) {
   auto page0 = encode_preamble(pre);
   if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()))
-    fail(kUnableToLogTransaction, "cannot write a key file");
+    fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
   std::size_t count = sorted.size() / len;
   std::size_t leaf_cap = (kPayload - kHead) / len;
   std::size_t inner_cap = (kPayload - kHead - 4) / (len + 4);
   std::uint32_t next_page = 2;
   std::array<std::uint8_t, kPageSize> raw;
+  std::uint64_t digest = 0;
   auto emit = [&](std::uint32_t page, const std::uint8_t* payload) {
     seal_page(key, pre.id, page, payload, raw.data());
     if (!io.write(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
-      fail(kUnableToLogTransaction, "cannot write a key file");
+      fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
+    if (page != 1) digest ^= page_digest(key, page, tag_of(raw.data()));
   };
   // Level 0: leaves, each followed by the next page.
   std::vector<std::pair<std::uint32_t, std::size_t>> level;  // (page, index of its first entry)
@@ -348,8 +350,10 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
   }
   meta.root = level[0].first;
   meta.entries = count;
-  emit(1, encode_key_meta(meta).data());
-  if (!io.sync()) fail(kUnableToLogTransaction, "cannot sync a key file");
+  std::vector<std::uint8_t> page1 = encode_key_meta(meta);
+  store_digest(page1.data(), digest);  // sealed last, it holds the digest of the others
+  emit(1, page1.data());
+  if (!io.sync()) fail(kUnableToLogTransaction, with_reason("cannot sync a key file"));
 }
 
 }  // namespace store

@@ -22,6 +22,8 @@ namespace {
 // Fixed-length entries, end to end.
 struct Run {
   std::vector<std::uint8_t> bytes;
+  std::uint64_t digest = 0;   // of the pages read
+  std::uint32_t records = 0;  // in use
   std::size_t count(std::size_t len) const { return bytes.size() / len; }
 };
 
@@ -77,6 +79,8 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
         if (!open_page(data.key(), data.preamble().id, page,
                        sealed.data() + std::size_t{page - first} * kPageSize, payload.data()))
           fail(kInvalidDataFile, data.name() + ": page " + std::to_string(page) + " is damaged");
+        raw.digest ^=
+            page_digest(data.key(), page, tag_of(sealed.data() + std::size_t{page - first} * kPageSize));
       } else {
         payload.fill(0);
       }
@@ -84,6 +88,7 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
       for (std::size_t i = 0; i < per && base + i < slots; ++i) {
         const std::uint8_t* b = payload.data() + i * (rec_len + 1);
         if (b[0] != 1) continue;
+        ++raw.records;
         auto ptr = static_cast<std::uint32_t>(base + i + 1);
         std::size_t at = raw.bytes.size();
         raw.bytes.resize(at + len);
@@ -103,6 +108,8 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
     return std::memcmp(e + std::size_t{a} * len, e + std::size_t{b} * len, len) < 0;
   });
   Run out;
+  out.digest = raw.digest;
+  out.records = raw.records;
   out.bytes.resize(raw.bytes.size());
   for (std::size_t i = 0; i < n; ++i)
     std::memcpy(out.bytes.data() + i * len, e + std::size_t{order[i]} * len, len);
@@ -134,9 +141,13 @@ void merge_runs(const Run& a, const Run& b, std::size_t len, std::vector<std::ui
 std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta& m) {
   const FileDecl& d = f.decl();
   const std::size_t len = d.key_length(k) + 4;
+  Pager& data = *f.state().data;
   std::uint32_t pages = m.slots == 0 ? 0 : slot_of(d, m.slots).page - 1;  // data pages 2..pages+1
-  if (pages > 0 && pages + 1 >= f.state().data->page_count())
-    fail(kInvalidDataFile, f.state().data->name() + ": page " + std::to_string(pages + 1) + " out of range");
+  if (pages > 0 && pages + 1 >= data.page_count())
+    fail(kInvalidDataFile, data.name() + ": page " + std::to_string(pages + 1) + " out of range");
+  // Every page is read, past the last slot in use too, so that all of them
+  // are held against the digest of the file.
+  pages = std::max(pages, data.page_count() - 2);
   std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(build_threads(pages), pages));
   std::vector<Run> runs(parts);
   on_threads(parts, [&](std::size_t i) {
@@ -144,6 +155,24 @@ std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta&
     auto to = static_cast<std::uint32_t>(2 + pages * (i + 1) / parts);
     runs[i] = sorted_run(f, k, m.slots, from, to);
   });
+  // Keys are built only from pages that agree with the header: a page put
+  // back as an older image of itself would lose or bring back records.
+  const std::string inconsistent = "; the files are inconsistent: restore them from a backup";
+  std::uint64_t digest = 0;
+  std::uint32_t records = 0;
+  for (const Run& r : runs) {
+    digest ^= r.digest;
+    records += r.records;
+  }
+  if (digest != data.digest())
+    fail(kInvalidDataFile, data.name() +
+                               ": its pages do not agree with its header (a page older than the rest, or one "
+                               "added or taken away)" +
+                               inconsistent);
+  if (records != m.records)
+    fail(kInvalidDataFile, data.name() + ": " + std::to_string(records) +
+                               " records where its header records " + std::to_string(m.records) +
+                               inconsistent);
   while (runs.size() > 1) {
     std::vector<Run> merged((runs.size() + 1) / 2);
     on_threads(merged.size(), [&](std::size_t i) {

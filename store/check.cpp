@@ -14,6 +14,12 @@ using namespace internal;
 
 namespace {
 
+std::vector<Pager*> pagers(File& f) {
+  std::vector<Pager*> out{f.state().data.get()};
+  for (auto& k : f.state().keys) out.push_back(k.get());
+  return out;
+}
+
 // Checks one open file; appends what is wrong and returns true when nothing is.
 bool check_open_file(File& f, std::string& report) {
   const FileDecl& d = f.decl();
@@ -23,6 +29,16 @@ bool check_open_file(File& f, std::string& report) {
     report += d.file_name + ": " + what + "\n";
     sound = false;
   };
+  // Every page read from the disk against the digest of its file first: a
+  // stale page is reported as such, not as what it makes look wrong later.
+  for (Pager* p : pagers(f)) {
+    try {
+      p->verify();
+    } catch (const StoreError& e) {
+      report += e.detail + "\n";
+      sound = false;
+    }
+  }
   DataMeta m = read_data_meta(*s.data);
   std::vector<std::uint8_t> used(std::size_t{m.slots} + 1, 0);
   std::uint32_t records = 0;
@@ -76,6 +92,44 @@ bool check_open_file(File& f, std::string& report) {
 }
 
 }  // namespace
+
+bool verify(File& f) {
+  try {
+    FileState& s = f.state();
+    const FileDecl& d = f.decl();
+    if (!s.open) fail(kFileNotOpen, d.file_name + " is not open");
+    if (Journal::get().active()) fail(kLogoutAlreadyActive, "a transaction is active");
+    const std::string inconsistent = "; the files are inconsistent: restore them from a backup";
+    for (Pager* p : pagers(f)) p->verify();
+    DataMeta m = read_data_meta(*s.data);
+    std::uint32_t records = 0;
+    for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
+      Slot at = slot_of(d, ptr);
+      records += s.data->read(at.page)->data[at.offset] == 1;
+    }
+    if (records != m.records)
+      fail(kInvalidDataFile, d.file_name + ": " + std::to_string(records) +
+                                 " records where its header records " + std::to_string(m.records) +
+                                 inconsistent);
+    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+      std::uint64_t n = 0;
+      tree(f, k).scan([&](const std::uint8_t*) {
+        ++n;
+        return true;
+      });
+      std::uint64_t recorded = read_key_meta(*s.keys[k]).entries;
+      if (n != recorded || n != records)
+        fail(kInvalidKeyFile, d.key_file_name(k) + ": " + std::to_string(n) +
+                                  " entries where its header records " + std::to_string(recorded) + ", for " +
+                                  std::to_string(records) + " records" + inconsistent);
+    }
+  } catch (const StoreError& e) {
+    internal::set_result(e.code, e.detail);
+    return false;
+  }
+  internal::set_result(kOk);
+  return true;
+}
 
 bool check_files(std::string& report) {
   try {

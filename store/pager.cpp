@@ -116,7 +116,7 @@ std::vector<std::uint8_t> encode_preamble(const Preamble& p) {
   init_sodium();
   std::vector<std::uint8_t> page(kPageSize, 0);
   std::memcpy(page.data(), p.magic.data(), 8);
-  put32(page.data() + 8, 1);
+  put32(page.data() + 8, kFormatVersion);
   put64(page.data() + 16, p.kdf.passes);
   put64(page.data() + 24, p.kdf.memory);
   std::memcpy(page.data() + 32, p.salt.data(), 16);
@@ -126,12 +126,14 @@ std::vector<std::uint8_t> encode_preamble(const Preamble& p) {
   return page;
 }
 
-bool decode_preamble(const std::uint8_t* page, Preamble& p) {
+bool decode_preamble(const std::uint8_t* page, Preamble& p, std::uint32_t* version) {
   init_sodium();
+  if (version) *version = 0;
   std::uint8_t sum[32];
   crypto_generichash(sum, 32, page, 4064, nullptr, 0);
   if (sodium_memcmp(sum, page + 4064, 32) != 0) return false;
-  if (get32(page + 8) != 1) return false;
+  if (version) *version = get32(page + 8);
+  if (get32(page + 8) != kFormatVersion) return false;
   std::memcpy(p.magic.data(), page, 8);
   p.kdf.passes = get64(page + 16);
   p.kdf.memory = get64(page + 24);
@@ -168,6 +170,22 @@ bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
   return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(payload, nullptr, sealed, kPayload,
                                                              sealed + kPayload + kNonceSize, ad, sizeof ad,
                                                              sealed + kPayload, key.data()) == 0;
+}
+
+std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag) {
+  std::uint8_t in[4 + kTagSize];
+  put32(in, page);
+  std::memcpy(in + 4, tag, kTagSize);
+  std::uint8_t out[8];
+  crypto_generichash(out, sizeof out, in, sizeof in, key.data(), key.size());
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t{out[i]} << (8 * i);
+  return v;
+}
+
+std::string with_reason(std::string what) {
+  std::string reason = io_reason();
+  return reason.empty() ? what : what + ": " + reason;
 }
 
 // ---------------------------------------------------------------------------
@@ -207,6 +225,7 @@ void Pager::drop() {
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
   version_ = ++g_versions;
+  digest_known_ = false;
 }
 
 void Pager::insert(const PageRef& f) {
@@ -240,6 +259,12 @@ PageRef Pager::load(std::uint32_t page) {
       fail(damaged_, name_ + ": cannot read page " + std::to_string(page));
     if (!open_page(key_, pre_.id, page, raw.data(), f->data.data()))
       fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+    std::memcpy(f->tag.data(), tag_of(raw.data()), kTagSize);
+    f->on_disk = true;
+    if (page == 1 && !digest_known_) {
+      digest_ = stored_digest(f->data.data());
+      digest_known_ = true;
+    }
   } else {
     f->data.fill(0);
   }
@@ -251,6 +276,7 @@ PageRef Pager::load(std::uint32_t page) {
 PageRef Pager::read(std::uint32_t page) { return load(page); }
 
 PageRef Pager::write(std::uint32_t page) {
+  if (page != 1) write(1);  // its digest changes with the page
   PageRef f = load(page);
   version_ = ++g_versions;
   if (!f->dirty) {
@@ -261,6 +287,7 @@ PageRef Pager::write(std::uint32_t page) {
 }
 
 PageRef Pager::append() {
+  write(1);
   Journal::get().touch(*this);
   version_ = ++g_versions;
   PageRef f = new_frame(pages_++);
@@ -278,6 +305,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   if (!f) f = std::make_shared<Frame>();
   f->page = page;
   f->dirty = false;
+  f->on_disk = false;
   return f;
 }
 
@@ -315,15 +343,29 @@ std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
   for (const auto& [n, slot] : frames_)
     if (slot.frame->dirty) out.push_back(n);
-  std::sort(out.begin(), out.end());
+  // Page 1 last: its digest takes in those sealed before it.
+  std::sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
+    return (a == 1 ? UINT32_MAX : a) < (b == 1 ? UINT32_MAX : b);
+  });
   return out;
 }
 
 void Pager::write_out(const PageRef& f) {
   std::array<std::uint8_t, kPageSize> raw;
+  if (f->page == 1) {
+    store_digest(f->data.data(), digest_);
+  } else if (!digest_known_) {
+    fail(damaged_, name_ + ": page 1 not read before page " + std::to_string(f->page) + " is written");
+  }
   seal_page(key_, pre_.id, f->page, f->data.data(), raw.data());
   if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
-    fail(kUnableToLogTransaction, name_ + ": write failed");
+    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+  if (f->page != 1) {
+    if (f->on_disk) digest_ ^= page_digest(key_, f->page, f->tag.data());
+    digest_ ^= page_digest(key_, f->page, tag_of(raw.data()));
+  }
+  std::memcpy(f->tag.data(), tag_of(raw.data()), kTagSize);
+  f->on_disk = true;
   // A frame that someone holds may change further: it stays dirty.
   if (!held(f)) f->dirty = false;
   disk_pages_ = std::max(disk_pages_, f->page + 1);
@@ -334,7 +376,36 @@ void Pager::write_dirty() {
 }
 
 void Pager::sync() {
-  if (!io_->sync()) fail(kUnableToLogTransaction, name_ + ": sync failed");
+  if (!io_->sync()) fail(kUnableToLogTransaction, with_reason(name_ + ": sync failed"));
+}
+
+void Pager::verify() {
+  std::uint64_t size = io_->size();
+  if (size % kPageSize != 0) fail(damaged_, name_ + ": the file ends inside a page");
+  auto pages = static_cast<std::uint32_t>(size / kPageSize);
+  constexpr std::uint32_t kBatch = 16;
+  std::vector<std::uint8_t> raw(std::size_t{kBatch} * kPageSize);
+  std::array<std::uint8_t, kPayload> payload;
+  std::uint64_t sum = 0, stored = 0;
+  for (std::uint32_t first = 1; first < pages; first += kBatch) {
+    std::uint32_t last = std::min(pages, first + kBatch);
+    if (!io_->read(std::uint64_t{first} * kPageSize, raw.data(), std::size_t{last - first} * kPageSize))
+      fail(damaged_, with_reason(name_ + ": cannot read page " + std::to_string(first)));
+    for (std::uint32_t page = first; page < last; ++page) {
+      const std::uint8_t* sealed = raw.data() + std::size_t{page - first} * kPageSize;
+      if (!open_page(key_, pre_.id, page, sealed, payload.data()))
+        fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+      if (page == 1)
+        stored = stored_digest(payload.data());
+      else
+        sum ^= page_digest(key_, page, tag_of(sealed));
+    }
+  }
+  if (sum != stored)
+    fail(damaged_,
+         name_ +
+             ": its pages do not agree with its header (a page older than the rest, or one added or "
+             "taken away); the files are inconsistent: restore them from a backup");
 }
 
 }  // namespace store

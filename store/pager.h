@@ -13,11 +13,18 @@
 // the page number (4 bytes, low byte first), so a page moved to another place
 // or into another file does not open.
 //
+// The last 8 bytes of the payload of page 1 are the pager's: the digest of
+// the file's other pages, the exclusive or of a keyed BLAKE2b (8 bytes, keyed
+// by the file key) of each page's number and authentication tag as on the
+// disk. A page put back as an older image of itself, or one added or taken
+// away, opens on its own but no longer adds up to the digest; a full read of
+// the file (verify()) tells.
+//
 // Preamble (page 0, plain):
 //
 //   OFFSET  SIZE  MEANING
 //   0       8     magic: "LDSKDAT1" data file, "LDSKKEY1" key file
-//   8       4     format version (1)
+//   8       4     format version (2; files of version 1 have no digest)
 //   12      4     0
 //   16      8     key derivation: passes
 //   24      8     key derivation: memory in bytes
@@ -38,6 +45,8 @@
 //      besides those.
 //   4. After an I/O error the operation fails; the journal rolls back, which
 //      drops every frame.
+//   5. A write to any page past page 1 makes page 1 dirty as well, and page 1
+//      is sealed after the other dirty pages: its digest then holds theirs.
 
 #include <array>
 #include <cstdint>
@@ -55,6 +64,8 @@ inline constexpr std::size_t kPageSize = 4096;
 inline constexpr std::size_t kPayload = 4056;
 inline constexpr std::size_t kNonceSize = 24;
 inline constexpr std::size_t kTagSize = 16;
+inline constexpr std::size_t kDigestAt = kPayload - 8;  // in page 1
+inline constexpr std::uint32_t kFormatVersion = 2;
 
 using SecretKey = std::array<std::uint8_t, 32>;
 using FileId = std::array<std::uint8_t, 16>;
@@ -93,13 +104,28 @@ struct Preamble {
   std::array<std::uint8_t, 32> check{};
 };
 std::vector<std::uint8_t> encode_preamble(const Preamble& p);
-// False when the page is not a whole, unchanged preamble.
-bool decode_preamble(const std::uint8_t* page, Preamble& p);
+// False when the page is not a whole, unchanged preamble of this format
+// version; version is then the one it names (0 when it is not whole).
+bool decode_preamble(const std::uint8_t* page, Preamble& p, std::uint32_t* version = nullptr);
 
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out);
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload);
+// What a page sealed with this authentication tag adds to its file's digest.
+std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag);
+inline const std::uint8_t* tag_of(const std::uint8_t* sealed) { return sealed + kPayload + kNonceSize; }
+inline std::uint64_t stored_digest(const std::uint8_t* page1_payload) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t{page1_payload[kDigestAt + i]} << (8 * i);
+  return v;
+}
+inline void store_digest(std::uint8_t* page1_payload, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) page1_payload[kDigestAt + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The error message of a failed call with the system's reason, if any.
+std::string with_reason(std::string what);
 
 // ---------------------------------------------------------------------------
 // Pager.
@@ -107,6 +133,8 @@ bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
+  bool on_disk = false;  // the page is on the disk, sealed with `tag`
+  std::array<std::uint8_t, kTagSize> tag{};
   std::array<std::uint8_t, kPayload> data;
 };
 using PageRef = std::shared_ptr<Frame>;
@@ -148,6 +176,14 @@ class Pager {
   void drop();                       // forget every frame; page count from the disk
   void set_damaged_code(int code) { damaged_ = code; }
 
+  // Reads every page of the file from the disk and compares them with the
+  // digest of page 1: fails with the damaged code when a page does not open,
+  // the file ends inside a page, or the pages do not add up to the digest.
+  // Only with nothing dirty.
+  void verify();
+  // The digest of the pages as written so far (page 1 must have been read).
+  std::uint64_t digest() const { return digest_; }
+
   // The frames of all pagers together: at most this many, least recently
   // used evicted first.
   static void set_cache_limit(std::size_t frames);
@@ -175,6 +211,8 @@ class Pager {
   std::uint32_t pages_ = 0;       // pages including ones appended in memory
   std::uint32_t disk_pages_ = 0;  // whole pages on the disk
   std::uint64_t version_ = 0;
+  std::uint64_t digest_ = 0;  // of the pages as on the disk and as sealed since
+  bool digest_known_ = false;
   std::unordered_map<std::uint32_t, Slot> frames_;
   PageRef last_;  // the frame loaded last, found without a lookup
 };

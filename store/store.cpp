@@ -47,7 +47,7 @@ DataMeta read_data_meta(Pager& p) {
   m.records = get32(d + 12);
   m.free = get32(d + 16);
   std::uint16_t n = get16(d + 20);
-  if (n > kPayload - 22) fail(kInvalidDataFile, p.name() + ": meta page malformed");
+  if (n > kDigestAt - 22) fail(kInvalidDataFile, p.name() + ": meta page malformed");
   m.description.assign(d + 22, d + 22 + n);
   return m;
 }
@@ -155,7 +155,7 @@ void write_whole(const std::string& name, const std::function<void(IoFile&)>& w)
   auto io = env().open(tmp, true);
   if (!io) fail(kAccessDenied, "cannot create " + tmp);
   w(*io);
-  if (!io->sync()) fail(kUnableToLogTransaction, "cannot sync " + tmp);
+  if (!io->sync()) fail(kUnableToLogTransaction, with_reason("cannot sync " + tmp));
   io.reset();
   if (!env().rename(tmp, name)) fail(kAccessDenied, "cannot rename " + tmp);
 }
@@ -283,11 +283,18 @@ std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, in
                                   int missing) {
   if (!env().exists(name)) fail(missing, name + " not found");
   auto io = env().open(name, false);
-  if (!io) fail(kAccessDenied, name + " cannot be opened");
+  if (!io) fail(kAccessDenied, with_reason(name + " cannot be opened"));
   std::array<std::uint8_t, kPageSize> page0;
   Preamble pre;
-  if (io->size() < 2 * kPageSize || !io->read(0, page0.data(), page0.size()) ||
-      !decode_preamble(page0.data(), pre) || std::memcmp(pre.magic.data(), magic, 8) != 0)
+  std::uint32_t version = 0;
+  bool whole = io->size() >= 2 * kPageSize && io->read(0, page0.data(), page0.size()) &&
+               decode_preamble(page0.data(), pre, &version);
+  if (!whole && version == 1 && std::memcmp(page0.data(), magic, 8) == 0)
+    fail(damaged, name +
+                      " was written by an earlier version of the program: export the files with that version "
+                      "(lawdesk --export DIR), then import them into an empty folder with this one (lawdesk "
+                      "--import DIR)");
+  if (!whole || std::memcmp(pre.magic.data(), magic, 8) != 0)
     fail(damaged, name + ": header damaged or not a file of this program");
   const SecretKey& key = derive_key(pre.salt, pre.kdf);
   auto check = key_check(key);

@@ -180,6 +180,14 @@ bool set_cache_bytes(std::uint64_t bytes);
 // benchmarks set cheaper parameters; the program never calls this.
 void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes);
 
+// Reads every page of an open file and of its key files from the disk and
+// compares what it finds with what their headers record (the digest of the
+// pages, the count of records and of entries): false, with 36 or 38 and a
+// message that the files are inconsistent, for a page replaced by an older
+// image of itself, a page added or taken away, or a count that differs. For
+// every operation that goes through whole files (export, import).
+bool verify(File& f);
+
 // Integrity check of the three files in the current directory; appends a
 // readable report and returns true when all is sound.
 bool check_files(std::string& report);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/lawdesk.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
   const auto t = topics();
   for (const char* name :
        {"MAIN", "ABOUT", "GOD_FORM", "STEP_1", "STEP_2", "STEP_3", "STEP_4", "HOW_TO", "PRAY", "PRINT_MENU",
-        "PRINTER", "STOP", "KEYS"}) {
+        "PRINTER", "STOP", "KEYS", "UPD_MBRS_FRM"}) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
   }

@@ -12,8 +12,8 @@
 #include "screen/keys.h"
 #include "store/globals.h"
 #include "store/records.h"
-#include "tests/app/golden.h"
 #include "tests/forms/form_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -54,6 +54,67 @@ TEST_F(MemberForm, ScreenAsLaidOut) {
   EXPECT_EQ(h.cursor_row(), kNameRow);
   EXPECT_EQ(h.cursor_col(), kValueCol);
   EXPECT_TRUE(h.cursor_visible());
+}
+
+TEST_F(MemberForm, F1ShowsItsHelp) {
+  prepare(2, 1);
+  Harness h;
+  h.start([] {
+    screen::set_help_file("LAWDESK.HLP", {LAWDESK_SOURCE_DIR "/app"});
+    UPD_MBRS_FRM();
+  });
+  const std::string form = h.picture();
+  h.keys("F1");
+  EXPECT_TRUE(h.contains("MEMBER FORM"));
+  h.keys("Esc");
+  EXPECT_EQ(h.picture(), form);
+  EXPECT_TRUE(h.waiting());
+}
+
+// The chamber field's keys: a letter of either case chooses and completes,
+// Enter and Down choose the highlighted item, Left, Right, Tab and Shift+Tab
+// move it round both ways, Esc and Up go back to Email without a choice.
+TEST_F(MemberForm, HouseSenKeys) {
+  struct Case {
+    const char* keys;
+    const char* stored;  // "": not completed, back on Email
+    int beeps;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"h",             "H", 0}, {"S", "S", 0}, {"s", "S", 0},
+    {"Enter",         "H", 0},
+    {"Down",          "H", 0},
+    {"Right Enter",   "S", 0},
+    {"Right Right Enter", "H", 0},  // round from the last to the first
+    {"Left Enter",    "S", 0},      // and from the first to the last
+    {"Tab Tab Down",  "H", 0},
+    {"S-Tab Enter",   "S", 0},
+    {"Home End Enter","S", 0},
+    {"j 1 F2 Enter",  "H", 3},      // nothing begins with them
+    {"Esc",           "",  0},
+    {"Right Up",      "",  0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    prepare(1);
+    Harness h;
+    h.start(UPD_MBRS_FRM);
+    fill_new(h);
+    h.keys(c.keys);
+    EXPECT_EQ(h.beeps(), c.beeps);
+    if (*c.stored == 0) {
+      ASSERT_TRUE(h.waiting());
+      EXPECT_EQ(h.cursor_row(), kEmailRow);
+      EXPECT_EQ(store::MBR.HS.str(), " ");
+      h.keys("C-Esc");
+      continue;
+    }
+    ASSERT_TRUE(h.finished());
+    EXPECT_EQ(store::MBR.HS.str(), c.stored);
+    store::erase(store::MBR);
+  }
 }
 
 TEST_F(MemberForm, AddFromEachKindOfBrowse) {

@@ -11,10 +11,10 @@
 
 #include "menus/menus.h"
 #include "store/globals.h"
-#include "tests/app/app_fixture.h"
-#include "tests/app/golden.h"
-#include "tests/app/screen_checks.h"
+#include "tests/support/files.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -249,9 +249,7 @@ TEST_F(Pages, OtherKeysAtThePromptBeepAndUpIsSilent) {
 }
 
 TEST_F(Pages, EnterOnPrayRestartsTheMainMenu) {
-  ASSERT_TRUE(store::create(store::MBR));
-  ASSERT_TRUE(store::create(store::COM));
-  ASSERT_TRUE(store::create(store::JOI));
+  create_files();
   Harness h;
   h.start(MAIN);
   h.keys("End Enter");  // "GOD"

@@ -155,10 +155,10 @@ void alerting() {
   screen::wait_key();
 }
 
-// refresh() shows the display fields (in their own colour) and leaves the
+// display_fields() shows the display fields (in their own colour) and leaves the
 // entry fields as they are: a text typed into a field the user went back
 // from stays on the screen, where display() would put the variable back.
-TEST(Cycle, RefreshShowsDisplayFieldsOnly) {
+TEST(Cycle, DisplayFieldsLeavesEntryFieldsAlone) {
   static char shown[7];
   std::memcpy(shown, "first ", 6);
   std::memset(g_a, ' ', 4);
@@ -178,7 +178,7 @@ TEST(Cycle, RefreshShowsDisplayFieldsOnly) {
   cycle::g_on_field = [] {
     if (screen::field() == 2) {
       std::memcpy(shown, "second", 6);
-      screen::refresh();
+      screen::display_fields();
     }
     return false;
   };

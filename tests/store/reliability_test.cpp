@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "fixture.h"
 #include "store/io.h"
+#include "store/pager.h"
 
 using namespace store;
 namespace fs = std::filesystem;
@@ -59,7 +61,7 @@ TEST_F(Reliability, CopiesStartedTogetherRunOneAtATime) {
   constexpr int kCopies = 8, kRounds = 6;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    fs::path folder = dir_ / ("round" + std::to_string(round));
+    fs::path folder = dir() / ("round" + std::to_string(round));
     fs::create_directory(folder);
     fs::current_path(folder);
     store::testing::reset();
@@ -128,3 +130,217 @@ TEST_F(Reliability, TheFolderStaysLockedForTheWholeRun) {
 }
 
 }  // namespace
+
+// A page put back as an older image of itself, and a whole page added at the
+// end of a file, each in a file that still opens: verify() and the check
+// refuse them, and a rebuild does not build keys from them.
+class StalePages : public Reliability {
+ protected:
+  static constexpr std::size_t kPage = 4096;
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 40; ++i) add_member(i);
+    ASSERT_STORE_OK();
+  }
+  // The page's bytes now, to be put back after the files have changed.
+  static std::vector<char> page(const char* file, std::size_t n) {
+    auto b = bytes(file);
+    return {b.begin() + static_cast<std::ptrdiff_t>(n * kPage),
+            b.begin() + static_cast<std::ptrdiff_t>((n + 1) * kPage)};
+  }
+  static void put_page(const char* file, std::size_t n, const std::vector<char>& image) {
+    auto b = bytes(file);
+    std::copy(image.begin(), image.end(), b.begin() + static_cast<std::ptrdiff_t>(n * kPage));
+    put_bytes(file, b);
+  }
+  static void reopen() {
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+  }
+  static void expect_refused(int code) {
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("inconsistent"), std::string::npos) << report;
+    EXPECT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(verify(MBR));
+    EXPECT_EQ(errorcode(), code);
+    EXPECT_NE(store::testing::detail().find("restore them from a backup"), std::string::npos) << last();
+  }
+};
+
+TEST_F(StalePages, AnOldLeafOfAKeyFile) {
+  auto old = page("MEMBERS.K04", 2);
+  for (int i = 41; i <= 45; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.K04", 2, old);
+  ASSERT_TRUE(open(MBR)) << last();
+  expect_refused(kInvalidKeyFile);
+}
+
+TEST_F(StalePages, AnOldRecordPage) {
+  auto old = page("MEMBERS.DAT", 2);
+  clear(MBR);
+  MBR.NUMBER = 3;
+  get(MBR, MBR.BY_NUMBER);
+  MBR.PHONE = "202-555-0100";
+  put(MBR);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.DAT", 2, old);
+  expect_refused(kInvalidDataFile);
+}
+
+// The old header page makes the key files look out of date; the rebuild
+// that follows finds the pages newer than the header and builds nothing.
+TEST_F(StalePages, AnOldHeaderPageIsNotRebuiltFrom) {
+  auto old = page("MEMBERS.DAT", 1);
+  for (int i = 41; i <= 43; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  put_page("MEMBERS.DAT", 1, old);
+  auto keys_before = bytes("MEMBERS.K01");
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kKeyFileMustBeRebuilt);
+  EXPECT_FALSE(build(MBR));
+  EXPECT_EQ(errorcode(), kInvalidDataFile);
+  EXPECT_NE(store::testing::detail().find("inconsistent"), std::string::npos) << last();
+  EXPECT_EQ(bytes("MEMBERS.K01"), keys_before);
+  std::string report;
+  EXPECT_FALSE(check_files(report)) << report;
+}
+
+// A whole junk or zero page at the end: the check finds it, as every add
+// that reaches it would.
+TEST_F(StalePages, AJunkOrZeroPageAtTheEnd) {
+  for (char fill : {'\0', 'x'}) {
+    SCOPED_TRACE(static_cast<int>(fill));
+    store::testing::reset();
+    auto b = bytes("MEMBERS.DAT");
+    auto whole = b;
+    b.insert(b.end(), kPage, fill);
+    put_bytes("MEMBERS.DAT", b);
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("MEMBERS.DAT: page 5 is damaged"), std::string::npos) << report;
+    EXPECT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(verify(MBR));
+    EXPECT_EQ(errorcode(), kInvalidDataFile);
+    store::testing::reset();
+    put_bytes("MEMBERS.DAT", whole);
+    EXPECT_TRUE(check_files(report)) << report;
+  }
+}
+
+// A transaction cut short with pages of it on the disk: the log left behind
+// is undone only over the files it was written for.
+class LeftLog : public Reliability {
+ protected:
+  using Folder = std::map<std::string, std::vector<char>>;
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR)) << last();
+    for (int i = 1; i <= 30; ++i) add_member(i);
+    older_ = save();
+    for (int i = 31; i <= 60; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    before_ = save();
+    // A small cache makes the transaction write pages before its end.
+    store::testing::set_cache_frames(16);
+    begin_transaction();
+    for (int i = 61; i <= 400; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    store::testing::reset();  // the program stops here
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    crashed_ = save();
+    ASSERT_TRUE(crashed_.count("TRANSACT"));
+    ASSERT_NE(crashed_.at("MEMBERS.DAT"), before_.at("MEMBERS.DAT"));
+  }
+  static Folder save() {
+    Folder f;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file()) f[e.path().filename().string()] = bytes(e.path());
+    return f;
+  }
+  static void restore(const Folder& f) {
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file()) fs::remove(e.path());
+    for (const auto& [name, b] : f) put_bytes(name, b);
+  }
+  // The open is refused with 65 and a message naming why; nothing changes.
+  static void expect_refused(const std::string& why) {
+    Folder was = save();
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+    EXPECT_NE(store::testing::detail().find(why), std::string::npos) << last();
+    EXPECT_NE(store::testing::detail().find("the log is kept"), std::string::npos) << last();
+    EXPECT_EQ(save(), was);
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("MEMBERS.DAT: 65 UNABLE TO ROLLBACK TRANSACTION"), std::string::npos) << report;
+  }
+  Folder older_, before_, crashed_;
+};
+
+TEST_F(LeftLog, IsUndoneOverTheFilesItWasWrittenFor) {
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(count_members(), 60u);
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  EXPECT_TRUE(verify(MBR)) << last();
+}
+
+TEST_F(LeftLog, IsNotAppliedToAnOlderBackupOfTheSameFiles) {
+  Folder restored = older_;
+  restored["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(restored);
+  expect_refused("does not match MEMBERS.DAT: the file is shorter");
+  // The same backup made as long as the files were: the pages the log does
+  // not hold are older than those it does.
+  Folder same_length = older_;
+  same_length["TRANSACT"] = crashed_.at("TRANSACT");
+  auto& data = same_length.at("MEMBERS.DAT");
+  data.resize(crashed_.at("MEMBERS.DAT").size());
+  store::testing::reset();
+  restore(same_length);
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+  EXPECT_NE(store::testing::detail().find("does not match MEMBERS.DAT"), std::string::npos) << last();
+  EXPECT_TRUE(fs::exists("TRANSACT"));
+}
+
+TEST_F(LeftLog, IsNotAppliedToAnotherSetOfFiles) {
+  restore({{"TRANSACT", crashed_.at("TRANSACT")}});
+  store::testing::reset();
+  ASSERT_TRUE(create(MBR) || errorcode() == kUnableToRollback);
+  // create() undoes logs first: refused, it made nothing.
+  EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+  EXPECT_FALSE(fs::exists("MEMBERS.DAT"));
+  // Files made elsewhere and copied in.
+  fs::path elsewhere = dir() / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::current_path(elsewhere);
+  store::testing::reset();
+  ASSERT_TRUE(create(MBR)) << last();
+  add_member(1);
+  store::testing::reset();
+  Folder other = save();
+  fs::current_path(dir());
+  store::testing::reset();
+  other["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(other);
+  expect_refused("does not match MEMBERS.DAT: it was written for another file");
+}
+
+// One changed byte inside the log, with whole records after it.
+TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
+  for (double at : {0.3, 0.5, 0.8}) {
+    SCOPED_TRACE(at);
+    Folder damaged = crashed_;
+    auto& log = damaged.at("TRANSACT");
+    log[static_cast<std::size_t>(static_cast<double>(log.size()) * at)] ^= 0x20;
+    store::testing::reset();
+    restore(damaged);
+    expect_refused("is damaged and whole records follow it");
+  }
+}
