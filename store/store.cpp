@@ -636,9 +636,9 @@ void step(File& f, bool forward) {
   });
 }
 
-// Whether no record follows (forward) or precedes the reading sequence. A
-// read that fails is no end: false, with its code and message, so that the
-// read that follows fails the same and is seen.
+// Whether no record follows (forward) or precedes the reading sequence; the
+// result of the read before stays. A read that fails is no end: false, with
+// its code and message, so that the read that follows fails the same.
 bool at_end_of_sequence(const File& cf, bool forward) {
   File& f = const_cast<File&>(cf);
   FileState& s = f.state();
@@ -646,9 +646,7 @@ bool at_end_of_sequence(const File& cf, bool forward) {
   try {
     Entry e;
     Position at;
-    bool end = !find_next(f, forward, e, at);
-    internal::set_result(kOk);
-    return end;
+    return !find_next(f, forward, e, at);
   } catch (const StoreError& e) {
     internal::set_result(e.code, e.detail);
     return false;
