@@ -22,6 +22,7 @@
 #include "roster/roster_csv.h"
 #include "store/records.h"
 #include "store/store.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -33,21 +34,7 @@ constexpr int kMembers = 99999;
 // working directory per iteration.
 class Workspace {
  public:
-  Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "lawdesk-import-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    root_ = pattern;
-    home_ = fs::current_path();
-    generate();
-  }
-  ~Workspace() {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  Workspace() { generate(); }
 
   fs::path source() const { return root_ / "csv"; }
 
@@ -90,7 +77,8 @@ class Workspace {
     std::ofstream(source() / "committees.csv", std::ios::binary) << "name,chamber\r\n";
   }
 
-  fs::path root_, home_;
+  TempDir temp_{"lawdesk-import-bench"};
+  const fs::path& root_ = temp_.path();
   int runs_ = 0;
 };
 

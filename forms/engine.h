@@ -54,11 +54,11 @@ struct Form {
   const screen::Screen& (*screen)() = nullptr;
   store::File* file = nullptr;
   void (*add_preset)() = nullptr;                // G_ACTION 1, before the screen is shown
-  std::vector<store::TextField*> saved;          // copied when G_ACTION is 2
-  std::vector<FieldHandler> handlers;            // by field number
+  std::vector<store::TextField*> saved = {};     // copied when G_ACTION is 2
+  std::vector<FieldHandler> handlers = {};       // by field number
   bool transaction = false;                      // the write and its dependents logged as "TRANSACT"
   std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
-  Dependents dependents;
+  Dependents dependents = {};
   void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
 };
 

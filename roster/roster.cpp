@@ -15,17 +15,23 @@
 // Every message names the file, the line of the row and the column:
 //   members.csv line 12, field party: "X1" is not one letter
 
+#include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -147,26 +153,85 @@ std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\"";
 
 enum class ReadResult { kRead, kMissing, kFailed };
 
+// The largest roster file read. The largest roster there can be (99999
+// members, 999 committees) is well below it; a larger file is not a roster.
+constexpr std::size_t kMaxFileBytes = 256u << 20;
+
+// Only a regular file is read: it is opened without waiting (a FIFO would
+// hold the import until something wrote to it) and looked at first.
 ReadResult read_file(const fs::path& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    error = "no such file";
-    return ReadResult::kMissing;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT) {
+      error = "no such file";
+      return ReadResult::kMissing;
+    }
+    error = std::string("cannot be read: ") + std::strerror(e);
     return ReadResult::kFailed;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot be read";
-    return ReadResult::kFailed;
+  struct stat st {};
+  ReadResult result = ReadResult::kRead;
+  if (::fstat(fd, &st) != 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    result = ReadResult::kFailed;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "is a folder, not a file";
+    result = ReadResult::kFailed;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "is not a regular file (a FIFO, a device or a socket is not read)";
+    result = ReadResult::kFailed;
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    error = "is " + std::to_string(st.st_size >> 20) + " MiB; a roster file is at most " +
+            std::to_string(kMaxFileBytes >> 20) + " MiB";
+    result = ReadResult::kFailed;
   }
-  text = std::move(buf).str();
-  return ReadResult::kRead;
+  if (result == ReadResult::kRead) {
+    text.clear();
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        result = ReadResult::kFailed;
+        break;
+      }
+      if (n == 0) break;
+      if (text.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {  // it grew while read
+        error = "is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                " MiB; a roster file is never that large";
+        result = ReadResult::kFailed;
+        break;
+      }
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    if (result != ReadResult::kRead) text = std::string();
+  }
+  ::close(fd);
+  return result;
 }
+
+// The columns of one file: those read into the records, and those a roster
+// may carry for its readers (sources, dates, notes) that are not stored.
+// Any other column is refused, so that a misspelt name is never passed over.
+struct Columns {
+  std::vector<std::string_view> read;
+  std::vector<std::string_view> not_stored;
+};
+
+// clang-format off
+const Columns kMemberColumns = {
+    {"number", "name", "party", "state", "chamber", "district", "phone", "fax", "address", "email"},
+    {"delegate", "bioguide_id", "served_from", "served_to", "note", "source"}};
+const Columns kCommitteeColumns = {
+    {"number", "name", "chamber", "address", "phone", "fax", "email"},
+    {"thomas_id", "parent_thomas_id", "full_name"}};
+const Columns kMembershipColumns = {
+    {"member_number", "committee_number", "member_name", "committee_name"},
+    {}};
+// clang-format on
 
 // One CSV file, read row by row so that only the file's text and the
 // converted rows are held, never all of its cells at once.
@@ -196,13 +261,15 @@ class Sheet {
   // missing, read no rows), then on_row gets each data row. A fault of the
   // format is reported with its line; the text is let go afterwards.
   template <typename OnHeader, typename OnRow>
-  void each(OnHeader on_header, OnRow on_row) {
+  void each(const Columns& columns, OnHeader on_header, OnRow on_row) {
     csv::ParseError pe;
     bool ok = csv::read(
         text_,
-        [&](const std::vector<std::string>& header) {
+        [&](const std::vector<std::string>& header, std::size_t line) {
           header_.header = header;
-          return on_header();
+          header_line_ = line;
+          const bool sound = check_header(columns);
+          return on_header() && sound;
         },
         [&](const csv::Row& row) { on_row(row); }, pe);
     if (!ok) problems_.add(file_, pe.line, "", pe.what);
@@ -212,17 +279,63 @@ class Sheet {
   // The column of this name; a missing required column is reported.
   std::optional<std::size_t> column(std::string_view name, bool required) {
     auto c = csv::column(header_, name);
-    if (!c && required) problems_.add(file_, 1, "", "the header names no column " + in_quotes(name));
+    if (!c && required)
+      problems_.add(file_, header_line_, "", "the header names no column " + in_quotes(name));
     return c;
   }
+
+  std::size_t header_line() const { return header_line_; }
 
   std::string_view file() const { return file_; }
 
  private:
+  // Every name once, each one the file may have, and no byte order mark
+  // but the one before the text. Each fault names its column.
+  bool check_header(const Columns& columns) {
+    bool sound = true;
+    auto fault = [&](const std::string& what) {
+      problems_.add(file_, header_line_, "", what);
+      sound = false;
+    };
+    const std::vector<std::string>& names = header_.header;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string_view name = trim(names[i]);
+      const std::string where = "column " + std::to_string(i + 1);
+      if (name.find("\xEF\xBB\xBF") != std::string_view::npos) {
+        fault(i == 0 && name.starts_with("\xEF\xBB\xBF")
+                  ? "a second byte order mark stands before the first column name"
+                  : "the name of " + where + " holds a byte order mark");
+        continue;
+      }
+      if (name.empty()) {
+        fault(where + " of the header has no name");
+        continue;
+      }
+      const auto same = [&](std::string_view known) { return upper(known) == upper(name); };
+      if (std::none_of(columns.read.begin(), columns.read.end(), same) &&
+          std::none_of(columns.not_stored.begin(), columns.not_stored.end(), same)) {
+        std::string list;
+        for (std::string_view known : columns.read) list += (list.empty() ? "" : ", ") + std::string(known);
+        fault("the header names an unknown column " + in_quotes(name) + " (" + where +
+              "); the columns read are " + list);
+        continue;
+      }
+      for (std::size_t k = 0; k < i; ++k) {
+        if (upper(trim(names[k])) == upper(name)) {
+          fault("the header names the column " + in_quotes(name) + " twice (columns " +
+                std::to_string(k + 1) + " and " + std::to_string(i + 1) + ")");
+          break;
+        }
+      }
+    }
+    return sound;
+  }
+
   std::string_view file_;
   Problems& problems_;
   std::string text_;
   csv::Table header_;  // the header row only
+  std::size_t header_line_ = 1;
 };
 
 // The checks of one row; each records a problem and returns false on a fault.
@@ -405,7 +518,7 @@ void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems
     email = sheet.column("email", false);
     return name && party && state && chamber;
   };
-  sheet.each(columns, [&](const csv::Row& row) {
+  sheet.each(kMemberColumns, columns, [&](const csv::Row& row) {
     RowReader r(sheet.file(), row, problems, notes, options);
     MemberRow m;
     m.line = row.line;
@@ -436,7 +549,7 @@ void read_committees(Sheet& sheet, const RosterOptions& options, Problems& probl
     email = sheet.column("email", false);
     return name && chamber;
   };
-  sheet.each(columns, [&](const csv::Row& row) {
+  sheet.each(kCommitteeColumns, columns, [&](const csv::Row& row) {
     RowReader r(sheet.file(), row, problems, notes, options);
     CommitteeRow c;
     c.line = row.line;
@@ -461,17 +574,18 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
     committee_name = sheet.column("committee_name", false);
     bool ok = true;
     if (!member && !member_name) {
-      problems.add(sheet.file(), 1, "", "the header names neither \"member_number\" nor \"member_name\"");
+      problems.add(sheet.file(), sheet.header_line(), "",
+                   "the header names neither \"member_number\" nor \"member_name\"");
       ok = false;
     }
     if (!committee && !committee_name) {
-      problems.add(sheet.file(), 1, "",
+      problems.add(sheet.file(), sheet.header_line(), "",
                    "the header names neither \"committee_number\" nor \"committee_name\"");
       ok = false;
     }
     return ok;
   };
-  sheet.each(columns, [&](const csv::Row& row) {
+  sheet.each(kMembershipColumns, columns, [&](const csv::Row& row) {
     RowReader r(sheet.file(), row, problems, notes, options);
     MembershipRow j;
     j.line = row.line;
@@ -792,30 +906,101 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
 
 std::string utf8_field(const store::TextField& f) { return text::to_utf8(f.trimmed()); }
 
-// Writes text to dir/name through a temporary file renamed into place, so
-// that a failed export leaves no half-written file.
-bool write_whole(const fs::path& dir, std::string_view name, const std::string& text, Problems& problems) {
-  fs::path target = dir / name;
-  fs::path temp = dir / (std::string(name) + ".part");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      problems.add(temp.string() + ": cannot be written");
-      std::error_code ec;
-      fs::remove(temp, ec);
+// One file of an export: its name in the folder and its text.
+struct OutFile {
+  std::string_view name;
+  const std::string* text;
+};
+
+bool write_all_to(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the files as one set: a file by each name that is there but is not
+// a regular file is refused before anything is written; every file is then
+// written whole beside its place ("NAME.part") and synced; only when all are
+// written are they put in place, each exchanged with the file it replaces,
+// so that a step that fails puts back the ones already replaced. On any
+// failure the old set is left whole and no part is left behind.
+bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems& problems, bool& mixed) {
+  mixed = false;
+  for (const OutFile& f : files) {
+    const fs::path target = dir / f.name;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      problems.add(target.string() + ": is not a regular file, so it cannot be replaced");
       return false;
     }
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    problems.add(target.string() + ": " + ec.message());
-    fs::remove(temp, ec);
-    return false;
+  std::vector<fs::path> parts;
+  auto remove_parts = [&] {
+    for (const fs::path& p : parts) ::unlink(p.c_str());
+  };
+  for (const OutFile& f : files) {
+    const fs::path part = dir / (std::string(f.name) + ".part");
+    const int fd =
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
+      remove_parts();
+      return false;
+    }
+    parts.push_back(part);
+    bool ok = write_all_to(fd, *f.text) && ::fsync(fd) == 0;
+    const int e = errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    if (!ok) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(e != 0 ? e : errno));
+      remove_parts();
+      return false;
+    }
   }
-  return true;
+  // In place: exchanged with the old file, which the part's name then
+  // holds, or renamed where there is no old file (or the file system cannot
+  // exchange).
+  // A file system that cannot exchange has the old file replaced with no
+  // way back; that is said if a later step fails.
+  enum class Placed { Exchanged, New, Replaced };
+  std::vector<Placed> placed;
+  bool ok = true;
+  for (std::size_t i = 0; i < files.size() && ok; ++i) {
+    const fs::path target = dir / files[i].name;
+    if (::renameat2(AT_FDCWD, parts[i].c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      placed.push_back(Placed::Exchanged);
+    } else if (const int e = errno; (e == ENOENT || e == EINVAL || e == ENOSYS) &&
+                                    ::rename(parts[i].c_str(), target.c_str()) == 0) {
+      placed.push_back(e == ENOENT ? Placed::New : Placed::Replaced);
+    } else {
+      problems.add(target.string() + ": cannot be put in place: " + std::strerror(errno));
+      ok = false;
+    }
+  }
+  if (!ok) {
+    for (std::size_t i = placed.size(); i-- > 0;) {
+      const fs::path target = dir / files[i].name;
+      if (placed[i] == Placed::Exchanged) {
+        ::renameat2(AT_FDCWD, parts[i].c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+      } else if (placed[i] == Placed::New) {
+        ::rename(target.c_str(), parts[i].c_str());
+      } else {
+        problems.add(target.string() + ": was replaced already and cannot be put back");
+        mixed = true;
+      }
+    }
+  }
+  remove_parts();  // the old files, or on failure the new ones
+  if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return ok;
 }
 
 // Reads every record of a file along a key; false on a store fault.
@@ -933,7 +1118,8 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     std::string member_name, committee_name;
   };
   std::vector<Seat> seats;
-  bool ok = false;
+  std::set<std::int32_t> member_numbers, committee_numbers;
+  bool ok = false, mixed = false;
   {
     Progress progress(err, options, "Exporting", 0);
     auto& m = store::MBR;
@@ -948,6 +1134,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
                                        utf8_field(m.DISTRICT), utf8_field(m.HS), utf8_field(m.PHONE),
                                        utf8_field(m.FAX), utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
               ++n_members;
+              member_numbers.insert(m.NUMBER);
               progress.step();
             },
             problems) &&
@@ -958,6 +1145,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
                                           utf8_field(c.NAME), utf8_field(c.HSJ), utf8_field(c.ADDRESS),
                                           utf8_field(c.PHONE), utf8_field(c.FAX), utf8_field(c.EMAIL)});
               ++n_committees;
+              committee_numbers.insert(c.NUMBER);
               progress.step();
             },
             problems) &&
@@ -971,19 +1159,42 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
   }
   close_files();
   if (ok) {
+    // A membership whose member or committee is gone could not be imported
+    // back: the export names them and writes nothing.
+    std::size_t orphans = 0;
+    for (const Seat& s : seats) {
+      const bool member = member_numbers.count(s.member) != 0,
+                 committee = committee_numbers.count(s.committee) != 0;
+      if (member && committee) continue;
+      if (++orphans <= 10)
+        problems.add("JOIN.DAT: the membership of member " + std::to_string(s.member) + " on committee " +
+                     std::to_string(s.committee) + " names a " +
+                     (member ? "committee that is not in COMITEE.DAT" : "member that is not in MEMBERS.DAT"));
+    }
+    if (orphans > 0) {
+      problems.add("JOIN.DAT: " + std::to_string(orphans) +
+                   " membership(s) name missing members or committees; lawdesk --check lists them");
+      ok = false;
+    }
+  }
+  if (ok) {
     std::stable_sort(seats.begin(), seats.end(), [](const Seat& a, const Seat& b) {
       return a.member != b.member ? a.member < b.member : a.committee < b.committee;
     });
     for (const Seat& s : seats)
       csv::write_row(memberships, {std::to_string(s.member), std::to_string(s.committee), s.member_name,
                                    s.committee_name});
-    ok = write_whole(to, kMembersCsv, members, problems) &&
-         write_whole(to, kCommitteesCsv, committees, problems) &&
-         write_whole(to, kMembershipsCsv, memberships, problems);
+    ok = write_set(to,
+                   {{kMembersCsv, &members}, {kCommitteesCsv, &committees}, {kMembershipsCsv, &memberships}},
+                   problems, mixed);
   }
   if (!ok) {
     problems.print(err);
-    err << "lawdesk: the export did not complete\n";
+    if (mixed) {
+      err << "lawdesk: the export did not complete\n";
+    } else {
+      err << "lawdesk: nothing was exported; the files in " << dir << " are as they were\n";
+    }
     return 1;
   }
   out << "Exported " << n_members << " members, " << n_committees << " committees and " << seats.size()

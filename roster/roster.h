@@ -16,7 +16,12 @@ struct RosterOptions {
 // or nothing. Returns the process exit status (0 on success); messages go to
 // out and err.
 //
-// Columns are found by their names in the header row; others are ignored.
+// Columns are found by their names in the header row (without regard to
+// letter case), each named once. A roster may also carry columns for its
+// readers that are not stored (members: delegate, bioguide_id, served_from,
+// served_to, note, source; committees: thomas_id, parent_thomas_id,
+// full_name); any other column is refused at the header. Only regular files
+// are read, none over 256 MiB and no row over 64 KiB.
 //   members.csv      name, party, state, chamber (S or H); optional number,
 //                    district, phone, fax, address, email
 //   committees.csv   name, chamber (S, H or J); optional number, address,
@@ -25,7 +30,9 @@ struct RosterOptions {
 //                    committee_name (a name is read only where the number is
 //                    blank)
 // A blank number is given as the program gives it: the highest plus 1.
-// Every fault is reported as "FILE line N, field F: what is wrong".
+// Every fault is reported as "FILE line N, field F: what is wrong". Text
+// whose code page 437 form holds a control byte (0x01-0x1F, 0x7F: a tab, or
+// a glyph such as U+2640 for the form feed) is refused.
 int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err);
 
 // Writes members.csv, committees.csv and memberships.csv into dir.

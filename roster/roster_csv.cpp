@@ -19,6 +19,8 @@ class Reader {
     while (pos_ < text_.size() && line_end_at(pos_)) skip_line_end();
     if (pos_ >= text_.size()) return false;
     line = line_;
+    row_start_ = pos_;
+    row_line_ = line_;
     for (;;) {
       std::string field;
       if (!read_field(field)) return false;
@@ -52,6 +54,11 @@ class Reader {
     return false;
   }
 
+  bool too_long() {
+    return fail(row_line_, "the row is longer than " + std::to_string(kMaxRowBytes) +
+                               " bytes; a roster row is far shorter");
+  }
+
   bool read_field(std::string& field) {
     if (pos_ < text_.size() && text_[pos_] == '"') return read_quoted(field);
     std::size_t start = pos_;
@@ -60,6 +67,7 @@ class Reader {
         return fail(line_, "a quote inside an unquoted field (quote the whole field and double the quote)");
       ++pos_;
     }
+    if (pos_ - row_start_ > kMaxRowBytes) return too_long();
     field.assign(text_.substr(start, pos_ - start));
     return true;
   }
@@ -68,6 +76,7 @@ class Reader {
     std::size_t opened = line_;
     ++pos_;
     for (;;) {
+      if (pos_ - row_start_ > kMaxRowBytes) return too_long();
       if (pos_ >= text_.size()) return fail(opened, "a quoted field is not closed");
       char c = text_[pos_];
       if (c == '"') {
@@ -96,6 +105,7 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
+  std::size_t row_start_ = 0, row_line_ = 1;  // where the record being read began
   bool failed_ = false;
   ParseError error_;
 };
@@ -122,7 +132,8 @@ bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std
 
 }  // namespace
 
-bool read(std::string_view text, const std::function<bool(const std::vector<std::string>&)>& on_header,
+bool read(std::string_view text,
+          const std::function<bool(const std::vector<std::string>&, std::size_t line)>& on_header,
           const std::function<void(const Row&)>& on_row, ParseError& error) {
   Reader reader(text);
   std::vector<std::string> header;
@@ -132,7 +143,7 @@ bool read(std::string_view text, const std::function<bool(const std::vector<std:
                             : ParseError{1, "the file is empty: a header row naming the columns is needed"};
     return false;
   }
-  if (!on_header(header)) return true;
+  if (!on_header(header, line)) return true;
   Row row;
   while (reader.next(row.fields, row.line)) {
     if (row.fields.size() != header.size()) {
@@ -153,7 +164,7 @@ bool parse(std::string_view text, Table& table, ParseError& error) {
   table = {};
   return read(
       text,
-      [&](const std::vector<std::string>& header) {
+      [&](const std::vector<std::string>& header, std::size_t) {
         table.header = header;
         return true;
       },

@@ -17,6 +17,11 @@
 
 namespace app::csv {
 
+// The longest record the reader takes, in bytes (line ends inside quotes
+// included). A roster row is far shorter; a longer one is a fault, so that a
+// file that is not a roster cannot fill the memory.
+inline constexpr std::size_t kMaxRowBytes = 64 * 1024;
+
 struct Row {
   std::size_t line = 0;  // line of the file on which the row starts (1-based)
   std::vector<std::string> fields;
@@ -35,13 +40,16 @@ struct ParseError {
 // Reads text row by row: on_header gets the header row first (returning
 // false stops the reading without a fault), then on_row each data row in
 // turn. Returns false and fills error at the first fault; the rows before it
-// have been delivered. Faults and skipped lines as for parse().
-bool read(std::string_view text, const std::function<bool(const std::vector<std::string>&)>& on_header,
+// have been delivered. Faults and skipped lines as for parse(). The header
+// is on the line on_header is told.
+bool read(std::string_view text,
+          const std::function<bool(const std::vector<std::string>&, std::size_t line)>& on_header,
           const std::function<void(const Row&)>& on_row, ParseError& error);
 
 // Splits text into rows. A leading UTF-8 byte order mark is skipped; empty
 // lines (no character at all between two line ends) are skipped. Every data
-// row must have as many fields as the header. Returns false and fills error
+// row must have as many fields as the header, and no record may be longer
+// than kMaxRowBytes. Returns false and fills error
 // on the first fault.
 bool parse(std::string_view text, Table& table, ParseError& error);
 

@@ -119,8 +119,18 @@ bool to_cp437(std::string_view utf8, Converted& out, std::string& error) {
       return false;
     }
     int b = screen::unicode_to_cp437(c);
-    // Code page 437 shows glyphs for the bytes below 0x20 and 0x7F as well;
-    // only byte 0 is not text.
+    // Code page 437 shows glyphs for the bytes below 0x20 and 0x7F as well,
+    // but those bytes are control characters to a printer (a form feed, an
+    // escape): they are not stored.
+    if ((b > 0 && b < 0x20) || b == 0x7F) {
+      std::string shown;
+      append_utf8(shown, c);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(b));
+      error = "character " + shown + " (" + code_point_name(c) + ") is the control byte " + hex +
+              " in code page 437 and cannot be stored";
+      return false;
+    }
     if (b > 0 && b <= 0xFF) {
       out.bytes.push_back(static_cast<char>(static_cast<unsigned char>(b)));
       continue;

@@ -26,8 +26,10 @@ struct Converted {
 
 // Converts UTF-8 text to code page 437. Returns false and sets error (a
 // sentence naming the character, e.g. "character U+4E2D is not in code page
-// 437") for invalid UTF-8, a control character, or a character that neither
-// code page 437 nor a fallback can hold.
+// 437") for invalid UTF-8, a control character, a character whose code page
+// 437 byte is a control byte (the glyphs of 0x01-0x1F and 0x7F, such as the
+// form feed's female sign), or a character that neither code page 437 nor a
+// fallback can hold.
 bool to_cp437(std::string_view utf8, Converted& out, std::string& error);
 
 // Code page 437 bytes to UTF-8.

@@ -39,6 +39,8 @@
 // The program's headers come first: curses and terminfo define macros
 // (OK, ERR, scroll, cursor_visible, lines...) and a struct named "screen"
 // that would clash with them. The struct is renamed while curses is read.
+// Curses calls whose names the screen service also has (refresh) are
+// written with :: so that they are the curses ones.
 #include "screen/terminal.h"
 
 #include <fcntl.h>
@@ -354,7 +356,7 @@ bool Terminal::start() {
   append_restore(cap("cnorm"));
   append_restore(cap("rmcup"));
 
-  refresh();
+  ::refresh();
   write_all_raw(STDOUT_FILENO, kKeysOn.data(), kKeysOn.size());
   return true;
 }
@@ -492,7 +494,7 @@ void Terminal::draw_too_small() {
     pos += width;
   }
   curs_set(0);
-  refresh();
+  ::refresh();
 }
 
 void Terminal::draw() {
@@ -517,7 +519,7 @@ void Terminal::draw() {
   } else {
     curs_set(0);
   }
-  refresh();
+  ::refresh();
 }
 
 void Terminal::present(const Cells& cells, int row, int col, bool show_cursor) {
@@ -535,7 +537,7 @@ void Terminal::redraw_all() {
   if (presented_) {
     draw();
   } else {
-    refresh();
+    ::refresh();
   }
 }
 

@@ -11,9 +11,15 @@ namespace store {
 namespace {
 
 constexpr std::size_t kLogHeader = 128;
-constexpr char kLogMagic[] = "LDSKLOG1";
+constexpr char kLogMagic[] = "LDSKLOG2";
+constexpr char kOldLogMagic[] = "LDSKLOG1";
 
-std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size) {
+// The shortest and longest sealed record (a FILE record of a one-character
+// name, a PAGE record of the longest name).
+constexpr std::size_t kShortestRecord = kNonceSize + kTagSize + 2 + 1 + 8 + 16;
+constexpr std::size_t kLongestRecord = kNonceSize + kTagSize + 2 + 255 + 4 + kPageSize;
+
+std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size, const FileId& id) {
   std::vector<std::uint8_t> b;
   b.push_back(1);
   b.push_back(static_cast<std::uint8_t>(name.size()));
@@ -21,7 +27,32 @@ std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size)
   std::uint8_t n[8];
   put64(n, size);
   b.insert(b.end(), n, n + 8);
+  b.insert(b.end(), id.begin(), id.end());
   return b;
+}
+
+bool open_record(const SecretKey& key, const FileId& id, std::uint32_t seq, const std::uint8_t* nonce,
+                 std::size_t clen, std::vector<std::uint8_t>& body) {
+  body.resize(clen - crypto_aead_xchacha20poly1305_ietf_ABYTES);
+  std::uint8_t ad[20];
+  std::memcpy(ad, id.data(), 16);
+  put32(ad + 16, seq);
+  unsigned long long blen = 0;
+  return crypto_aead_xchacha20poly1305_ietf_decrypt(body.data(), &blen, nullptr, nonce + kNonceSize, clen, ad,
+                                                    sizeof ad, nonce, key.data()) == 0;
+}
+
+// Whether a whole record of sequence number seq lies anywhere in the log
+// after offset from: then what stopped the reading is damage, not a tail.
+bool record_follows(const std::vector<std::uint8_t>& all, std::size_t from, const SecretKey& key,
+                    const FileId& id, std::uint32_t seq) {
+  std::vector<std::uint8_t> body;
+  for (std::size_t q = from; q + 4 <= all.size(); ++q) {
+    std::uint32_t n = get32(all.data() + q);
+    if (n < kShortestRecord || n > kLongestRecord || q + 4 + n > all.size()) continue;
+    if (open_record(key, id, seq, all.data() + q + 4, n - kNonceSize, body)) return true;
+  }
+  return false;
 }
 
 void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
@@ -43,6 +74,7 @@ void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
 struct ParsedLog {
   bool header_ok = false;
   bool foreign = false;
+  bool damaged = false;  // a record that does not open has whole ones after it
   std::vector<Journal::Entry> entries;
   std::vector<std::vector<std::uint8_t>> images;  // for PAGE entries, in order
   std::string problem;
@@ -67,6 +99,10 @@ bool parse_log(const std::string& name, ParsedLog& out) {
   }
   std::uint8_t sum[32];
   crypto_generichash(sum, 32, all.data(), 88, nullptr, 0);
+  if (std::memcmp(all.data(), kOldLogMagic, 8) == 0 && sodium_memcmp(sum, all.data() + 88, 32) == 0) {
+    out.problem = "written by an earlier version of the program, which must undo it";
+    return false;
+  }
   if (std::memcmp(all.data(), kLogMagic, 8) != 0 || sodium_memcmp(sum, all.data() + 88, 32) != 0) {
     out.problem = "header damaged";
     return true;
@@ -89,19 +125,11 @@ bool parse_log(const std::string& name, ParsedLog& out) {
   std::vector<std::uint8_t> body;
   while (pos + 4 <= size) {
     std::uint32_t n = get32(all.data() + pos);
-    if (n < kNonceSize + crypto_aead_xchacha20poly1305_ietf_ABYTES || pos + 4 + n > size) {
+    if (n < kShortestRecord || n > kLongestRecord || pos + 4 + n > size) {
       out.problem = "torn tail";
       break;
     }
-    const std::uint8_t* nonce = all.data() + pos + 4;
-    std::size_t clen = n - kNonceSize;
-    body.resize(clen - crypto_aead_xchacha20poly1305_ietf_ABYTES);
-    std::uint8_t ad[20];
-    std::memcpy(ad, id.data(), 16);
-    put32(ad + 16, seq);
-    unsigned long long blen = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(body.data(), &blen, nullptr, nonce + kNonceSize, clen, ad,
-                                                   sizeof ad, nonce, key.data()) != 0) {
+    if (!open_record(key, id, seq, all.data() + pos + 4, n - kNonceSize, body)) {
       out.problem = "record " + std::to_string(seq) + " does not open";
       break;
     }
@@ -110,11 +138,13 @@ bool parse_log(const std::string& name, ParsedLog& out) {
       std::string file(reinterpret_cast<const char*>(body.data() + 2), body[1]);
       std::size_t rest = body.size() - 2 - body[1];
       const std::uint8_t* p = body.data() + 2 + body[1];
-      if (body[0] == 1 && rest == 8) {
-        out.entries.push_back({1, file, get64(p)});
+      if (body[0] == 1 && rest == 8 + 16) {
+        Journal::Entry e{1, file, get64(p), {}};
+        std::memcpy(e.id.data(), p + 8, 16);
+        out.entries.push_back(e);
         good = true;
       } else if (body[0] == 2 && rest == 4 + kPageSize) {
-        out.entries.push_back({2, file, get32(p)});
+        out.entries.push_back({2, file, get32(p), {}});
         out.images.emplace_back(p + 4, p + 4 + kPageSize);
         good = true;
       }
@@ -126,7 +156,67 @@ bool parse_log(const std::string& name, ParsedLog& out) {
     pos += 4 + n;
     ++seq;
   }
+  if (!out.problem.empty() && record_follows(all, pos + 1, key, id, seq + 1)) {
+    out.damaged = true;
+    out.problem = "record " + std::to_string(seq) + " is damaged and whole records follow it";
+  }
   return true;
+}
+
+// Refuses, before anything is written, a log that was not written for the
+// files now in the folder: each file it names must bear the id it names,
+// and the files as the undo would leave them must agree with their headers.
+void check_files_match(const std::string& log, const ParsedLog& parsed) {
+  const std::string kept = "; the log is kept and nothing was undone";
+  std::map<std::string, const Journal::Entry*> files;
+  for (const auto& e : parsed.entries)
+    if (e.type == 1 && !files.count(e.file)) files[e.file] = &e;
+  std::map<std::pair<std::string, std::uint64_t>, const std::vector<std::uint8_t>*> images;
+  std::size_t image = 0;
+  for (const auto& e : parsed.entries)
+    if (e.type == 2) images.try_emplace({e.file, e.value}, &parsed.images[image++]);
+  for (const auto& [name, e] : files) {
+    auto io = env().open(name, false);
+    if (!io)
+      fail(kUnableToRollback, log + " does not match " + name + ": the file is not in the folder" + kept);
+    std::array<std::uint8_t, kPageSize> raw;
+    Preamble pre;
+    if (!io->read(0, raw.data(), raw.size()) || !decode_preamble(raw.data(), pre) || pre.id != e->id)
+      fail(kUnableToRollback, log + " does not match " + name +
+                                  ": it was written for another file than the one "
+                                  "now in the folder (another set of files?)" +
+                                  kept);
+    if (e->value % kPageSize != 0 || e->value < 2 * kPageSize)
+      fail(kUnableToRollback,
+           log + " does not match " + name + ": the size it names is not whole pages" + kept);
+    const SecretKey& key = derive_key(pre.salt, pre.kdf);
+    auto pages = static_cast<std::uint32_t>(e->value / kPageSize);
+    std::uint64_t disk = io->size();
+    std::uint64_t sum = 0, stored = 0;
+    std::array<std::uint8_t, kPayload> payload;
+    for (std::uint32_t page = 1; page < pages; ++page) {
+      const std::uint8_t* sealed = raw.data();
+      if (auto it = images.find({name, page}); it != images.end()) {
+        sealed = it->second->data();
+      } else if (std::uint64_t{page + 1} * kPageSize > disk ||
+                 !io->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size())) {
+        fail(kUnableToRollback, log + " does not match " + name +
+                                    ": the file is shorter than it was (a restored backup?)" + kept);
+      }
+      if (!open_page(key, pre.id, page, sealed, payload.data()))
+        fail(kUnableToRollback, log + " does not match " + name + ": undone, its page " +
+                                    std::to_string(page) + " would not open" + kept);
+      if (page == 1)
+        stored = stored_digest(payload.data());
+      else
+        sum ^= page_digest(key, page, tag_of(sealed));
+    }
+    if (sum != stored)
+      fail(kUnableToRollback, log + " does not match " + name +
+                                  ": undone, its pages would not agree with its header (a restored backup or "
+                                  "another set of files?)" +
+                                  kept);
+  }
 }
 
 }  // namespace
@@ -202,7 +292,7 @@ void Journal::touch(Pager& p) {
   if (seq_ == 0 && pending_.empty() && log_size_ == 0) open_log(p);
   it->second.original_pages = p.disk_pages();
   it->second.original_size = p.io().size();
-  add_record(file_body(p.name(), it->second.original_size));
+  add_record(file_body(p.name(), it->second.original_size, p.preamble().id));
 }
 
 void Journal::log_pages(Pager& p) {
@@ -338,8 +428,13 @@ void Journal::recover(const std::string& log) {
   ParsedLog parsed;
   if (!parse_log(log, parsed)) {
     if (parsed.foreign) fail(kAccessDenied, log + " " + parsed.problem);
-    fail(kUnableToRollback, log + ": " + parsed.problem);
+    fail(kUnableToRollback, log + ": " + parsed.problem + "; the log is kept");
   }
+  if (parsed.damaged)
+    fail(kUnableToRollback, log + ": " + parsed.problem +
+                                " (damage, not a cut-short end); the log is kept and "
+                                "nothing was undone");
+  check_files_match(log, parsed);
   std::map<std::string, std::uint64_t> sizes;
   for (const auto& e : parsed.entries)
     if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
@@ -370,7 +465,7 @@ bool Journal::inspect(const std::string& log, std::vector<Entry>& entries, std::
   bool ok = parse_log(log, parsed);
   entries = parsed.entries;
   problem = parsed.problem;
-  return ok;
+  return ok && !parsed.damaged;
 }
 
 }  // namespace store

@@ -4,7 +4,7 @@
 // Log file layout:
 //
 //   OFFSET  SIZE  MEANING
-//   0       8     magic "LDSKLOG1"
+//   0       8     magic "LDSKLOG2"
 //   8       8     key derivation: passes  } of the file whose key seals
 //   16      8     key derivation: memory  } the records
 //   24      16    key derivation: salt    }
@@ -17,13 +17,23 @@
 // Record: 4 bytes length n (low byte first), then n bytes: 24-byte nonce and
 // the XChaCha20-Poly1305 sealed body with its tag; associated data is the log
 // id and the record's sequence number. Bodies:
-//   1 FILE  name length (1), name, original size (8): the size to truncate to
+//   1 FILE  name length (1), name, original size (8): the size to truncate
+//           to, file id (16): the file the log was written for
 //   2 PAGE  name length (1), name, page number (4), the page's 4096 bytes as
 //           they were on the disk before the transaction
 //
 // A log is read up to its last whole record that opens; a torn or garbage
 // tail is ignored, and so are records of an earlier transaction (another log
-// id) left behind the current ones.
+// id) left behind the current ones. A record that does not open but has a
+// whole record of this log after it is damage, not a torn tail: such a log
+// is refused (65) and kept.
+//
+// A log is undone only over the files it was written for: every file it
+// names must be there with the id it names, and the files as the undo would
+// leave them must agree with their headers (each page opens, and the pages
+// add up to the digest of page 1, store/pager.h). A restored backup, another
+// data set or a file put in place of one the log names fails that test: the
+// log is refused (65) and kept, and nothing is written.
 //
 // "TRANSACT" exists from the begin of the program's transaction to its end.
 // The log of single writes stays in place; a write closes it by blanking its
@@ -94,6 +104,7 @@ class Journal {
     int type;
     std::string file;
     std::uint64_t value;  // original size or page number
+    FileId id{};          // FILE: the file's id
   };
   static bool inspect(const std::string& log, std::vector<Entry>& entries, std::string& problem);
 

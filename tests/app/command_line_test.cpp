@@ -13,7 +13,7 @@
 
 #include "store/pager.h"
 #include "store/records.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -200,14 +200,8 @@ class CheckOption : public InTempDir {
 };
 
 TEST_F(CheckOption, SoundFilesGiveZeroAndADamagedOneOne) {
-  ASSERT_TRUE(store::create(store::MBR)) << store::error();
-  ASSERT_TRUE(store::create(store::COM)) << store::error();
-  ASSERT_TRUE(store::create(store::JOI)) << store::error();
-  store::clear(store::MBR);
-  store::MBR.NAME = "Adams, Ann";
-  store::MBR.NUMBER = 1;
-  store::add(store::MBR);
-  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  create_files();
+  ASSERT_TRUE(files::seed_files({.members = {{.number = 1, .name = "Adams, Ann"}}}));
   store::close(store::JOI);
   store::close(store::COM);
   store::close(store::MBR);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/lawdesk.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
 
 namespace {

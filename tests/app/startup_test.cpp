@@ -11,10 +11,10 @@
 #include "app/lawdesk.h"
 #include "store/records.h"
 #include "store/testing.h"
-#include "tests/app/app_fixture.h"
-#include "tests/app/screen_checks.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/other_copy.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -22,10 +22,8 @@ namespace fs = std::filesystem;
 
 class StartUp : public InTempDir {
  protected:
-  static void create_all() {
-    ASSERT_TRUE(store::create(store::MBR)) << store::error();
-    ASSERT_TRUE(store::create(store::COM)) << store::error();
-    ASSERT_TRUE(store::create(store::JOI)) << store::error();
+  void create_all() {
+    create_files();
     close_all();
   }
   static void close_all() {

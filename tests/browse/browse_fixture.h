@@ -14,7 +14,7 @@
 
 #include "store/globals.h"
 #include "store/records.h"
-#include "tests/app/app_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
 
 struct Member {
@@ -41,9 +41,7 @@ class MemberFiles : public InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    ASSERT_TRUE(store::create(store::MBR)) << store::error();
-    ASSERT_TRUE(store::create(store::COM)) << store::error();
-    ASSERT_TRUE(store::create(store::JOI)) << store::error();
+    create_files();
     G_ACTION = 0;
     G_HSJ = " ";
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "screen/keys.h"
+#include "store/testing.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace {

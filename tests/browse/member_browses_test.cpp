@@ -10,8 +10,8 @@
 
 #include "browse/browses.h"
 #include "menus/menus.h"
-#include "tests/app/golden.h"
-#include "tests/app/screen_checks.h"
+#include "tests/support/golden.h"
+#include "tests/support/screen_checks.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace {

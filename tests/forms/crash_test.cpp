@@ -140,6 +140,41 @@ TEST_F(FormCrash, RenameWithThreeMembershipsIsAllOrNothing) { crash_everywhere(2
 
 TEST_F(FormCrash, DeleteWithThreeMembershipsIsAllOrNothing) { crash_everywhere(3, delete_adams); }
 
+// A write that fails shows the stop box with "Error: ", the store's text and
+// the operation (the box keeps 46 characters of it); continuing ends the
+// form with nothing written.
+TEST_F(FormCrash, FailedAddShowsTheErrorAndTheOperation) {
+  int boxes = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("failure at write or sync " + std::to_string(n));
+    Faulty run;
+    baseline(run.fe);
+    const std::string before = files();
+    run.fe.fail_at(n, /*stop=*/false);
+    G_HSJ = "S";
+    prepare(1);
+    Harness h;
+    h.start(UPD_MBRS_FRM);
+    h.type("Newman, Nia");
+    h.keys("Enter");
+    h.type("dtx");
+    h.keys("C-Enter");
+    if (!run.fe.fired()) break;
+    if (h.contains("Program Stop")) {
+      ++boxes;
+      EXPECT_TRUE(h.contains("'Error: UNABLE TO LOG TRANSACTION Adding to MEM'"));
+      h.keys("Enter");
+      ASSERT_TRUE(h.finished());
+      EXPECT_EQ(files(), before);
+    } else {
+      ASSERT_TRUE(h.finished());  // failed after the commit point: written
+      EXPECT_NE(files().find("6 Newman, Nia"), std::string::npos);
+    }
+    EXPECT_EQ(G_ACTION, 0);
+  }
+  EXPECT_GT(boxes, 10);
+}
+
 TEST_F(FormCrash, FailedWriteOrSyncWhileGoingOnIsAllOrNothing) {
   fail_everywhere(2, rename_adams);
   fail_everywhere(3, delete_adams);

@@ -12,8 +12,8 @@
 #include "screen/keys.h"
 #include "store/globals.h"
 #include "store/records.h"
-#include "tests/app/golden.h"
 #include "tests/forms/form_fixture.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
 
 namespace {

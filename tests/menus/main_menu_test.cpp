@@ -10,10 +10,10 @@
 #include "menus/menus.h"
 #include "store/globals.h"
 #include "store/records.h"
-#include "tests/app/app_fixture.h"
-#include "tests/app/golden.h"
-#include "tests/app/screen_checks.h"
+#include "tests/support/files.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ class MainMenu : public InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    ASSERT_TRUE(store::create(store::MBR)) << store::error();
-    ASSERT_TRUE(store::create(store::COM)) << store::error();
-    ASSERT_TRUE(store::create(store::JOI)) << store::error();
+    create_files();
   }
 };
 
@@ -68,14 +66,7 @@ TEST_F(MainMenu, ShowsTitleFlagMottoAndItems) {
 }
 
 TEST_F(MainMenu, EndsWithoutAQuestion) {
-  for (const char* keys : {"Esc", "C-Esc", "Tab Tab Tab Tab Enter", "End S-Tab Enter"}) {
-    SCOPED_TRACE(keys);
-    Harness h;
-    h.start(MAIN);
-    h.keys(keys);
-    EXPECT_TRUE(h.finished());
-    EXPECT_EQ(h.beeps(), 0);
-  }
+  expect_each_way_out(MAIN, {"Esc", "C-Esc", "Tab Tab Tab Tab Enter", "End S-Tab Enter"});
 }
 
 TEST_F(MainMenu, GodIsReachedPastQuit) {
@@ -144,11 +135,7 @@ TEST_F(MainMenu, CtrlEnterRunsTheHighlightedItem) {
 TEST_F(MainMenu, RollsBackAnUnfinishedWriteBeforeTheFirstKey) {
   store::begin_transaction("TRANSACT");
   ASSERT_EQ(store::errorcode(), 0) << store::error();
-  store::clear(store::MBR);
-  store::MBR.NAME = "Interrupted, Ida";
-  store::MBR.NUMBER = 7;
-  store::add(store::MBR);
-  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  ASSERT_TRUE(files::seed_files({.members = {{.number = 7, .name = "Interrupted, Ida"}}}));
 
   Harness h;
   h.start(MAIN);

@@ -11,10 +11,10 @@
 
 #include "menus/menus.h"
 #include "store/globals.h"
-#include "tests/app/app_fixture.h"
-#include "tests/app/golden.h"
-#include "tests/app/screen_checks.h"
+#include "tests/support/files.h"
+#include "tests/support/golden.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -193,16 +193,7 @@ TEST_F(Pages, AboutShowsItsPanelsAndAnInvisibleItem) {
   EXPECT_EQ(h.color(13, 79) >> 4, h.color(13, 79) & 0x0F);
 }
 
-TEST_F(Pages, AboutLeavesByEveryKey) {
-  for (const char* keys : {"Enter", "Esc", "C-Esc", "C-Enter"}) {
-    SCOPED_TRACE(keys);
-    Harness h;
-    h.start(ABOUT);
-    h.keys(keys);
-    EXPECT_TRUE(h.finished());
-    EXPECT_EQ(h.beeps(), 0);
-  }
-}
+TEST_F(Pages, AboutLeavesByEveryKey) { expect_each_way_out(ABOUT, {"Enter", "Esc", "C-Esc", "C-Enter"}); }
 
 TEST_F(Pages, EnterWalksTheChainInOrderAndEscWalksBack) {
   Harness h;
@@ -249,9 +240,7 @@ TEST_F(Pages, OtherKeysAtThePromptBeepAndUpIsSilent) {
 }
 
 TEST_F(Pages, EnterOnPrayRestartsTheMainMenu) {
-  ASSERT_TRUE(store::create(store::MBR));
-  ASSERT_TRUE(store::create(store::COM));
-  ASSERT_TRUE(store::create(store::JOI));
+  create_files();
   Harness h;
   h.start(MAIN);
   h.keys("End Enter");  // "GOD"

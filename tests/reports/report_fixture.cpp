@@ -52,39 +52,20 @@ int PrintTriggeredKeys::read_key(int timeout_ms) {
 }
 
 void PrinterTest::SetUp() {
-  home_ = fs::current_path();
-  std::string tmpl = (fs::temp_directory_path() / "lawdesk_reports_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  dir_ = tmpl;
-  fs::current_path(dir_);
-  printer_ = dir_ / "printer.out";
+  InTempDir::SetUp();
+  printer_ = dir() / "printer.out";
   setenv("LAWDESK_OWNER", "TESTER", 1);
   setenv("LAWDESK_PRINTER", printer_.c_str(), 1);
-  store::testing::reset();
-  store::testing::fast_keys();
-  ASSERT_TRUE(store::set_owner("TESTER"));
   keys.reset(printer_);
   screen::set_backend(&keys);
   G_PAGE = 0;
   G_LINE = 0;
 }
 
-void PrinterTest::TearDown() {
-  fs::current_path(home_);
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
 void ListingTest::SetUp() {
   PrinterTest::SetUp();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(store::create(MBR)) << store::error();
-}
-
-void ListingTest::TearDown() {
-  store::close(MBR);
-  store::testing::reset();
-  PrinterTest::TearDown();
 }
 
 void PrinterTest::clear_printer() {
@@ -101,19 +82,9 @@ void ListingTest::reset_members() {
 }
 
 void ListingTest::add_all(const std::vector<Member>& members) {
-  for (const Member& m : members) {
-    store::clear(MBR);
-    MBR.NAME = m.name;
-    MBR.NUMBER = ++number_;
-    MBR.PARTY = m.party;
-    MBR.STATE = m.state;
-    MBR.HS = m.hs;
-    MBR.PHONE = m.phone;
-    MBR.FAX = m.fax;
-    MBR.DISTRICT = m.district;
-    store::add(MBR);
-    ASSERT_EQ(store::errorcode(), 0) << store::error();
-  }
+  files::Contents c{.members = members};
+  for (Member& m : c.members) m.number = ++number_;
+  ASSERT_TRUE(files::seed_files(c));
 }
 
 void ListingTest::add_reversed(const std::vector<Member>& members) {

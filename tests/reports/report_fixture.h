@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "screen/backend.h"
+#include "tests/support/files.h"
 
 namespace testing_reports {
 
 inline std::string sp(std::size_t n) { return std::string(n, ' '); }
 
-struct Member {
-  std::string name{}, party{}, state{}, hs{}, phone{}, fax{}, district{};
-};
+using Member = files::Member;
 
 // Keys that arrive while a report prints: each group becomes available once
 // its text stands in the printer file.
@@ -45,27 +44,24 @@ class PrintTriggeredKeys : public screen::Backend {
 };
 
 // A fresh directory, the printer pointed at a file in it.
-class PrinterTest : public ::testing::Test {
+class PrinterTest : public InTempDir {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   void clear_printer();
   std::string printed() const;
   const std::filesystem::path& printer() const { return printer_; }
-  const std::filesystem::path& dir() const { return dir_; }
 
   static PrintTriggeredKeys keys;
 
  private:
-  std::filesystem::path home_, dir_, printer_;
+  std::filesystem::path printer_;
 };
 
 // And an empty member file.
 class ListingTest : public PrinterTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   void reset_members();  // an empty member file again
   void add_all(const std::vector<Member>& members);

@@ -4,6 +4,7 @@
 #include "roster/roster.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +210,9 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
       {"not code page 437",    m + ",\"\u4E2D, Y\",R,TX,05,H,,,,\r\n",          "", "", "members.csv line 2, field name: character \u4E2D (U+4E2D) is not in code page 437"},
       {"control character",    m + ",\"X,\tY\",R,TX,05,H,,,,\r\n",              "", "", "field name: control character U+0009 cannot be stored"},
       {"invalid UTF-8",        m + ",\"X, \xC3\",R,TX,05,H,,,,\r\n",            "", "", "field name: invalid UTF-8"},
+      {"form feed glyph",      m + ",\"X, \u2640\",R,TX,05,H,,,,\r\n",          "", "", "members.csv line 2, field name: character \u2640 (U+2640) is the control byte 0x0C in code page 437"},
+      {"escape glyph",         "", c + ",Budget,S,\"Room \u2190[2J\",,,\r\n",      "", "committees.csv line 2, field address: character \u2190 (U+2190) is the control byte 0x1B"},
+      {"bell glyph",           m + ",\"X, Y\",R,TX,05,H,202 \u2022,,,\r\n",       "", "", "members.csv line 2, field phone: character \u2022 (U+2022) is the control byte 0x07"},
       {"column missing",       "name,state,chamber\r\n\"X, Y\",TX,H\r\n",       "", "", "members.csv line 1: the header names no column \"party\""},
       {"malformed CSV",        m + ok_member + ",\"X, Y,R,TX,05,H,,,,\r\n",      "", "", "members.csv line 3: a quoted field is not closed"},
       {"committee chamber",    "", c + ",Budget,X,,,,\r\n",                     "", "committees.csv line 2, field chamber: \"X\" is not S, H or J"},
@@ -242,6 +247,134 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
   }
 }
 
+// The header is checked before any row: a column named twice, a column the
+// file cannot have (a misspelt name), a nameless column or a second byte
+// order mark is refused there, naming the column.
+TEST_F(RosterTest, HeaderFaultsAreRefusedAtTheHeaderNamingTheColumn) {
+  const std::string row = "\"X, Y\",R,TX,05,H\r\n";
+  struct Case {
+    const char* what;
+    std::string file, text, message;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"misspelt column",   "members.csv", "numbr,name,party,state,district,chamber\r\n1," + row,
+       "members.csv line 1: the header names an unknown column \"numbr\" (column 1); the columns read are number, name,"},
+      {"column twice",      "members.csv", "name,party,state,district,chamber,Name\r\n" + row.substr(0, row.size() - 2) + ",Z\r\n",
+       "members.csv line 1: the header names the column \"Name\" twice (columns 1 and 6)"},
+      {"second mark",       "members.csv", "\xEF\xBB\xBF\xEF\xBB\xBFname,party,state,district,chamber\r\n" + row,
+       "members.csv line 1: a second byte order mark stands before the first column name"},
+      {"mark in a name",    "members.csv", "name,party,\xEF\xBB\xBFstate,district,chamber\r\n" + row,
+       "members.csv line 1: the name of column 3 holds a byte order mark"},
+      {"nameless column",   "members.csv", "name,party,state,district,chamber,\r\n" + row.substr(0, row.size() - 2) + ",\r\n",
+       "members.csv line 1: column 6 of the header has no name"},
+      {"header after blank lines", "members.csv", "\r\n\r\nname,party,state,district,chamber,chamber\r\n" + row.substr(0, row.size() - 2) + ",H\r\n",
+       "members.csv line 3: the header names the column \"chamber\" twice (columns 5 and 6)"},
+      {"committee column",  "committees.csv", "name,chamber,phone,fax,e-mail\r\nBudget,S,,,\r\n",
+       "committees.csv line 1: the header names an unknown column \"e-mail\" (column 5)"},
+      {"membership column", "memberships.csv", "member_number,committee_number,member_number\r\n1,1,1\r\n",
+       "memberships.csv line 1: the header names the column \"member_number\" twice (columns 1 and 3)"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = scratch(std::string("header-") + std::to_string(&c - cases.data()));
+    write_base(dir);
+    roster_test::write(dir / c.file, c.text);
+    err_.str("");
+    EXPECT_EQ(import(dir.string()), 1);
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing was imported"), std::string::npos);
+    EXPECT_FALSE(fs::exists("MEMBERS.DAT"));  // refused before any file is touched
+  }
+  // The columns a roster carries for its readers are known and not stored:
+  // the bundled roster has them.
+  const fs::path dir = scratch("not-stored");
+  write_base(dir);
+  roster_test::write(
+      dir / "members.csv",
+      "name,party,state,district,chamber,bioguide_id,served_from,served_to,note,source,delegate\r\n"
+      "\"X, Y\",R,TX,05,H,X000001,1995-01-04,1997-01-03,,roster,\r\n");
+  err_.str("");
+  EXPECT_EQ(import(dir.string()), 0) << err_.str();
+}
+
+// Runs the import in a child process that may take no more than a few
+// seconds, so that a read that would wait forever fails the test instead.
+// The exit status, or -1 when the child did not end by itself; its error
+// output in `messages`.
+int import_in_time(const std::string& dir, std::string& messages) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    alarm(10);
+    std::ostringstream o, e;
+    const int status = import_roster(dir, app::RosterOptions{.progress = false}, o, e);
+    const std::string text = e.str();
+    (void)!write(out[1], text.data(), text.size());
+    _exit(status);
+  }
+  close(out[1]);
+  messages.clear();
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) messages.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Only regular files are read, and none larger than a roster can be: a
+// folder, a FIFO nobody writes, a device, a huge file or a huge row is
+// refused at once with a message, nothing written.
+TEST_F(RosterTest, OnlyRegularFilesOfARosterSizeAreRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // makes dir/members.csv
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "members.csv: is a folder, not a file"},
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "members.csv: is not a regular file"},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "members.csv: is not a regular file"},
+      {"huge file",
+       [](const fs::path& p) {
+         roster_test::write(p, kMembersHeader);
+         fs::resize_file(p, std::uintmax_t{700} << 20);  // sparse: no disk used
+       },
+       "members.csv: is 700 MiB; a roster file is at most 256 MiB"},
+      {"huge row",
+       [](const fs::path& p) {
+         roster_test::write(
+             p, std::string(kMembersHeader) + ",\"" + std::string(100000, 'N') + "\",R,TX,05,H,,,,\r\n");
+       },
+       "members.csv line 2: the row is longer than 65536 bytes"},
+      {"unclosed quote",
+       [](const fs::path& p) {
+         roster_test::write(p, std::string(kMembersHeader) + ",\"open\r\n" + std::string(70000, 'x'));
+       },
+       "members.csv line 2: the row is longer than 65536 bytes"},
+      {"huge header", [](const fs::path& p) { roster_test::write(p, std::string(70000, ',') + "\r\n"); },
+       "members.csv line 1: the row is longer than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = scratch(std::string("odd-") + std::to_string(&c - cases.data()));
+    write_base(dir);
+    fs::remove(dir / "members.csv");
+    c.make(dir / "members.csv");
+    std::string messages;
+    EXPECT_EQ(import_in_time(dir.string(), messages), 1) << messages;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    EXPECT_NE(messages.find("nothing was imported"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists("MEMBERS.DAT"));
+  }
+}
+
 TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
   fs::path dir = scratch("faults");
   roster_test::write(dir / "members.csv", std::string(kMembersHeader) +
@@ -266,6 +399,65 @@ TEST_F(RosterTest, MissingFilesAreNamed) {
   EXPECT_EQ(export_roster(scratch("out").string(), quiet(), out_, err_), 1);
   EXPECT_NE(err_.str().find("MEMBERS.DAT: FILE NOT FOUND"), std::string::npos) << err_.str();
   EXPECT_FALSE(fs::exists(scratch("out") / "members.csv"));
+}
+
+// An export writes the three files as one set: one that fails at any file
+// leaves the set that was there whole, and no part file behind.
+TEST_F(RosterTest, AFailedExportLeavesTheOldSetWhole) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  const fs::path out = scratch("out");
+  ASSERT_EQ(export_roster(out.string(), quiet(), out_, err_), 0) << err_.str();
+  const std::vector<std::string> names = {"members.csv", "committees.csv", "memberships.csv"};
+  std::vector<std::string> old_set;
+  for (const std::string& n : names) old_set.push_back(roster_test::read(out / n));
+
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", std::string(kMembersHeader) + "3,\"New, One\",R,TX,05,H,,,,\r\n");
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Budget,S,,,,\r\n");
+  roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) + "3,3,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+
+  auto parts_left = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(out))
+      n += e.path().extension() == ".part" && !e.is_directory();
+    return n;
+  };
+  struct Case {
+    const char* what;
+    fs::path blocker;  // a folder made here makes the export fail
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the last file cannot be written", out / "memberships.csv.part",
+       "memberships.csv.part: cannot be written: Is a directory"},
+      {"the last file's place holds a folder", out / "memberships.csv",
+       "memberships.csv: is not a regular file, so it cannot be replaced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool replaces = fs::exists(c.blocker);
+    if (replaces) fs::remove(c.blocker);
+    fs::create_directory(c.blocker);
+    err_.str("");
+    EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+    EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing was exported"), std::string::npos) << err_.str();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (out / names[i] == c.blocker) continue;
+      EXPECT_EQ(roster_test::read(out / names[i]), old_set[i]) << names[i];
+    }
+    EXPECT_EQ(parts_left(), 0);
+    fs::remove(c.blocker);
+    if (replaces) roster_test::write(c.blocker, old_set[2]);
+  }
+  // With the way clear the whole new set is written.
+  ASSERT_EQ(export_roster(out.string(), quiet(), out_, err_), 0) << err_.str();
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_NE(roster_test::read(out / names[i]), old_set[i]);
+  EXPECT_NE(roster_test::read(out / "memberships.csv").find("3,3,\"New, One\",Budget"), std::string::npos);
+  EXPECT_EQ(parts_left(), 0);
 }
 
 TEST_F(RosterTest, AnImportThatFailsAtItsLastRowLeavesTheFilesAsTheyWere) {
@@ -321,6 +513,59 @@ TEST_F(RosterTest, ARefusedImportIntoAnEmptyFolderLeavesItEmpty) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// An export of files whose memberships name a member that is gone could
+// not be imported back: it says so and writes nothing.
+TEST_F(RosterTest, ExportNamesMembershipsOfMissingMembers) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  ASSERT_TRUE(store::open(store::JOI)) << store::detail();
+  store::clear(store::JOI);
+  store::JOI.CONG_NAME = "Gone, Greta";
+  store::JOI.MBR_NUMBER = 9;
+  store::JOI.COM_NUMBER = 1;
+  store::JOI.COMM_NAME = "Agriculture";
+  store::add(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::detail();
+  store::close(store::JOI);
+
+  fs::path out = scratch("out");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+  EXPECT_NE(
+      err_.str().find("the membership of member 9 on committee 1 names a member that is not in MEMBERS.DAT"),
+      std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A page of a key file put back as an older image of itself: neither the
+// export nor an import goes on from it.
+TEST_F(RosterTest, AStalePageIsNeitherExportedNorImportedOnto) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  std::string keys = roster_test::read("COMITEE.K02");
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", kMembersHeader);
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Budget,S,,,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+  std::string now = roster_test::read("COMITEE.K02");
+  ASSERT_EQ(now.size(), keys.size());
+  now.replace(2 * 4096, 4096, keys.substr(2 * 4096, 4096));
+  roster_test::write("COMITEE.K02", now);
+
+  fs::path out = scratch("out");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("COMITEE.DAT: INVALID KEY FILE"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("the files are inconsistent: restore them from a backup"), std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(fs::is_empty(out));
+  err_.str("");
+  EXPECT_EQ(import(more.string()), 1);
+  EXPECT_NE(err_.str().find("the files are inconsistent"), std::string::npos) << err_.str();
+  EXPECT_EQ(roster_test::read("COMITEE.K02"), now);
 }
 
 TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {

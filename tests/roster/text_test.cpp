@@ -58,6 +58,12 @@ TEST(Cp437Text, RefusesWhatTheCodePageCannotHold) {
       {"tab\there",           "control character U+0009"},
       {"nul\0x",              "control character U+0000"},
       {"\xC2\x85",            "control character U+0085"},
+      {"page \u2640 break",    "character \u2640 (U+2640) is the control byte 0x0C in code page 437"},
+      {"esc \u2190 seq",       "character \u2190 (U+2190) is the control byte 0x1B"},
+      {"note \u266A",          "character \u266A (U+266A) is the control byte 0x0D"},
+      {"bullet \u2022",        "character \u2022 (U+2022) is the control byte 0x07"},
+      {"house \u2302",         "character \u2302 (U+2302) is the control byte 0x7F"},
+      {"smile \u263A",         "character \u263A (U+263A) is the control byte 0x01"},
       {"bad \xFF byte",       "invalid UTF-8 at byte 5"},
       {"overlong \xC0\xAF",   "invalid UTF-8"},
       {"cut \xE2\x80",        "invalid UTF-8"},
@@ -75,8 +81,18 @@ TEST(Cp437Text, RefusesWhatTheCodePageCannotHold) {
   }
 }
 
+// Every byte above the control range comes back from its UTF-8 form; the
+// glyphs of the control bytes are refused, so that no record text ever
+// carries one to the printer.
 TEST(Cp437Text, EveryStoredByteComesBackFromItsUtf8Form) {
   for (int b = 1; b < 256; ++b) {
+    if (b < 0x20 || b == 0x7F) {
+      Converted out;
+      std::string error;
+      EXPECT_FALSE(to_cp437(to_utf8(std::string(1, static_cast<char>(b))), out, error)) << "byte " << b;
+      EXPECT_NE(error.find("control byte"), std::string::npos) << "byte " << b << ": " << error;
+      continue;
+    }
     std::string byte(1, static_cast<char>(b));
     std::string utf8 = to_utf8(byte);
     Converted out;

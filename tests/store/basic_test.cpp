@@ -14,14 +14,8 @@ class Basic : public StoreTest {
  protected:
   void add_member(const char* name, std::int32_t number, const char* state, const char* hs,
                   const char* district = "", const char* party = "D") {
-    clear(MBR);
-    MBR.NAME = name;
-    MBR.NUMBER = number;
-    MBR.STATE = state;
-    MBR.HS = hs;
-    MBR.DISTRICT = district;
-    MBR.PARTY = party;
-    add(MBR);
+    files::add(files::Member{
+        .number = number, .name = name, .party = party, .state = state, .hs = hs, .district = district});
   }
   std::vector<std::string> forward(Key& key) {
     std::vector<std::string> out;
@@ -122,12 +116,8 @@ namespace {
 class Membership : public StoreTest {
  protected:
   static void join(const char* member, int mbr, const std::string& committee, int com) {
-    clear(JOI);
-    JOI.CONG_NAME = member;
-    JOI.MBR_NUMBER = mbr;
-    JOI.COMM_NAME = committee;
-    JOI.COM_NUMBER = com;
-    add(JOI);
+    files::add(
+        files::Membership{.mbr_number = mbr, .com_number = com, .cong_name = member, .comm_name = committee});
   }
 };
 

@@ -1,37 +1,20 @@
 #pragma once
 // A fresh temporary directory as the current directory for each test, cheap
-// key derivation, and a store that starts as a new run would.
+// key derivation, and a store that starts as a new run would, under the
+// default owner identifier.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tests/support/files.h"
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public InTempDir {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/lawdesk-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-    store::set_env(nullptr);
-    store::testing::reset();
-    store::testing::fast_keys();
-    store::set_owner(store::kDefaultOwner);
-  }
-  void TearDown() override {
-    store::testing::reset();
-    store::set_env(nullptr);
-    store::set_owner(store::kDefaultOwner);
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  StoreTest() : InTempDir(store::kDefaultOwner) {}
 
   // Files in memory for the rest of the test.
   void use_memory() { store::set_env(&mem_); }
@@ -42,7 +25,6 @@ class StoreTest : public ::testing::Test {
            store::testing::detail() + ")";
   }
 
-  std::filesystem::path old_, dir_;
   store::MemEnv mem_;
 };
 

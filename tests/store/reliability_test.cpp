@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "fixture.h"
 #include "store/io.h"
+#include "store/pager.h"
 
 using namespace store;
 namespace fs = std::filesystem;
@@ -59,7 +61,7 @@ TEST_F(Reliability, CopiesStartedTogetherRunOneAtATime) {
   constexpr int kCopies = 8, kRounds = 6;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    fs::path folder = dir_ / ("round" + std::to_string(round));
+    fs::path folder = dir() / ("round" + std::to_string(round));
     fs::create_directory(folder);
     fs::current_path(folder);
     store::testing::reset();
@@ -229,4 +231,235 @@ TEST_F(StalePages, AJunkOrZeroPageAtTheEnd) {
     put_bytes("MEMBERS.DAT", whole);
     EXPECT_TRUE(check_files(report)) << report;
   }
+}
+
+// A transaction cut short with pages of it on the disk: the log left behind
+// is undone only over the files it was written for.
+class LeftLog : public Reliability {
+ protected:
+  using Folder = std::map<std::string, std::vector<char>>;
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR)) << last();
+    for (int i = 1; i <= 30; ++i) add_member(i);
+    older_ = save();
+    for (int i = 31; i <= 60; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    before_ = save();
+    // A small cache makes the transaction write pages before its end.
+    store::testing::set_cache_frames(16);
+    begin_transaction();
+    for (int i = 61; i <= 400; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    store::testing::reset();  // the program stops here
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    crashed_ = save();
+    ASSERT_TRUE(crashed_.count("TRANSACT"));
+    ASSERT_NE(crashed_.at("MEMBERS.DAT"), before_.at("MEMBERS.DAT"));
+  }
+  static Folder save() {
+    Folder f;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file()) f[e.path().filename().string()] = bytes(e.path());
+    return f;
+  }
+  static void restore(const Folder& f) {
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file()) fs::remove(e.path());
+    for (const auto& [name, b] : f) put_bytes(name, b);
+  }
+  // The open is refused with 65 and a message naming why; nothing changes.
+  static void expect_refused(const std::string& why) {
+    Folder was = save();
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+    EXPECT_NE(store::testing::detail().find(why), std::string::npos) << last();
+    EXPECT_NE(store::testing::detail().find("the log is kept"), std::string::npos) << last();
+    EXPECT_EQ(save(), was);
+    std::string report;
+    EXPECT_FALSE(check_files(report)) << report;
+    EXPECT_NE(report.find("MEMBERS.DAT: 65 UNABLE TO ROLLBACK TRANSACTION"), std::string::npos) << report;
+  }
+  Folder older_, before_, crashed_;
+};
+
+TEST_F(LeftLog, IsUndoneOverTheFilesItWasWrittenFor) {
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(count_members(), 60u);
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  EXPECT_TRUE(verify(MBR)) << last();
+}
+
+TEST_F(LeftLog, IsNotAppliedToAnOlderBackupOfTheSameFiles) {
+  Folder restored = older_;
+  restored["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(restored);
+  expect_refused("does not match MEMBERS.DAT: the file is shorter");
+  // The same backup made as long as the files were: the pages the log does
+  // not hold are older than those it does.
+  Folder same_length = older_;
+  same_length["TRANSACT"] = crashed_.at("TRANSACT");
+  auto& data = same_length.at("MEMBERS.DAT");
+  data.resize(crashed_.at("MEMBERS.DAT").size());
+  store::testing::reset();
+  restore(same_length);
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+  EXPECT_NE(store::testing::detail().find("does not match MEMBERS.DAT"), std::string::npos) << last();
+  EXPECT_TRUE(fs::exists("TRANSACT"));
+}
+
+TEST_F(LeftLog, IsNotAppliedToAnotherSetOfFiles) {
+  restore({{"TRANSACT", crashed_.at("TRANSACT")}});
+  store::testing::reset();
+  ASSERT_TRUE(create(MBR) || errorcode() == kUnableToRollback);
+  // create() undoes logs first: refused, it made nothing.
+  EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+  EXPECT_FALSE(fs::exists("MEMBERS.DAT"));
+  // Files made elsewhere and copied in.
+  fs::path elsewhere = dir() / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::current_path(elsewhere);
+  store::testing::reset();
+  ASSERT_TRUE(create(MBR)) << last();
+  add_member(1);
+  store::testing::reset();
+  Folder other = save();
+  fs::current_path(dir());
+  store::testing::reset();
+  other["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(other);
+  expect_refused("does not match MEMBERS.DAT: it was written for another file");
+}
+
+// One changed byte inside the log, with whole records after it.
+TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
+  for (double at : {0.3, 0.5, 0.8}) {
+    SCOPED_TRACE(at);
+    Folder damaged = crashed_;
+    auto& log = damaged.at("TRANSACT");
+    log[static_cast<std::size_t>(static_cast<double>(log.size()) * at)] ^= 0x20;
+    store::testing::reset();
+    restore(damaged);
+    expect_refused("is damaged and whole records follow it");
+  }
+}
+
+// Memberships whose member or committee is not in its file: each file is
+// sound on its own, the check across them is not.
+TEST_F(Reliability, CheckFindsMembershipsOfMissingMembersAndCommittees) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  add_member(1);
+  add_member(2);
+  clear(COM);
+  COM.NAME = "Budget";
+  COM.NUMBER = 1;
+  add(COM);
+  ASSERT_STORE_OK();
+  std::string report;
+  // clang-format off
+  const std::pair<int, int> seats[] = {{1, 1}, {5, 1}, {6, 1}, {6, 2}, {2, 9}};
+  // clang-format on
+  EXPECT_TRUE(check_files(report)) << report;
+  for (auto [member, committee] : seats) {
+    clear(JOI);
+    JOI.CONG_NAME = "Member " + std::to_string(member);
+    JOI.MBR_NUMBER = member;
+    JOI.COM_NUMBER = committee;
+    JOI.COMM_NAME = "Committee " + std::to_string(committee);
+    add(JOI);
+    ASSERT_STORE_OK();
+  }
+  report.clear();
+  EXPECT_FALSE(check_files(report));
+  EXPECT_NE(report.find("JOIN.DAT: sound, 5 records"), std::string::npos) << report;
+  EXPECT_NE(report.find("JOIN.DAT: 3 membership(s) name 2 member number(s) not in MEMBERS.DAT (5, 6)"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("JOIN.DAT: 2 membership(s) name 2 committee number(s) not in COMITEE.DAT (2, 9)"),
+            std::string::npos)
+      << report;
+}
+
+// A damaged key page under a running sequence is no end of the file: eof()
+// and bof() keep the failure's code and message, and the read after it
+// fails the same.
+TEST_F(Reliability, EndTestsKeepTheFailureOfADamagedKeyPage) {
+  ASSERT_TRUE(create(MBR)) << last();
+  for (int i = 1; i <= 5; ++i) add_member(i);
+  store::testing::reset();
+  auto b = bytes("MEMBERS.K01");
+  b[2 * 4096 + 100] ^= 1;  // the one leaf
+  put_bytes("MEMBERS.K01", b);
+  ASSERT_TRUE(open(MBR)) << last();
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    set(MBR.BY_NAME);
+    EXPECT_FALSE(forward ? eof(MBR) : bof(MBR));
+    EXPECT_EQ(errorcode(), kInvalidKeyFile);
+    EXPECT_EQ(error(), "INVALID KEY FILE");
+    EXPECT_NE(store::testing::detail().find("MEMBERS.K01: page 2 is damaged"), std::string::npos) << last();
+    forward ? next(MBR) : previous(MBR);
+    EXPECT_EQ(errorcode(), kInvalidKeyFile);
+  }
+  // Sound keys: the ends are told.
+  set(MBR.BY_NUMBER);
+  EXPECT_FALSE(eof(MBR));
+  next(MBR);
+  EXPECT_TRUE(bof(MBR));
+  EXPECT_STORE_OK();
+}
+
+// A write that fails for want of room says why, whichever call it is.
+TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
+  FaultEnv disk;
+  set_env(&disk);
+  ASSERT_TRUE(create(MBR)) << last();
+  add_member(1);
+  ASSERT_STORE_OK();
+  disk.fail_at(1000000, false);
+  add_member(2);
+  const long calls = disk.count();
+  ASSERT_GT(calls, 2);
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    disk.fail_at(n, false);
+    add_member(100 + static_cast<int>(n));
+    if (!disk.fired()) continue;
+    EXPECT_EQ(errorcode(), kUnableToLogTransaction) << last();
+    EXPECT_NE(store::testing::detail().find("No space left on device"), std::string::npos) << last();
+  }
+  disk.disarm();
+  set_env(nullptr);
+}
+
+// Files that may only be read are checked and verified; a write to them is
+// refused with the system's reason.
+TEST_F(Reliability, ReadOnlyFilesCanBeCheckedAndVerified) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  for (int i = 1; i <= 3; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  for (const auto& e : fs::directory_iterator(".")) fs::permissions(e.path(), fs::perms(0444));
+  fs::permissions(".", fs::perms(0555));
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Root may write any file: the check runs as nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string report;
+    if (!check_files(report)) {
+      fprintf(stderr, "%s", report.c_str());
+      _exit(1);
+    }
+    if (!open(MBR) || !verify(MBR) || count_members() != 3) _exit(2);
+    add_member(4);
+    bool refused = errorcode() == kUnableToLogTransaction &&
+                   store::testing::detail().find("Permission denied") != std::string::npos;
+    _exit(refused ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(".", fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

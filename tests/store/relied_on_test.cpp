@@ -30,29 +30,17 @@ class ReliedOn : public StoreTest {
 
   static void member(const std::string& name, std::int32_t number, const char* hs = "S",
                      const char* state = "TX", const char* district = "", const char* party = "D") {
-    clear(MBR);
-    MBR.NAME = name;
-    MBR.NUMBER = number;
-    MBR.HS = hs;
-    MBR.STATE = state;
-    MBR.DISTRICT = district;
-    MBR.PARTY = party;
-    add(MBR);
+    files::add(files::Member{
+        .number = number, .name = name, .party = party, .state = state, .hs = hs, .district = district});
   }
   static void committee(const std::string& name, std::int32_t number, const char* hsj = "S") {
-    clear(COM);
-    COM.NAME = name;
-    COM.NUMBER = number;
-    COM.HSJ = hsj;
-    add(COM);
+    files::add(files::Committee{.number = number, .name = name, .hsj = hsj});
   }
   static void join(std::int32_t mbr, std::int32_t com) {
-    clear(JOI);
-    JOI.CONG_NAME = "Member " + std::to_string(mbr);
-    JOI.MBR_NUMBER = mbr;
-    JOI.COMM_NAME = "Committee " + std::to_string(com);
-    JOI.COM_NUMBER = com;
-    add(JOI);
+    files::add(files::Membership{.mbr_number = mbr,
+                                 .com_number = com,
+                                 .cong_name = "Member " + std::to_string(mbr),
+                                 .comm_name = "Committee " + std::to_string(com)});
   }
 
   // Pointers of a key in order, read forward from set(key).
@@ -80,20 +68,28 @@ class ReliedOn : public StoreTest {
     return out;
   }
 
+  // Each file sound on its own: the memberships here name members and
+  // committees that the tests never make, which the check across files
+  // reports.
   static bool sound() {
     std::string report;
-    return check_files(report) && report.find("unsound") == std::string::npos;
+    check_files(report);
+    std::size_t files = 0;
+    for (std::size_t at = report.find(".DAT: sound, "); at != std::string::npos;
+         at = report.find(".DAT: sound, ", at + 1))
+      ++files;
+    return files == 3;
   }
 };
 
 // set(key, key, pointer): an entry equal in value and pointer is what both
 // reads give; pointer 0 counts as below every pointer of that value.
 TEST_F(ReliedOn, SetAtValueAndPointer) {
-  member("Able", 1);    // 1
-  member("Same", 2);    // 2
-  member("Same", 3);    // 3
-  member("same", 4);    // 4 (equal to "Same" in the key)
-  member("Zed", 5);     // 5
+  member("Able", 1);  // 1
+  member("Same", 2);  // 2
+  member("Same", 3);  // 3
+  member("same", 4);  // 4 (equal to "Same" in the key)
+  member("Zed", 5);   // 5
   ASSERT_STORE_OK();
   struct Case {
     std::uint32_t ptr;
@@ -337,9 +333,8 @@ TEST_F(ReliedOn, HighestAndLowestValuesBracketEveryKey) {
     for (std::int32_t c : {-999, 0, 999}) join(m, c);
   ASSERT_STORE_OK();
 
-  std::vector<Key*> keys = {&MBR.BY_NAME,   &MBR.BY_STATE,  &MBR.BY_HS,  &MBR.BY_NUMBER,
-                            &COM.BY_NAME,   &COM.BY_NUMBER, &JOI.PERSON_KEY, &JOI.BY_MEM,
-                            &JOI.BY_COMMITTEE};
+  std::vector<Key*> keys = {&MBR.BY_NAME,   &MBR.BY_STATE,   &MBR.BY_HS,  &MBR.BY_NUMBER,   &COM.BY_NAME,
+                            &COM.BY_NUMBER, &JOI.PERSON_KEY, &JOI.BY_MEM, &JOI.BY_COMMITTEE};
   for (Key* k : keys) {
     File& f = k->file();
     SCOPED_TRACE(name(f) + " key " + std::to_string(k->index()));
@@ -379,8 +374,7 @@ TEST_F(ReliedOn, HighestAndLowestValuesBracketEveryKey) {
        [] { return JOI.MBR_NUMBER == -99999; }},
       {"member -1", &JOI.BY_MEM, [] { JOI.MBR_NUMBER = -1; }, [] { return JOI.MBR_NUMBER == -1; }},
       {"member 0", &JOI.BY_MEM, [] { JOI.MBR_NUMBER = 0; }, [] { return JOI.MBR_NUMBER == 0; }},
-      {"member 99999", &JOI.BY_MEM, [] { JOI.MBR_NUMBER = 99999; },
-       [] { return JOI.MBR_NUMBER == 99999; }},
+      {"member 99999", &JOI.BY_MEM, [] { JOI.MBR_NUMBER = 99999; }, [] { return JOI.MBR_NUMBER == 99999; }},
       {"committee -999", &JOI.BY_COMMITTEE, [] { JOI.COM_NUMBER = -999; },
        [] { return JOI.COM_NUMBER == -999; }},
       {"committee 0", &JOI.BY_COMMITTEE, [] { JOI.COM_NUMBER = 0; }, [] { return JOI.COM_NUMBER == 0; }},
@@ -525,9 +519,9 @@ TEST_F(ReliedOn, DependentUpdateWalk) {
             if (tx == kNone || act != kVisit) cases.push_back({by_member, act, target, count, tx});
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.by_member ? "by member" : "by committee") + " act " +
-                 std::to_string(c.act) + " target " + std::to_string(c.target) + " count " +
-                 std::to_string(c.count) + " transaction " + std::to_string(c.tx));
+    SCOPED_TRACE(std::string(c.by_member ? "by member" : "by committee") + " act " + std::to_string(c.act) +
+                 " target " + std::to_string(c.target) + " count " + std::to_string(c.count) +
+                 " transaction " + std::to_string(c.tx));
     store::testing::reset();
     ASSERT_TRUE(create(JOI)) << last();
     // The target, its neighbours on either side and one far away.
@@ -605,7 +599,7 @@ TEST_F(ReliedOn, DependentUpdateWalk) {
         after.push_back(pointer(JOI));
         EXPECT_EQ(c.by_member ? JOI.CONG_NAME.trimmed() : JOI.COMM_NAME.trimmed(),
                   kept == kRename ? (c.by_member ? "Renamed Member" : "Renamed Committee")
-                                   : (c.by_member ? "Member " : "Committee ") + std::to_string(c.target));
+                                  : (c.by_member ? "Member " : "Committee ") + std::to_string(c.target));
       } else {
         others_after += std::string(JOI.record().data(), JOI.record().size()) + "\n";
       }

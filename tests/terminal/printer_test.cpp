@@ -20,6 +20,7 @@
 
 #include "screen/screen.h"
 #include "tests/support/harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -81,19 +82,11 @@ class EnvVar {
 class Printer : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lawdesk-printer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     g_bands.clear();
     g_results.clear();
     g_went_on = false;
     unset_printer_ = std::make_unique<EnvVar>("LAWDESK_PRINTER", "");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   // A stand-in spooler: records its arguments, PRINTER and each job's bytes.
   void fake_lp(const std::string& body) {
     fs::create_directories(dir_ / "bin");
@@ -116,7 +109,8 @@ class Printer : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  TempDir temp_{"lawdesk-printer", TempDir::kStay};
+  const fs::path& dir_ = temp_.path();
   std::unique_ptr<EnvVar> unset_printer_, target_, path_;
 };
 
