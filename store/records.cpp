@@ -184,7 +184,10 @@ const FieldDecl& field_decl(const File& file, int number) {
 }  // namespace
 
 TextField::TextField(File& file, int number)
-    : file_(file), number_(number), offset_(field_decl(file, number).offset), length_(field_decl(file, number).length) {}
+    : file_(file),
+      number_(number),
+      offset_(field_decl(file, number).offset),
+      length_(field_decl(file, number).length) {}
 
 TextField& TextField::operator=(std::string_view text) {
   auto r = file_.record().subspan(offset_, length_);
@@ -206,7 +209,8 @@ std::string TextField::trimmed() const {
 
 std::span<char> TextField::span() { return file_.record().subspan(offset_, length_); }
 
-LongField::LongField(File& file, int number) : file_(file), number_(number), offset_(field_decl(file, number).offset) {}
+LongField::LongField(File& file, int number)
+    : file_(file), number_(number), offset_(field_decl(file, number).offset) {}
 
 LongField& LongField::operator=(std::int32_t value) {
   auto r = file_.record();
@@ -225,7 +229,10 @@ LongField::operator std::int32_t() const {
 }
 
 DecimalField::DecimalField(File& file, int number)
-    : file_(file), number_(number), offset_(field_decl(file, number).offset), digits_(field_decl(file, number).digits) {}
+    : file_(file),
+      number_(number),
+      offset_(field_decl(file, number).offset),
+      digits_(field_decl(file, number).digits) {}
 
 namespace packed {
 

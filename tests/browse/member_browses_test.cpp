@@ -10,9 +10,9 @@
 
 #include "browse/browses.h"
 #include "menus/menus.h"
+#include "tests/browse/browse_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_checks.h"
-#include "tests/browse/browse_fixture.h"
 
 namespace {
 
