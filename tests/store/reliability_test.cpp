@@ -344,3 +344,39 @@ TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
     expect_refused("is damaged and whole records follow it");
   }
 }
+
+// Memberships whose member or committee is not in its file: each file is
+// sound on its own, the check across them is not.
+TEST_F(Reliability, CheckFindsMembershipsOfMissingMembersAndCommittees) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  add_member(1);
+  add_member(2);
+  clear(COM);
+  COM.NAME = "Budget";
+  COM.NUMBER = 1;
+  add(COM);
+  ASSERT_STORE_OK();
+  std::string report;
+  // clang-format off
+  const std::pair<int, int> seats[] = {{1, 1}, {5, 1}, {6, 1}, {6, 2}, {2, 9}};
+  // clang-format on
+  EXPECT_TRUE(check_files(report)) << report;
+  for (auto [member, committee] : seats) {
+    clear(JOI);
+    JOI.CONG_NAME = "Member " + std::to_string(member);
+    JOI.MBR_NUMBER = member;
+    JOI.COM_NUMBER = committee;
+    JOI.COMM_NAME = "Committee " + std::to_string(committee);
+    add(JOI);
+    ASSERT_STORE_OK();
+  }
+  report.clear();
+  EXPECT_FALSE(check_files(report));
+  EXPECT_NE(report.find("JOIN.DAT: sound, 5 records"), std::string::npos) << report;
+  EXPECT_NE(report.find("JOIN.DAT: 3 membership(s) name 2 member number(s) not in MEMBERS.DAT (5, 6)"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("JOIN.DAT: 2 membership(s) name 2 committee number(s) not in COMITEE.DAT (2, 9)"),
+            std::string::npos)
+      << report;
+}
