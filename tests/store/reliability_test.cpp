@@ -380,3 +380,32 @@ TEST_F(Reliability, CheckFindsMembershipsOfMissingMembersAndCommittees) {
             std::string::npos)
       << report;
 }
+
+// A damaged key page under a running sequence is no end of the file: eof()
+// and bof() keep the failure's code and message, and the read after it
+// fails the same.
+TEST_F(Reliability, EndTestsKeepTheFailureOfADamagedKeyPage) {
+  ASSERT_TRUE(create(MBR)) << last();
+  for (int i = 1; i <= 5; ++i) add_member(i);
+  store::testing::reset();
+  auto b = bytes("MEMBERS.K01");
+  b[2 * 4096 + 100] ^= 1;  // the one leaf
+  put_bytes("MEMBERS.K01", b);
+  ASSERT_TRUE(open(MBR)) << last();
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    set(MBR.BY_NAME);
+    EXPECT_FALSE(forward ? eof(MBR) : bof(MBR));
+    EXPECT_EQ(errorcode(), kInvalidKeyFile);
+    EXPECT_EQ(error(), "INVALID KEY FILE");
+    EXPECT_NE(store::testing::detail().find("MEMBERS.K01: page 2 is damaged"), std::string::npos) << last();
+    forward ? next(MBR) : previous(MBR);
+    EXPECT_EQ(errorcode(), kInvalidKeyFile);
+  }
+  // Sound keys: the ends are told.
+  set(MBR.BY_NUMBER);
+  EXPECT_FALSE(eof(MBR));
+  next(MBR);
+  EXPECT_TRUE(bof(MBR));
+  EXPECT_STORE_OK();
+}
