@@ -409,3 +409,57 @@ TEST_F(Reliability, EndTestsKeepTheFailureOfADamagedKeyPage) {
   EXPECT_TRUE(bof(MBR));
   EXPECT_STORE_OK();
 }
+
+// A write that fails for want of room says why, whichever call it is.
+TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
+  FaultEnv disk;
+  set_env(&disk);
+  ASSERT_TRUE(create(MBR)) << last();
+  add_member(1);
+  ASSERT_STORE_OK();
+  disk.fail_at(1000000, false);
+  add_member(2);
+  const long calls = disk.count();
+  ASSERT_GT(calls, 2);
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    disk.fail_at(n, false);
+    add_member(100 + static_cast<int>(n));
+    if (!disk.fired()) continue;
+    EXPECT_EQ(errorcode(), kUnableToLogTransaction) << last();
+    EXPECT_NE(store::testing::detail().find("No space left on device"), std::string::npos) << last();
+  }
+  disk.disarm();
+  set_env(nullptr);
+}
+
+// Files that may only be read are checked and verified; a write to them is
+// refused with the system's reason.
+TEST_F(Reliability, ReadOnlyFilesCanBeCheckedAndVerified) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  for (int i = 1; i <= 3; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  for (const auto& e : fs::directory_iterator(".")) fs::permissions(e.path(), fs::perms(0444));
+  fs::permissions(".", fs::perms(0555));
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Root may write any file: the check runs as nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string report;
+    if (!check_files(report)) {
+      fprintf(stderr, "%s", report.c_str());
+      _exit(1);
+    }
+    if (!open(MBR) || !verify(MBR) || count_members() != 3) _exit(2);
+    add_member(4);
+    bool refused = errorcode() == kUnableToLogTransaction &&
+                   store::testing::detail().find("Permission denied") != std::string::npos;
+    _exit(refused ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(".", fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
