@@ -432,9 +432,9 @@ struct Case {
 
 // clang-format off
 inline constexpr Case kCases[] = {
-  {"a_position_read15",       benchmark::kMicrosecond, 0,   1},
-  {"b_next_from_key_pointer", benchmark::kMicrosecond, 0,   1},
-  {"c_get_by_pointer",        benchmark::kMicrosecond, 0,   1},
+  {"a_position_read15",       benchmark::kMicrosecond, 0,   3},
+  {"b_next_from_key_pointer", benchmark::kMicrosecond, 0,   3},
+  {"c_get_by_pointer",        benchmark::kMicrosecond, 0,   3},
   {"d_build_one_key",         benchmark::kMillisecond, 3,   3},
   {"e_durable_add",           benchmark::kMillisecond, 300, 5},  // syncs: the disk is shared
   {"f_peak_memory_paging",    benchmark::kMillisecond, 1,   1},

@@ -33,8 +33,6 @@ std::string times(std::string_view s, int n) {
 const std::string kShadeRow = times("▌", 80);
 const std::string kShadeLeft = times("▌", 12);
 const std::string kShadeRight = times("▌", 13);
-const std::string kBoxTop = "┌" + times("─", 53) + "┐";
-const std::string kBoxBottom = "└" + times("─", 53) + "┘";
 
 const screen::Screen& member_screen() {
   constexpr int kReq = screen::kRequired, kUp = screen::kUpper, kLeft = screen::kLeft,
@@ -49,10 +47,7 @@ const screen::Screen& member_screen() {
     screen::text_down( 6,  1, 14,         kShade, kShadeLeft),
     screen::text_down( 6, 68, 14,         kShade, kShadeRight),
     screen::text_down(20,  1,  6,         kShade, kShadeRow),
-    screen::text     ( 6, 13,             screen::kNoColor, kBoxTop),
-    screen::text_down( 7, 13, 12,         screen::kNoColor, "│"),
-    screen::text_down( 7, 67, 12,         screen::kNoColor, "│"),
-    screen::text     (19, 13,             screen::kNoColor, kBoxBottom),
+    screen::box      ( 6, 13, 14, 55,     screen::kNoColor, screen::Line::kSingle),
     screen::display  ( 7, 26, 30,         G_MESSAGE.span(), kMessage),
     screen::text     ( 9, 20,             screen::kNoColor, "Name:"),
     screen::text     (10, 19,             screen::kNoColor, "Party:"),

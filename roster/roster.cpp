@@ -31,6 +31,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -1117,6 +1118,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     std::string member_name, committee_name;
   };
   std::vector<Seat> seats;
+  std::set<std::int32_t> member_numbers, committee_numbers;
   bool ok = false, mixed = false;
   {
     Progress progress(err, options, "Exporting", 0);
@@ -1132,6 +1134,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
                                        utf8_field(m.DISTRICT), utf8_field(m.HS), utf8_field(m.PHONE),
                                        utf8_field(m.FAX), utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
               ++n_members;
+              member_numbers.insert(m.NUMBER);
               progress.step();
             },
             problems) &&
@@ -1142,6 +1145,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
                                           utf8_field(c.NAME), utf8_field(c.HSJ), utf8_field(c.ADDRESS),
                                           utf8_field(c.PHONE), utf8_field(c.FAX), utf8_field(c.EMAIL)});
               ++n_committees;
+              committee_numbers.insert(c.NUMBER);
               progress.step();
             },
             problems) &&
@@ -1154,6 +1158,25 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
             problems);
   }
   close_files();
+  if (ok) {
+    // A membership whose member or committee is gone could not be imported
+    // back: the export names them and writes nothing.
+    std::size_t orphans = 0;
+    for (const Seat& s : seats) {
+      const bool member = member_numbers.count(s.member) != 0,
+                 committee = committee_numbers.count(s.committee) != 0;
+      if (member && committee) continue;
+      if (++orphans <= 10)
+        problems.add("JOIN.DAT: the membership of member " + std::to_string(s.member) + " on committee " +
+                     std::to_string(s.committee) + " names a " +
+                     (member ? "committee that is not in COMITEE.DAT" : "member that is not in MEMBERS.DAT"));
+    }
+    if (orphans > 0) {
+      problems.add("JOIN.DAT: " + std::to_string(orphans) +
+                   " membership(s) name missing members or committees; lawdesk --check lists them");
+      ok = false;
+    }
+  }
   if (ok) {
     std::stable_sort(seats.begin(), seats.end(), [](const Seat& a, const Seat& b) {
       return a.member != b.member ? a.member < b.member : a.committee < b.committee;

@@ -1,6 +1,9 @@
 // The integrity check of the three files of the current directory.
 
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/internal.h"
@@ -91,6 +94,70 @@ bool check_open_file(File& f, std::string& report) {
   return sound;
 }
 
+// The value of a number field of a record, by the field's name.
+std::int32_t number_field(const FileDecl& d, std::string_view name, std::span<const char> rec) {
+  for (const FieldDecl& fd : d.fields) {
+    if (fd.name != name) continue;
+    auto bytes = rec.subspan(fd.offset, fd.length);
+    if (fd.type == kDecimalType) return packed::decode(bytes, fd.digits);
+    std::uint32_t u = 0;
+    for (std::size_t i = 0; i < 4; ++i) u |= std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
+    return static_cast<std::int32_t>(u);
+  }
+  return 0;
+}
+
+// The values of number fields of every record of an open file, in slot order.
+std::vector<std::vector<std::int32_t>> numbers(File& f, const std::vector<std::string_view>& fields) {
+  std::vector<std::vector<std::int32_t>> out;
+  DataMeta m = read_data_meta(*f.state().data);
+  std::vector<char> rec;
+  for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
+    if (!read_slot(f, ptr, rec)) continue;
+    std::vector<std::int32_t> row;
+    for (std::string_view name : fields) row.push_back(number_field(f.decl(), name, rec));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Memberships whose member or committee is not in its file: one line for
+// each side, with the first numbers missing.
+bool check_memberships(const std::vector<std::vector<std::int32_t>>& members,
+                       const std::vector<std::vector<std::int32_t>>& committees,
+                       const std::vector<std::vector<std::int32_t>>& memberships, std::string& report) {
+  std::set<std::int32_t> member_numbers, committee_numbers;
+  for (const auto& r : members) member_numbers.insert(r[0]);
+  for (const auto& r : committees) committee_numbers.insert(r[0]);
+  bool sound = true;
+  auto side = [&](std::size_t column, const std::set<std::int32_t>& present, const char* what,
+                  const char* file) {
+    std::size_t count = 0;
+    std::set<std::int32_t> missing;
+    for (const auto& r : memberships)
+      if (!present.count(r[column])) {
+        ++count;
+        missing.insert(r[column]);
+      }
+    if (count == 0) return;
+    std::string listed;
+    std::size_t shown = 0;
+    for (std::int32_t n : missing) {
+      if (shown++ == 10) {
+        listed += ", ...";
+        break;
+      }
+      listed += (listed.empty() ? "" : ", ") + std::to_string(n);
+    }
+    report += "JOIN.DAT: " + std::to_string(count) + " membership(s) name " + std::to_string(missing.size()) +
+              " " + what + " number(s) not in " + file + " (" + listed + ")\n";
+    sound = false;
+  };
+  side(0, member_numbers, "member", "MEMBERS.DAT");
+  side(1, committee_numbers, "committee", "COMITEE.DAT");
+  return sound;
+}
+
 }  // namespace
 
 bool verify(File& f) {
@@ -156,7 +223,14 @@ bool check_files(std::string& report) {
                          : "; undone at open\n");
     if (!readable || header) sound = false;
   }
+  // The numbers of the members and committees, and those that memberships
+  // name, of each file found sound, for the check across files.
+  const std::vector<std::vector<std::string_view>> number_fields = {
+      {"MBR:NUMBER"}, {"COM:NUMBER"}, {"JOI:MBR_NUMBER", "JOI:COM_NUMBER"}};
+  std::vector<std::vector<std::vector<std::int32_t>>> found;
+  std::size_t index = 0;
   for (const FileDecl* d : {&member_declaration(), &committee_declaration(), &membership_declaration()}) {
+    const std::size_t i = index++;
     File f(*d);
     if (!open(f)) {
       report += d->file_name + ": " + std::to_string(errorcode()) + " " + std::string(error()) + " (" +
@@ -180,8 +254,15 @@ bool check_files(std::string& report) {
       report +=
           d->file_name + ": sound, " + std::to_string(read_data_meta(*f.state().data).records) + " records\n";
     sound = sound && ok && code == 0;
+    if (ok && code == 0 && found.size() == i) {
+      try {
+        found.push_back(numbers(f, number_fields[i]));
+      } catch (const StoreError&) {
+      }
+    }
     close(f);
   }
+  if (found.size() == 3) sound = check_memberships(found[0], found[1], found[2], report) && sound;
   internal::set_result(sound ? kOk : kInvalidDataFile, sound ? "" : "the check found problems");
   return sound;
 }

@@ -127,8 +127,12 @@ void set(Key& key, Key& value, std::uint32_t pointer = 0);
 
 void next(File& f);       // 33 or 35 with a non-blank error when nothing follows
 void previous(File& f);
-bool eof(const File& f);  // no record follows the one last read
-bool bof(const File& f);  // no record precedes the one last read
+// eof: no record follows the one last read; bof: none precedes it. The
+// result of the read before stays, but a read that fails here (a damaged key
+// page, an I/O error) is no end of the file: false, with the failure's code
+// and message, and the next() or previous() that follows fails the same.
+bool eof(const File& f);
+bool bof(const File& f);
 void skip(File& f, int n);  // move n records (negative: back) without reading
 
 void get(File& f, Key& key);           // the record whose whole key equals the buffer's; 35 when none

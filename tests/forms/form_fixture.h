@@ -18,6 +18,7 @@
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
 
 namespace fixture {
@@ -50,27 +51,32 @@ inline constexpr Seat kSeats[] = {
 inline constexpr const char* kCommittees[] = {"Armed Services", "Budget", "Commerce"};
 // clang-format on
 
-inline void add_member(const Member& m) {
-  clear(MBR);
-  MBR.NAME = m.name;
-  MBR.NUMBER = m.number;
-  MBR.HS = m.hs;
-  MBR.PARTY = m.party;
-  MBR.STATE = m.state;
-  MBR.PHONE = "202-224-0000";
-  MBR.ADDRESS = "1 Capitol";
-  add(MBR);
+// The roster as the files hold it: every member with the same phone and
+// address, every committee a Senate one.
+inline files::Contents roster() {
+  files::Contents c;
+  for (const Member& m : kMembers)
+    c.members.push_back({.number = m.number,
+                         .name = m.name,
+                         .party = m.party,
+                         .state = m.state,
+                         .hs = m.hs,
+                         .phone = "202-224-0000",
+                         .address = "1 Capitol"});
+  for (int n = 1; n <= 3; ++n) c.committees.push_back({.number = n, .name = kCommittees[n - 1], .hsj = "S"});
+  for (const Seat& s : kSeats) c.memberships.push_back({.mbr_number = s.member, .com_number = s.committee});
+  return c;
 }
 
+// One more seat, with the member's and the committee's names.
 inline void seat(std::int32_t member, std::int32_t committee) {
-  MBR.NUMBER = member;
-  get(MBR, MBR.BY_NUMBER);
-  clear(JOI);
-  JOI.CONG_NAME = MBR.NAME.str();
-  JOI.MBR_NUMBER = member;
-  JOI.COM_NUMBER = committee;
-  JOI.COMM_NAME = kCommittees[committee - 1];
-  add(JOI);
+  const files::Contents c = roster();
+  files::seed_files({.members = {},
+                     .committees = {},
+                     .memberships = {{.mbr_number = member,
+                                      .com_number = committee,
+                                      .cong_name = c.members[member - 1].name,
+                                      .comm_name = kCommittees[committee - 1]}}});
 }
 
 // Creates the three files with the roster in the current environment.
@@ -78,15 +84,7 @@ inline void make_roster() {
   create(MBR);
   create(COM);
   create(JOI);
-  for (const Member& m : kMembers) add_member(m);
-  for (int c = 1; c <= 3; ++c) {
-    clear(COM);
-    COM.NAME = kCommittees[c - 1];
-    COM.NUMBER = c;
-    COM.HSJ = "S";
-    add(COM);
-  }
-  for (const Seat& s : kSeats) seat(s.member, s.committee);
+  files::seed_files(roster());
 }
 
 inline std::string trimmed(const std::string& s) {
@@ -153,31 +151,18 @@ inline bool prepare(int action, std::int32_t number = 0) {
   return true;
 }
 
-class FormTest : public ::testing::Test {
+class FormTest : public InTempDir {
  protected:
+  FormTest() : InTempDir(kDefaultOwner) {}
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/lawdesk-forms-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    InTempDir::SetUp();
     set_env(&mem_);
-    store::testing::reset();
-    store::testing::fast_keys();
-    set_owner(kDefaultOwner);
     make_roster();
     ASSERT_EQ(errorcode(), 0) << error();
     G_HSJ = " ";
     G_MESSAGE = "";
   }
-  void TearDown() override {
-    store::testing::reset();
-    set_env(nullptr);
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
 
-  std::filesystem::path old_, dir_;
   MemEnv mem_;
 };
 

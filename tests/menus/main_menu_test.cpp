@@ -66,14 +66,7 @@ TEST_F(MainMenu, ShowsTitleFlagMottoAndItems) {
 }
 
 TEST_F(MainMenu, EndsWithoutAQuestion) {
-  for (const char* keys : {"Esc", "C-Esc", "Tab Tab Tab Tab Enter", "End S-Tab Enter"}) {
-    SCOPED_TRACE(keys);
-    Harness h;
-    h.start(MAIN);
-    h.keys(keys);
-    EXPECT_TRUE(h.finished());
-    EXPECT_EQ(h.beeps(), 0);
-  }
+  expect_each_way_out(MAIN, {"Esc", "C-Esc", "Tab Tab Tab Tab Enter", "End S-Tab Enter"});
 }
 
 TEST_F(MainMenu, GodIsReachedPastQuit) {

@@ -193,16 +193,7 @@ TEST_F(Pages, AboutShowsItsPanelsAndAnInvisibleItem) {
   EXPECT_EQ(h.color(13, 79) >> 4, h.color(13, 79) & 0x0F);
 }
 
-TEST_F(Pages, AboutLeavesByEveryKey) {
-  for (const char* keys : {"Enter", "Esc", "C-Esc", "C-Enter"}) {
-    SCOPED_TRACE(keys);
-    Harness h;
-    h.start(ABOUT);
-    h.keys(keys);
-    EXPECT_TRUE(h.finished());
-    EXPECT_EQ(h.beeps(), 0);
-  }
-}
+TEST_F(Pages, AboutLeavesByEveryKey) { expect_each_way_out(ABOUT, {"Enter", "Esc", "C-Esc", "C-Enter"}); }
 
 TEST_F(Pages, EnterWalksTheChainInOrderAndEscWalksBack) {
   Harness h;

@@ -515,6 +515,59 @@ TEST_F(RosterTest, ARefusedImportIntoAnEmptyFolderLeavesItEmpty) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// An export of files whose memberships name a member that is gone could
+// not be imported back: it says so and writes nothing.
+TEST_F(RosterTest, ExportNamesMembershipsOfMissingMembers) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  ASSERT_TRUE(store::open(store::JOI)) << store::detail();
+  store::clear(store::JOI);
+  store::JOI.CONG_NAME = "Gone, Greta";
+  store::JOI.MBR_NUMBER = 9;
+  store::JOI.COM_NUMBER = 1;
+  store::JOI.COMM_NAME = "Agriculture";
+  store::add(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::detail();
+  store::close(store::JOI);
+
+  fs::path out = scratch("out");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+  EXPECT_NE(
+      err_.str().find("the membership of member 9 on committee 1 names a member that is not in MEMBERS.DAT"),
+      std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A page of a key file put back as an older image of itself: neither the
+// export nor an import goes on from it.
+TEST_F(RosterTest, AStalePageIsNeitherExportedNorImportedOnto) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  std::string keys = roster_test::read("COMITEE.K02");
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", kMembersHeader);
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Budget,S,,,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+  std::string now = roster_test::read("COMITEE.K02");
+  ASSERT_EQ(now.size(), keys.size());
+  now.replace(2 * 4096, 4096, keys.substr(2 * 4096, 4096));
+  roster_test::write("COMITEE.K02", now);
+
+  fs::path out = scratch("out");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("COMITEE.DAT: INVALID KEY FILE"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("the files are inconsistent: restore them from a backup"), std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(fs::is_empty(out));
+  err_.str("");
+  EXPECT_EQ(import(more.string()), 1);
+  EXPECT_NE(err_.str().find("the files are inconsistent"), std::string::npos) << err_.str();
+  EXPECT_EQ(roster_test::read("COMITEE.K02"), now);
+}
+
 TEST_F(RosterTest, FilesInUseByAnotherCopyOfTheProgramAreLeftAlone) {
   fs::path base = scratch("base");
   write_base(base);

@@ -10,6 +10,7 @@
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace {
 
@@ -164,15 +165,9 @@ TEST(MenuCycle, RunsTheChosenItemsOwnAction) {
 }
 
 TEST(MenuCycle, EscBacksOutThroughThePreMenuStopAndCtrlEscLeavesAtOnce) {
-  for (const char* keys : {"Esc", "Down Esc", "Down C-Esc"}) {
-    SCOPED_TRACE(keys);
-    g_calls = 0;
-    Harness h;
-    h.start(small_menu);
-    h.keys(keys);
-    EXPECT_TRUE(h.finished());
-    EXPECT_EQ(g_calls + h.beeps(), 0) << "nothing chosen on the way out";
-  }
+  g_calls = 0;
+  expect_each_way_out(small_menu, {"Esc", "Down Esc", "Down C-Esc"});
+  EXPECT_EQ(g_calls, 0) << "nothing chosen on the way out";
 }
 
 }  // namespace

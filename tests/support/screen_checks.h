@@ -1,8 +1,10 @@
 #pragma once
-// Checks of a text and its colour at a spot of the headless screen.
+// Checks of the headless screen: a text and its colour at a spot, and the
+// ways out of a procedure.
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,4 +28,17 @@ inline void expect_spot(const Harness& h, const Spot& s) {
   const int width = columns_of(s.text);
   EXPECT_EQ(h.text(s.row, s.col, width), s.text);
   for (int c = s.col; c < s.col + width; ++c) EXPECT_EQ(h.color(s.row, c), s.color) << "column " << c;
+}
+
+// Each way (key names as Harness::keys takes them) ends the procedure,
+// started afresh for each, without a beep.
+inline void expect_each_way_out(screen::Procedure proc, std::initializer_list<const char*> ways) {
+  for (const char* keys : ways) {
+    SCOPED_TRACE(keys);
+    Harness h;
+    h.start(proc);
+    h.keys(keys);
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(h.beeps(), 0);
+  }
 }
