@@ -82,7 +82,7 @@ TEST_F(MemberFormRandomKeys, NeverBreakTheRules) {
         "session " + std::to_string(session) + ", action " + std::to_string(action) + ", G_HSJ '" + hsj + "'";
     G_HSJ = hsj;
     if (!prepare(action, member)) {  // deleted by an earlier session: back with its seats
-      add_member(kMembers[member - 1]);
+      files::add(roster().members[static_cast<std::size_t>(member - 1)]);
       for (const Seat& seat_of : kSeats)
         if (seat_of.member == member) seat(seat_of.member, seat_of.committee);
       ASSERT_TRUE(prepare(action, member)) << trace;
