@@ -132,7 +132,7 @@ std::string to_cp437(std::string_view text) {
       ++i;
       continue;
     }
-    int b = unicode_to_cp437(u);
+    int b = text::unicode_to_cp437(u);
     out.push_back(b < 0 ? '?' : static_cast<char>(b));
     i += static_cast<std::size_t>(n);
   }
