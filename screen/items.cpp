@@ -45,6 +45,12 @@ Item divider(int row, int col, int cols, Color color, Line line) {
   return i;
 }
 
+Item divider_down(int row, int col, int rows, Color color, Line line) {
+  Item i = divider(row, col, 1, color, line);
+  i.rows = rows;
+  return i;
+}
+
 Item display(int row, int col, int width, std::span<char> var, Color color) {
   Item i;
   i.kind = Kind::Display;
