@@ -1,10 +1,17 @@
 // The item builders of screen descriptions.
 
+#include <string>
 #include <utility>
 
 #include "screen/screen.h"
 
 namespace screen {
+
+std::string repeated(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
 
 Item area(int row, int col, int rows, int cols, Color color) {
   Item i;

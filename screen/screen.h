@@ -257,6 +257,7 @@ void hide_cursor();
 void set_colors(int foreground, int background);
 void set_colors();  // the screens' own colours
 std::string center(std::string_view text, int width);
+std::string repeated(std::string_view text, int n);  // text n times over ("─", 7): a rule, a shade
 void beep();
 int peek_key();                     // 0 when none waiting
 int peek_key(int wait_hundredths);  // waits at most that long for a key to arrive
