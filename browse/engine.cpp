@@ -172,6 +172,7 @@ void Engine::pass_top() {
 screen::Step Engine::handle() {
   const int k = screen::keycode();
   if (b_.extra_key != 0 && k == b_.extra_key) {
+    if (screen::field() == kPointField) current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
     if (b_.on_extra_key != nullptr) b_.on_extra_key(*this);
     return screen::Step::kGoOn;
   }
@@ -199,10 +200,15 @@ screen::Step Engine::handle() {
         }
       }
       break;
-    case kPointField:
-      current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
+    case kPointField: {
+      // Down past the last row of a short page leaves the point field on an
+      // empty row: the bar stays on the last row that holds a record.
+      const int filled = std::clamp(static_cast<int>(page_.size()), 1, b_.page_rows);
+      current_row_ = std::clamp(screen::choice(), 1, filled);
+      if (current_row_ != screen::choice()) screen::set_choice(current_row_);
       list_handling();
       break;
+    }
     default:
       break;
   }
