@@ -114,7 +114,7 @@ TEST_F(Views, CtrlF12SwitchesTitleAndListAndEscThereKeepsThePage) {
 TEST_F(Views, InsAddsASenatorAndASenatorAlreadyThereIsRefused) {
   seed();
   Harness h;
-  G_COM_NUMBER = 4;
+
   h.start(SEN_COM_TAB);
   h.keys("Down Enter");  // Finance
   h.keys("Ins");

@@ -87,7 +87,7 @@ TEST_F(MainMenu, GodIsReachedPastQuit) {
   EXPECT_TRUE(h.finished());
 }
 
-TEST_F(MainMenu, MembersOpensTheMembersMenuAndCommitteesOnlyBeeps) {
+TEST_F(MainMenu, MembersAndCommitteesOpenTheirMenus) {
   Harness h;
   h.start(MAIN);
   const std::string before = h.picture();
@@ -97,8 +97,10 @@ TEST_F(MainMenu, MembersOpensTheMembersMenuAndCommitteesOnlyBeeps) {
   h.keys("Esc");
   EXPECT_EQ(h.picture(), before);
   h.keys("Tab Enter");
-  EXPECT_EQ(h.beeps(), 1);
-  EXPECT_FALSE(h.finished());
+  EXPECT_TRUE(h.contains(" One Member "));
+  h.keys("Esc");
+  EXPECT_EQ(h.picture(), before);
+  EXPECT_EQ(h.beeps(), 0);
 }
 
 TEST_F(MainMenu, AboutOpensAndGivesTheMenuBack) {
