@@ -184,7 +184,8 @@ TEST_F(RosterTest, ARosterTheFilesHoldAlreadyIsRefusedWithOneLine) {
   EXPECT_NE(err_.str().find("already hold this roster (its 549 members and 173 committees"),
             std::string::npos)
       << err_.str();
-  EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 1) << err_.str();
+  const std::string said = err_.str();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
   // Files that hold the members and the first 168 committees only.
   enter_fresh_directory();
@@ -393,7 +394,7 @@ TEST_F(RosterTest, NamesBesideNumbersThatAgreeAndJointSeatsAreImported) {
   roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) +
                                                    "1,3,\"DOE, JANE  \",economic\r\n"
                                                    "2,3,\"Roe, Richard\",\r\n"
-                                                   "2,2,roe, richard," +
+                                                   "2,2,\"roe, richard\"," +
                                                    std::string(50, 'W') + "\r\n");
   ASSERT_EQ(import(more.string()), 0) << err_.str();
   std::vector<std::pair<std::int32_t, std::int32_t>> seats;
@@ -404,7 +405,7 @@ TEST_F(RosterTest, NamesBesideNumbersThatAgreeAndJointSeatsAreImported) {
       EXPECT_EQ(j.cong_name, "Doe, Jane");  // the member's name, not the row's
     }
   }
-  EXPECT_EQ(seats, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 3}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(seats, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 3}, {2, 3}, {2, 2}}));
 }
 
 // The header is checked before any row: a column named twice, a column the
