@@ -27,14 +27,9 @@ constexpr screen::Color kItemBar = 0x70;    // black on light grey
 constexpr screen::Color kGodBar = 0x4E;     // yellow on red
 
 // Texts are UTF-8 for the screen service.
-std::string blocks(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "█";
-  return s;
-}
-const std::string kBlocks3 = blocks(3);
-const std::string kBeside = blocks(31);  // stripe beside the blue field, columns 42..72
-const std::string kBelow = blocks(59);   // stripe below it, columns 14..72
+const std::string kBlocks3 = screen::repeated("█", 3);
+const std::string kBeside = screen::repeated("█", 31);  // stripe beside the blue field, columns 42..72
+const std::string kBelow = screen::repeated("█", 59);   // stripe below it, columns 14..72
 
 std::string stars(int offset) {  // 28 columns, an asterisk in every other one
   std::string s(28, ' ');
@@ -83,9 +78,8 @@ const screen::Screen& main_screen() {
     screen::hidden   (22, 68).named(screen::kFirstStop),
     screen::hidden   (22, 68).named(screen::kPreMenuStop),
     screen::menu     (22, 68, main_choice.span(), screen::kWrap, {
-      // The members and committees menus are not part of this program yet:
-      // their items only beep.
-      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar, nullptr},
+      // The committees menu is not part of this program yet: its item only beeps.
+      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar, MBR_MNU},
       MenuItem{10, 52, " Committees ", kItem,  kItemBar, nullptr},
       MenuItem{12, 52, " Print Menu ", kItem,  kItemBar, PRINT_MENU},
       MenuItem{14, 54, " About ",      kItem,  kItemBar, ABOUT},

@@ -41,7 +41,7 @@
 #include "store/records.h"
 #include "store/store.h"
 
-namespace app {
+namespace roster {
 namespace {
 
 namespace fs = std::filesystem;
@@ -381,21 +381,21 @@ class RowReader {
       fail(field, "is blank");
       return {};
     }
-    text::Converted conv;
+    encoding::Converted conv;
     std::string error;
-    if (!text::to_cp437(utf8, conv, error)) {
+    if (!encoding::to_cp437(utf8, conv, error)) {
       fail(field, error);
       return {};
     }
     if (!stored) conv.replaced.clear();
     for (char32_t c : conv.replaced) {
       std::string shown;
-      text::append_utf8(shown, c);
+      encoding::append_utf8(shown, c);
       char to = '?';
-      for (const text::Fallback& f : text::fallbacks())
+      for (const encoding::Fallback& f : encoding::fallbacks())
         if (f.from == c) to = f.to;
       notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
-                       std::string(field) + ": " + shown + " (" + text::code_point_name(c) +
+                       std::string(field) + ": " + shown + " (" + encoding::code_point_name(c) +
                        ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
     }
     if (conv.bytes.size() > length) {
@@ -750,7 +750,7 @@ Held held_numbers(const std::vector<Row>& rows, std::string_view file, bool (*ex
     } else {
       problems.add(file, r.line, "number",
                    "duplicate number " + std::to_string(*r.number) + ": " + std::string(data_file) +
-                       " already holds it, for " + in_quotes(text::to_utf8(name.trimmed())));
+                       " already holds it, for " + in_quotes(encoding::to_utf8(name.trimmed())));
     }
   }
   return held;
@@ -860,7 +860,7 @@ bool find_member_by_name(const MembershipRow& j, Problems& problems) {
     if (store::errorcode() != 0 || !same_text(store::MBR.NAME.trimmed(), j.member_name)) break;
     found.push_back(store::pointer(store::MBR));
   }
-  std::string shown = in_quotes(text::to_utf8(j.member_name));
+  std::string shown = in_quotes(encoding::to_utf8(j.member_name));
   if (found.empty()) {
     problems.add(kMembershipsCsv, j.line, "member_name", "no member is named " + shown);
     return false;
@@ -886,7 +886,7 @@ bool find_committee_by_name(const MembershipRow& j, Problems& problems) {
     if (store::errorcode() != 0 || !same_text(store::COM.NAME.trimmed(), j.committee_name)) break;
     found.push_back(store::pointer(store::COM));
   }
-  std::string shown = in_quotes(text::to_utf8(j.committee_name));
+  std::string shown = in_quotes(encoding::to_utf8(j.committee_name));
   if (found.empty()) {
     problems.add(kMembershipsCsv, j.line, "committee_name", "no committee is named " + shown);
     return false;
@@ -910,7 +910,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 std::string described(std::string_view kind, std::int32_t number, const store::TextField& name) {
-  return std::string(kind) + " " + std::to_string(number) + " (" + text::to_utf8(name.trimmed()) + ")";
+  return std::string(kind) + " " + std::to_string(number) + " (" + encoding::to_utf8(name.trimmed()) + ")";
 }
 
 std::string chamber_name(std::string_view hs) {
@@ -958,7 +958,7 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
       }
       if (!j.member_name.empty() && !same_name(j.member_name, store::MBR.NAME.trimmed())) {
         problems.add(kMembershipsCsv, j.line, "member_name",
-                     in_quotes(text::to_utf8(j.member_name)) + " is not the name of " +
+                     in_quotes(encoding::to_utf8(j.member_name)) + " is not the name of " +
                          described("member", *j.member, store::MBR.NAME));
         continue;
       }
@@ -975,7 +975,7 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
       if (!j.committee_name.empty() && !same_name(j.committee_name, full) &&
           !same_name(j.committee_name, std::string_view(full).substr(0, store::JOI.COMM_NAME.size()))) {
         problems.add(kMembershipsCsv, j.line, "committee_name",
-                     in_quotes(text::to_utf8(j.committee_name)) + " is not the name of " +
+                     in_quotes(encoding::to_utf8(j.committee_name)) + " is not the name of " +
                          described("committee", *j.committee, store::COM.NAME));
         continue;
       }
@@ -1045,7 +1045,7 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
 // ---------------------------------------------------------------------------
 // Export.
 
-std::string utf8_field(const store::TextField& f) { return text::to_utf8(f.trimmed()); }
+std::string utf8_field(const store::TextField& f) { return encoding::to_utf8(f.trimmed()); }
 
 // One file of an export: its name in the folder and its text.
 struct OutFile {
@@ -1358,4 +1358,4 @@ std::string bundled_roster_dir() {
 #endif
 }
 
-}  // namespace app
+}  // namespace roster
