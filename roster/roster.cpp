@@ -38,6 +38,7 @@
 
 #include "roster/roster_csv.h"
 #include "roster/roster_text.h"
+#include "store/fields.h"
 #include "store/records.h"
 #include "store/store.h"
 
@@ -672,18 +673,13 @@ bool open_files(bool create_missing, Problems& problems) {
   return false;
 }
 
-// The highest member number in the file, 0 when empty.
-std::int32_t highest_member() {
-  store::set(store::MBR.BY_NUMBER);
-  store::previous(store::MBR);
-  return store::errorcode() == 0 ? static_cast<std::int32_t>(store::MBR.NUMBER) : 0;
+// The highest number in a file, 0 when empty: the store's new-number step,
+// as the lists give a new member or committee its number.
+std::int32_t highest(store::Key& number_key) {
+  return static_cast<std::int32_t>(std::max<std::int64_t>(store::next_number(number_key) - 1, 0));
 }
-
-std::int32_t highest_committee() {
-  store::set(store::COM.BY_NUMBER);
-  store::previous(store::COM);
-  return store::errorcode() == 0 ? static_cast<std::int32_t>(store::COM.NUMBER) : 0;
-}
+std::int32_t highest_member() { return highest(store::MBR.BY_NUMBER); }
+std::int32_t highest_committee() { return highest(store::COM.BY_NUMBER); }
 
 bool member_exists(std::int32_t number) {
   store::clear(store::MBR);
