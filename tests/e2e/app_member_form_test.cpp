@@ -120,9 +120,16 @@ TEST_F(AppMemberForm, RenameARepresentativeAndFindItAfterARestart) {
   ASSERT_TRUE(s_.wait_for("Zzyzx, Renamed")) << "last in name order after the restart\n" << s_.screen();
   leave();
   const std::string after = exported("after");
+  // The name changes in the member's row and in the rows of its
+  // memberships (the bundled roster seats every representative but a few).
   std::string want = before;
-  ASSERT_NE(want.find("\"" + old_name + "\""), std::string::npos) << old_name;
-  want.replace(want.find("\"" + old_name + "\""), old_name.size() + 2, "\"Zzyzx, Renamed\"");
+  const std::string quoted = "\"" + old_name + "\"";
+  int changed = 0;
+  for (std::size_t at = want.find(quoted); at != std::string::npos; at = want.find(quoted, at)) {
+    want.replace(at, quoted.size(), "\"Zzyzx, Renamed\"");
+    ++changed;
+  }
+  ASSERT_GT(changed, 0) << old_name;
   EXPECT_EQ(after, want) << "one name changed, nothing else";
 }
 
