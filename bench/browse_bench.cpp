@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/store_members.h"
 #include "bench/store_shape.h"
 #include "browse/browses.h"
 #include "screen/backend.h"
@@ -44,41 +45,7 @@ using namespace shape;
 
 namespace {
 
-void fill(const Member& m) {
-  using store::MBR;
-  store::clear(MBR);
-  MBR.NAME = m.name;
-  MBR.NUMBER = static_cast<std::int32_t>(m.number);
-  MBR.PARTY = m.party;
-  MBR.STATE = m.state;
-  MBR.DISTRICT = m.district;
-  MBR.PHONE = m.phone;
-  MBR.FAX = m.fax;
-  MBR.ADDRESS = m.address;
-  MBR.EMAIL = m.email;
-  MBR.HS = m.hs;
-}
-
-// The three files of the program with n members, made once per size.
-void setup_ours(long n) {
-  static std::map<long, bool> done;
-  if (done[n]) return;
-  done[n] = true;
-  fs::create_directories(dir_for(n));
-  fs::current_path(dir_for(n));
-  const Names names(n);
-  store::testing::reset();
-  store::testing::set_cache_frames(8192);
-  if (!store::create(store::MBR) || !store::create(store::COM) || !store::create(store::JOI)) std::exit(1);
-  store::begin_transaction("TRANSACT");
-  for (long i = 1; i <= n; ++i) {
-    fill(member(i, names.of(i)));
-    store::add(store::MBR);
-    if (store::errorcode() != 0) std::exit(1);
-  }
-  store::commit();
-  store::testing::reset();
-}
+void setup_ours(long n) { setup_members(n, /*all_files=*/true); }
 
 void open_ours(long n) {
   setup_ours(n);

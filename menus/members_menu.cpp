@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "browse/browses.h"
+#include "menus/look.h"
 #include "menus/menus.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
@@ -11,18 +12,19 @@
 
 namespace {
 
-constexpr screen::Color kShade = 0x08;     // dark grey on black
-constexpr screen::Color kLine = 0x01;      // blue on black
-constexpr screen::Color kGrey = 0x07;      // light grey on black
-constexpr screen::Color kWhite = 0x0F;     // white on black
-constexpr screen::Color kItem = 0x0E;      // yellow on black
-constexpr screen::Color kSelected = 0x4E;  // yellow on red
+using menus::kItem;
+using menus::kLine;
+using menus::kSelected;
+using menus::kShade;
+
+constexpr screen::Color kGrey = 0x07;   // light grey on black
+constexpr screen::Color kWhite = 0x0F;  // white on black
 
 // The half-block shading round the two boxes.
-const std::string kShade80 = screen::repeated("▐", 80);
-const std::string kShade33 = screen::repeated("▐", 33);
-const std::string kShade32 = screen::repeated("▐", 32);
-const std::string kShade21 = screen::repeated("▐", 21);
+const std::string kShade80 = screen::repeated(menus::kHalfBlock, 80);
+const std::string kShade33 = screen::repeated(menus::kHalfBlock, 33);
+const std::string kShade32 = screen::repeated(menus::kHalfBlock, 32);
+const std::string kShade21 = screen::repeated(menus::kHalfBlock, 21);
 
 }  // namespace
 
