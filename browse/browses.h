@@ -8,3 +8,8 @@ void R_NAM_TAB();   // representatives by name
 void R_ST_TAB();    // representatives by state
 void A_NAME_TAB();  // all members by name
 void A_ST_TABLE();  // all members by state
+
+// One member's committees
+void LU_REP();      // all members by name (lookup mode only; no update form)
+void VIEW_COMMS();  // the committees of one member
+void COMMIT_TAB();  // the committees a member can sit on (the member's chamber and joint)
