@@ -24,7 +24,7 @@ void COMMIT_TAB() {
       .start = browse::Start::kOnFirstStop, .page_rows = 18, .row = row,
       .key_from_row = {COM.NAME},
       .locator_field = COM.NAME, .locator = {locator.span()},
-      .form = nullptr, .number_key = &COM.BY_NUMBER,
+      .form = COMMIT_FRM, .number_key = &COM.BY_NUMBER,
       .screen = {25, 40, 0x05, 1, 22, {
         area     ( 6,  3, 19, 36, 0x70),
         box      ( 1,  1, 25, 40, kFrame, Line::kSingle),

@@ -9,6 +9,12 @@ void R_ST_TAB();    // representatives by state
 void A_NAME_TAB();  // all members by name
 void A_ST_TABLE();  // all members by state
 
+// The committee side.
+void COMMIT_TAB2();  // the committees of the chamber in G_HSJ (all when blank)
+void SEN_COM_TAB();  // the members of one Senate committee
+void H_COM_TAB();    // ... of one House committee
+void J_COM_TAB();    // ... of one joint committee
+
 // One member's committees
 void LU_REP();      // all members by name (lookup mode only; no update form)
 void VIEW_COMMS();  // the committees of one member

@@ -421,7 +421,11 @@ bool Engine::at_end(bool forward) {
 bool Engine::in_selection(bool& end) {
   end = false;
   if (b_.selection == Selection::kKeyRange) {
-    if (folded(leading_.bytes()) != folded(range_)) {
+    // Text keys compare without regard to case; a number's bytes are not
+    // letters (packed 6 and 4 would fold to the same byte).
+    const bool text = leading_.type() == store::kStringType;
+    const std::span<const char> now = leading_.bytes();
+    if (text ? folded(now) != folded(range_) : std::string(now.begin(), now.end()) != range_) {
       put_range();
       end = true;
       return false;

@@ -1,0 +1,119 @@
+// The membership forms of the chamber views: JOIN_FRM1 (a Senate committee),
+// JOIN_FRM2 (a House committee) and JOIN_FRM_J (a joint committee). The
+// committee is the one in the committee record buffer; the member is picked
+// from the view's member list, which the form's hidden lookup field opens as
+// soon as the cycle reaches it. A pick that would seat the member twice is
+// refused with "CREATES DUPLICATE ENTRY" and the list opens again. The write
+// is a single record, without a transaction.
+
+#include "browse/browses.h"
+#include "forms/engine.h"
+#include "forms/forms.h"
+#include "store/globals.h"
+#include "store/records.h"
+
+namespace {
+
+using store::COM;
+using store::JOI;
+using store::MBR;
+
+constexpr int kFirstField = 1, kLookupField = 2;
+
+// clang-format off
+constexpr screen::Color kFill  = 0x4F;
+constexpr screen::Color kFrame = 0x47;  // the box and the labels
+constexpr screen::Color kBar   = 0x70;
+// clang-format on
+
+// The three forms share one layout; each has its own help topic.
+screen::Screen join_screen(std::string_view topic) {
+  // clang-format off
+  return {7, 48, kFill, 0, 0, {
+    screen::box    (1,  1, 7, 48, kFrame, screen::Line::kDouble),
+    screen::text   (4,  3,        kFrame, "Congressman's Name:"),
+    screen::text   (5,  7,        kFrame, "Committee Name:"),
+    screen::display(2, 11, 30, G_MESSAGE.span(), 0x4E),
+    screen::display(4, 22, 25, JOI.CONG_NAME.span().first(25), 0x4F),
+    screen::display(5, 22, 25, JOI.COMM_NAME.span().first(25), 0x4F),
+    screen::hidden (5, 47),                   // 1 first field
+    screen::hidden (4, 22),                   // 2 lookup field (JOI.CONG_NAME)
+    screen::hidden (4, 47),                   // 3 completion
+    screen::pause  (4, 47, "", kBar),         // 4 delete confirmation
+  }, topic};
+  // clang-format on
+}
+
+// The lookup field: the member list in lookup mode, opening on the member of
+// the membership (a change) or where the list starts (an add).
+void pick_member(screen::Procedure list) {
+  MBR.NAME = JOI.CONG_NAME.str();
+  store::get(MBR, MBR.BY_NAME);
+  const std::int16_t action = G_ACTION;
+  G_ACTION = 4;
+  list();
+  if (G_ACTION != 0) {
+    // Nothing picked: the first field takes the key that left the list
+    // (Esc ends the form, another key opens the list again).
+    screen::select(kFirstField);
+    G_ACTION = action;
+    return;
+  }
+  JOI.CONG_NAME = MBR.NAME.str();
+  screen::display(JOI.CONG_NAME.span().first(25));
+  G_ACTION = action;
+  if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_COMMITTEE)) {
+    G_MESSAGE = "CREATES DUPLICATE ENTRY";
+    screen::select(kLookupField);
+    screen::beep();
+    return;
+  }
+  JOI.MBR_NUMBER = static_cast<std::int32_t>(MBR.NUMBER);
+}
+
+void add_preset() {
+  JOI.COM_NUMBER = static_cast<std::int32_t>(COM.NUMBER);
+  JOI.COMM_NAME = COM.NAME.str();  // its first 50 characters
+}
+
+forms::Form join_form(const screen::Screen& (*screen)(), void (*lookup)()) {
+  return {
+      .screen = screen,
+      .file = &JOI,
+      .add_preset = add_preset,
+      .handlers = {{kLookupField, lookup}},
+      .operations = {"Adding to JOIN", "Changing JOIN", "Deleting from JOIN"},
+  };
+}
+
+}  // namespace
+
+void JOIN_FRM1() {
+  static const forms::Form f = join_form(
+      []() -> const screen::Screen& {
+        static const screen::Screen s = join_screen("JOIN_FRM1");
+        return s;
+      },
+      [] { pick_member(S_NAME_TAB); });
+  forms::run(f);
+}
+
+void JOIN_FRM2() {
+  static const forms::Form f = join_form(
+      []() -> const screen::Screen& {
+        static const screen::Screen s = join_screen("JOIN_FRM2");
+        return s;
+      },
+      [] { pick_member(R_NAM_TAB); });
+  forms::run(f);
+}
+
+void JOIN_FRM_J() {
+  static const forms::Form f = join_form(
+      []() -> const screen::Screen& {
+        static const screen::Screen s = join_screen("JOIN_FRM_J");
+        return s;
+      },
+      [] { pick_member(A_NAME_TAB); });
+  forms::run(f);
+}
