@@ -201,10 +201,15 @@ screen::Step Engine::handle() {
         }
       }
       break;
-    case kPointField:
-      current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
+    case kPointField: {
+      // Down past the last row of a short page leaves the point field on an
+      // empty row: the bar stays on the last row that holds a record.
+      const int filled = std::clamp(static_cast<int>(page_.size()), 1, b_.page_rows);
+      current_row_ = std::clamp(screen::choice(), 1, filled);
+      if (current_row_ != screen::choice()) screen::set_choice(current_row_);
       list_handling();
       break;
+    }
     default:
       break;
   }

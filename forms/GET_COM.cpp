@@ -74,9 +74,13 @@ void GET_COM() {
         COMMIT_TAB2();
         if (G_ACTION != 0) {
           G_ACTION = action;
-          // The list offered an add and is still empty: nothing to choose.
+          // The first field takes the key that left the list: Esc ends
+          // the lookup, Ctrl+Esc too, another key opens the list again. A
+          // list that offered an add and is still empty ends it as well.
+          const int left_with = screen::closing_key();
           if (list_empty()) return;
           screen::select(kFirstField);
+          screen::set_keycode(left_with);
           break;
         }
         show_number(COM.NUMBER);

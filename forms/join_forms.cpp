@@ -56,6 +56,7 @@ void pick_member(screen::Procedure list) {
     // Nothing picked: the first field takes the key that left the list
     // (Esc ends the form, another key opens the list again).
     screen::select(kFirstField);
+    screen::set_keycode(screen::closing_key());
     G_ACTION = action;
     return;
   }

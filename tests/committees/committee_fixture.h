@@ -59,8 +59,19 @@ class CommitteeTest : public InTempDir {
     G_COM_CHOSEN = 0;
     G_MESSAGE = "";
   }
-  void seed(const files::Contents& c = congress()) { ASSERT_TRUE(files::seed_files(c)); }
+  // The files seeded and opened afresh, as a new run finds them (no record
+  // current, the buffers blank).
+  void seed(const files::Contents& c = congress());
 };
+
+// The files as they are, read while the program runs: read_files() closes
+// them, so they are opened again for the program to go on.
+inline files::Contents on_disk() {
+  files::Contents c = files::read_files();
+  EXPECT_TRUE(store::open(store::MBR) && store::open(store::COM) && store::open(store::JOI))
+      << store::error();
+  return c;
+}
 
 // The memberships of a committee as the files hold them, "member @ committee".
 inline std::vector<std::string> seats_of(const files::Contents& c, std::int32_t committee) {
@@ -68,6 +79,14 @@ inline std::vector<std::string> seats_of(const files::Contents& c, std::int32_t 
   for (const files::Membership& j : c.memberships)
     if (j.com_number == committee) out.push_back(j.cong_name + " @ " + j.comm_name);
   return out;
+}
+
+inline void CommitteeTest::seed(const files::Contents& c) {
+  ASSERT_TRUE(files::seed_files(c));
+  on_disk();
+  store::clear(store::MBR);
+  store::clear(store::COM);
+  store::clear(store::JOI);
 }
 
 }  // namespace committees
