@@ -14,3 +14,8 @@ void COMMIT_TAB2();  // the committees of the chamber in G_HSJ (all when blank)
 void SEN_COM_TAB();  // the members of one Senate committee
 void H_COM_TAB();    // ... of one House committee
 void J_COM_TAB();    // ... of one joint committee
+
+// One member's committees
+void LU_REP();      // all members by name (lookup mode only; no update form)
+void VIEW_COMMS();  // the committees of one member
+void COMMIT_TAB();  // the committees a member can sit on (the member's chamber and joint)

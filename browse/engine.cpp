@@ -172,6 +172,7 @@ void Engine::pass_top() {
 screen::Step Engine::handle() {
   const int k = screen::keycode();
   if (b_.extra_key != 0 && k == b_.extra_key) {
+    // The bar may have moved within the list before the key: its row is the current row.
     if (screen::field() == kPointField) current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
     if (b_.on_extra_key != nullptr) b_.on_extra_key(*this);
     return screen::Step::kGoOn;

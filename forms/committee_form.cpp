@@ -87,19 +87,15 @@ const forms::Form& committee_form() {
       .screen = committee_screen,
       .file = &COM,
       .add_preset = [] { COM.HSJ = G_HSJ.str(); },
-      .saved = {&COM.NAME},
+      .saved = {COM.NAME},
       .handlers = {{kName, name}, {kHsj, hsj}},
       .transaction = true,
       .operations = {"Adding to COMITEE", "Changing COMITEE", "Deleting from COMITEE"},
-      .dependents =
-          {
-              .file = &store::JOI,
-              .key = &store::JOI.BY_COMMITTEE,
-              .number = &store::JOI.COM_NUMBER,
-              .copy = &store::JOI.COMM_NAME,
-              .name = &COM.NAME,
-              .owner = [] { return static_cast<std::int32_t>(COM.NUMBER); },
-          },
+      .dependents = forms::Dependents{.key = store::JOI.BY_COMMITTEE,
+                                      .number = store::JOI.COM_NUMBER,
+                                      .copy = store::JOI.COMM_NAME,
+                                      .name = COM.NAME,
+                                      .owner = COM.NUMBER},
   };
   return f;
 }

@@ -29,6 +29,7 @@ struct Active {
   const Form* form;
   std::vector<std::string> saved;
   Active* outer;
+  bool leaving = false;  // a handler asked the form to return
 };
 Active* g_active = nullptr;
 
@@ -148,6 +149,10 @@ bool write(const Form& form) {
 
 }  // namespace
 
+void leave() {
+  if (g_active != nullptr) g_active->leaving = true;
+}
+
 void refuse() {
   screen::select_current();
   screen::beep();
@@ -165,7 +170,8 @@ std::string saved(const store::FieldRef& field) {
 void run(const Form& form) {
   const screen::Screen& s = form.screen();
   const int fields = count_fields(s);
-  const int completion = fields - 1, confirmation = fields;
+  const int completion = form.lookup ? fields : fields - 1;
+  const int confirmation = form.lookup ? 0 : fields;
 
   Active active{&form, {}, g_active};
   g_active = &active;
@@ -183,7 +189,7 @@ void run(const Form& form) {
 
   screen::PassOptions options;
   for (;;) {
-    G_MESSAGE = screen::center(G_MESSAGE.str(), kMessageWidth);
+    if (!form.lookup) G_MESSAGE = screen::center(G_MESSAGE.str(), kMessageWidth);
     const bool run_forward =
         screen::field() > kFirstField && screen::keycode() == 0 && screen::next_field() > screen::field();
     if (!run_forward) {
@@ -192,15 +198,19 @@ void run(const Form& form) {
     }
     const screen::Pass pass = screen::accept_pass(options);
     if (pass == screen::Pass::kLeave) return;
-    message_from_action();
+    if (!form.lookup) message_from_action();
     if (pass == screen::Pass::kAgain) continue;  // an automatic completion run starts
 
     const int n = screen::field();
     const int k = screen::keycode();
     if (n == kFirstField) {
       if (k == key::Esc) return;
-      if (G_ACTION == 3) screen::select(confirmation);
+      if (G_ACTION == 3 && !form.lookup) screen::select(confirmation);
     } else if (n == completion) {
+      if (form.lookup) {
+        G_ACTION = 0;
+        return;
+      }
       if (write(form)) return;
     } else if (n == confirmation) {
       if (k == key::Enter || k == 0) {
@@ -212,6 +222,7 @@ void run(const Form& form) {
     } else {
       for (const FieldHandler& h : form.handlers)
         if (h.field == n) h.run();
+      if (active.leaving) return;
     }
   }
 }

@@ -61,6 +61,11 @@ struct Form {
   std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
   std::optional<Dependents> dependents = std::nullopt;
   void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
+  // A lookup (GET_MBRS, GET_COM): no file and nothing written. G_ACTION on
+  // entry is no request and G_MESSAGE is left alone; the last field is the
+  // completion field, which sets G_ACTION 0 and returns; there is no delete
+  // confirmation.
+  bool lookup = false;
 };
 
 // Runs the form cycle on the form's record buffer as G_ACTION asks.
@@ -69,6 +74,11 @@ void run(const Form& form);
 // For field handlers: the field is selected again and a beep sounds; an
 // automatic completion run ends there.
 void refuse();
+
+// For field handlers: the form returns once the handler has run, without
+// writing and with G_ACTION as it is (a lookup whose list has nothing to
+// offer).
+void leave();
 
 // The value a saved field had when the form opened on a change (blanks when
 // the field is not among the form's saved values or the form adds or deletes).

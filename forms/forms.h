@@ -13,3 +13,7 @@ void JOIN_FRM_J();  // ... of a joint committee: J_COM_TAB
 
 // The lookups: a pick leaves G_ACTION 0 and the number in the global.
 void GET_COM();  // a committee of the chamber in G_HSJ (all when blank) into G_COM_NUMBER
+
+// One member's committees
+void GET_MBRS();  // the member lookup: LU_REP, the number picked into G_MBR_NUMBER
+void JOIN_COM();  // a membership from the member's side: VIEW_COMMS

@@ -53,11 +53,11 @@ void pick_member(screen::Procedure list) {
   G_ACTION = 4;
   list();
   if (G_ACTION != 0) {
-    // Nothing picked: the first field takes the key that left the list
-    // (Esc ends the form, another key opens the list again).
-    screen::select(kFirstField);
-    screen::set_keycode(screen::closing_key());
+    // Nothing picked: the list was left with Esc or Ctrl+Esc, or it had no
+    // member to offer (an empty list that would only open and end again).
+    // The form ends without writing.
     G_ACTION = action;
+    forms::leave();
     return;
   }
   JOI.CONG_NAME = MBR.NAME.str();

@@ -44,7 +44,7 @@ void COMM_TYPE() {
       {10, 38, " House ",      kItem, kSelected, H_COM_TAB},
       {12, 38, " Joint ",      kItem, kSelected, J_COM_TAB},
       {14, 39, " All ",        kItem, kSelected, A_COM_TAB},
-      {18, 36, " One Member ", kItem, kSelected, nullptr},
+      {18, 36, " One Member ", kItem, kSelected, VIEW_COMMS},
     }).named(screen::kMenuField),
   }, "COMM_TYPE"};
   // clang-format on

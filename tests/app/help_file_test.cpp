@@ -41,6 +41,11 @@ TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
   }
+  // One member's committees.
+  for (const char* name : {"LU_REP", "GET_MBRS", "VIEW_COMMS", "COMMIT_TAB", "JOIN_COM"}) {
+    ASSERT_TRUE(t.count(name)) << name;
+    EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
+  }
   // The alternates of the keys that many terminals do not send.
   for (const char* alternate : {"Ctrl+J", "Alt+Enter", "Alt+Esc", "Ctrl+]", "Shift+F1"}) {
     EXPECT_NE(t.at("KEYS").find(alternate), std::string::npos) << alternate;

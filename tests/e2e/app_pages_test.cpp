@@ -124,7 +124,7 @@ TEST(AppPages, RandomKeysEndWithoutACrashAndLeaveSoundFiles) {
       start();
     }
   }
-  for (int i = 0; i < 12 && !s.ended(); ++i) {
+  for (int i = 0; i < 40 && !s.ended(); ++i) {  // a form takes one Esc a field
     s.keys("Escape");
     settle();
   }

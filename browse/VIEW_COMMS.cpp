@@ -1,0 +1,93 @@
+// The committees of one member: the member's memberships along JOI.BY_MEM,
+// held at the member's number, in the order of the committee names the
+// memberships carry. Each row's chamber and name are read from the committee
+// file; a membership whose committee is gone shows a blank row. It opens on
+// the member lookup; Ctrl+F12 chooses another member, and memberships are
+// added and removed through JOIN_COM.
+
+#include <cstdint>
+#include <optional>
+
+#include "browse/browses.h"
+#include "browse/engine.h"
+#include "forms/forms.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "store/globals.h"
+#include "store/records.h"
+
+namespace {
+
+using store::COM;
+using store::JOI;
+using store::MBR;
+
+// The member the view lists, for its title: blank when there is none.
+void read_member() {
+  MBR.NUMBER = G_MBR_NUMBER;
+  store::get(MBR, MBR.BY_NUMBER);
+  if (!store::error().empty()) store::clear(MBR);
+  screen::display(MBR.NAME.span());
+}
+
+// The committee of the membership just read, or blanks when it is gone.
+void read_committee() {
+  COM.NUMBER = static_cast<std::int32_t>(JOI.COM_NUMBER);
+  store::get(COM, COM.BY_NUMBER);
+  if (!store::error().empty()) store::clear(COM);
+}
+
+void choose_member(browse::Engine& e) {
+  GET_MBRS();
+  if (!e.range_is(G_MBR_NUMBER)) {
+    JOI.MBR_NUMBER = G_MBR_NUMBER;
+    e.take_range();
+    e.first_page();
+  } else {
+    e.rebuild_page();
+  }
+}
+
+}  // namespace
+
+void VIEW_COMMS() {
+  using namespace screen;
+  static browse::Row row{{COM.HSJ, COM.NAME, JOI.MBR_NUMBER, JOI.COMM_NAME}};
+  static const std::string shade_row = repeated("▌", 80);
+  static const std::string shade_left = repeated("▌", 21);
+  static const std::string shade_right = repeated("▌", 20);
+  constexpr Color kShade = 0x08, kFrame = 0x05, kList = 0x70;
+  // clang-format off
+  static const browse::Browse b{
+      .file = JOI, .key = JOI.BY_MEM,
+      .selection = browse::Selection::kKeyRange, .range = [] { JOI.MBR_NUMBER = G_MBR_NUMBER; },
+      .start = browse::Start::kOnFirstStop, .page_rows = 9, .row = row,
+      .key_from_row = {JOI.MBR_NUMBER, JOI.COMM_NAME},
+      .locator_field = std::nullopt,
+      .form = JOIN_COM,
+      .screen = {25, 80, 0x4F, 0, 0, {
+        text_down( 1,  1,  6, kShade, shade_row),
+        text_down( 7,  1, 14, kShade, shade_left),
+        text_down( 7, 61, 14, kShade, shade_right),
+        text_down(21,  1,  5, kShade, shade_row),
+        area     ( 7, 22, 14, 39, 0x0D),
+        area     (10, 24, 10, 35, kList),
+        box      ( 7, 22, 14, 39, kFrame, Line::kSingle, {.top = {33, 48}}),
+        divider  ( 9, 22, 39,     kFrame, Line::kSingle),
+        text     ( 7, 34,         0x0D,     "Committees for"),   // the box's gap is in its own colour
+        display  ( 8, 29, 25, MBR.NAME.span(), 0x0E),
+        hidden   ( 8, 29),                                        // first-field stop
+        hidden   ( 8, 29),                                        // pre-field stop
+        repeat   (11, 9),
+        display  (11, 25,  1, row.show(COM.HSJ, 1)),
+        display  (11, 28, 30, row.show(COM.NAME, 30)),
+        point    (11, 24, 35, kBar),
+      }, "VIEW_COMMS"},
+      .at_start = [](browse::Engine&) { GET_MBRS(); },
+      .top_of_pass = read_member,
+      .extra_key = key::CtrlF12,
+      .on_extra_key = choose_member,
+      .before_row = read_committee};
+  // clang-format on
+  browse::run(b);
+}
