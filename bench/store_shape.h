@@ -394,8 +394,6 @@ class Collector : public benchmark::ConsoleReporter {
       const std::string name = r.benchmark_name();
       const auto s1 = name.find('/'), s2 = name.find('/', s1 + 1);
       if (s1 == std::string::npos || s2 == std::string::npos) continue;
-      const std::string base = median ? r.run_name.str() : name;
-      if (median && base != name.substr(0, base.size())) continue;
       Figure f{name.substr(0, s1), name.substr(s1 + 1, s2 - s1 - 1), std::atol(name.c_str() + s2 + 1),
                r.GetAdjustedRealTime(), benchmark::GetTimeUnitString(r.time_unit)};
       if (auto it = r.counters.find("peak_MiB"); it != r.counters.end()) {
