@@ -170,7 +170,7 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
   }
   if (!apply_owner(std::getenv("LAWDESK_OWNER"), err)) return kExitSetting;
   if (!apply_cache(std::getenv("LAWDESK_CACHE"), err)) return kExitSetting;
-  RosterOptions options;
+  roster::RosterOptions options;
   options.truncate = command.truncate;
   switch (command.kind) {
     case Command::Check: {
@@ -181,11 +181,12 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
       return sound ? kExitOk : kExitFailed;
     }
     case Command::Import:
-      return import_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
+      return roster::import_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
     case Command::ImportRoster:
-      return import_roster(bundled_roster_dir(), options, out, err) == 0 ? kExitOk : kExitFailed;
+      return roster::import_roster(roster::bundled_roster_dir(), options, out, err) == 0 ? kExitOk
+                                                                                         : kExitFailed;
     case Command::Export:
-      return export_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
+      return roster::export_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
     default:
       return kExitUsage;
   }

@@ -3,7 +3,8 @@
 // SQLite doing the same two UPDATEs in one transaction (rollback journal,
 // synchronous=FULL) over the same rows and indexes. The form runs as the
 // program runs it: a scripted keyboard types the new name and Ctrl+Enter;
-// the figure is one whole run of the form, its write and its commit.
+// the figure is one whole run of the form, its write and its commit. The
+// same writes made straight on the store stand beside it.
 // After the run a table gives each figure with its ratio ours/SQLite.
 
 #include <benchmark/benchmark.h>
@@ -217,6 +218,39 @@ void rename_ours(benchmark::State& st) {
   store::testing::reset();
 }
 
+// The same writes made straight on the store, without the form and its
+// screen: what the form itself adds to the figure.
+void rename_store(benchmark::State& st) {
+  const long k = st.range(0);
+  setup(k);
+  fs::current_path(dir_for(k));
+  store::testing::reset();
+  if (!open(MBR) || !open(COM) || !open(JOI)) fail("open");
+  std::size_t turn = 0;
+  for (auto _ : st) {
+    const std::string name = kNames[turn++ % 2];
+    MBR.NUMBER = kRenamed;
+    get(MBR, MBR.BY_NUMBER);
+    rollback("TRANSACT");
+    begin_transaction("TRANSACT");
+    MBR.NAME = name;
+    put(MBR);
+    clear(JOI, -1);
+    JOI.MBR_NUMBER = kRenamed;
+    set(JOI.BY_MEM, JOI.BY_MEM);
+    while (!eof(JOI)) {
+      next(JOI);
+      if (errorcode() != 0 || JOI.MBR_NUMBER != kRenamed) break;
+      JOI.CONG_NAME = name;
+      put(JOI);
+    }
+    commit();
+    if (errorcode() != 0) st.SkipWithError("commit failed");
+  }
+  if (seats_named(kNames[(turn + 1) % 2]) != k) st.SkipWithError("not every seat carries the new name");
+  store::testing::reset();
+}
+
 void rename_sqlite(benchmark::State& st) {
   const long k = st.range(0);
   setup(k);
@@ -273,6 +307,10 @@ int main(int argc, char** argv) {
         ->Arg(k)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(200);
+    benchmark::RegisterBenchmark("rename/store", rename_store)
+        ->Arg(k)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(200);
     benchmark::RegisterBenchmark("rename/sqlite", rename_sqlite)
         ->Arg(k)
         ->Unit(benchmark::kMillisecond)
@@ -285,14 +323,17 @@ int main(int argc, char** argv) {
   store::testing::reset();
   fs::remove_all(g_root);
 
-  std::printf("\n%-22s %4s %12s %12s %12s\n", "figure", "k", "ours ms", "SQLite ms", "ours/SQLite");
+  std::printf("\n%-22s %4s %12s %12s %12s %12s\n", "figure", "k", "form ms", "store ms", "SQLite ms",
+              "form/SQLite");
   for (long k : {0L, 3L, 30L}) {
     const std::string arg = "/" + std::to_string(k) + "/iterations:200";
     auto ours = reporter.results.find("rename/ours" + arg);
+    auto bare = reporter.results.find("rename/store" + arg);
     auto peer = reporter.results.find("rename/sqlite" + arg);
-    if (ours == reporter.results.end() || peer == reporter.results.end()) continue;
-    std::printf("%-22s %4ld %12.3f %12.3f %12.3f\n", "durable member rename", k, ours->second, peer->second,
-                ours->second / peer->second);
+    if (ours == reporter.results.end() || bare == reporter.results.end() || peer == reporter.results.end())
+      continue;
+    std::printf("%-22s %4ld %12.3f %12.3f %12.3f %12.3f\n", "durable member rename", k, ours->second,
+                bare->second, peer->second, ours->second / peer->second);
   }
   return 0;
 }

@@ -60,14 +60,14 @@ class Workspace {
                                                             "OH", "MI", "GA", "NC", "VA", "AL"};
     std::mt19937 rng(104);  // fixed seed: the same rows every run
     std::string members;
-    app::csv::write_row(
+    roster::csv::write_row(
         members, {"name", "party", "state", "district", "chamber", "phone", "fax", "address", "email"});
     for (int i = 0; i < kMembers; ++i) {
       unsigned r = static_cast<unsigned>(rng());
       std::string surname = "Surname" + std::to_string(r % 1000000);
       std::string district = std::to_string(10 + r % 40);
       bool senator = r % 5 == 0;
-      app::csv::write_row(
+      roster::csv::write_row(
           members, {surname + ", Given M.", r % 2 ? "D" : "R", kStates[(r >> 8) % kStates.size()],
                     senator ? "" : district, senator ? "S" : "H", "202-225-" + std::to_string(r % 10000),
                     "202-225-0000", "1 Independence Ave", "member" + std::to_string(i) + "@house.gov"});
@@ -89,14 +89,14 @@ Workspace& workspace() {
 
 void BM_ImportMembers(benchmark::State& state) {
   Workspace& w = workspace();
-  app::RosterOptions options;
+  roster::RosterOptions options;
   options.progress = false;
   for (auto _ : state) {
     state.PauseTiming();
     fs::path dir = w.fresh();
     std::ostringstream out, err;
     state.ResumeTiming();
-    int status = app::import_roster(w.source().string(), options, out, err);
+    int status = roster::import_roster(w.source().string(), options, out, err);
     state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("import failed: " + err.str()).c_str());
@@ -112,14 +112,14 @@ void BM_ImportMembers(benchmark::State& state) {
 // `lawdesk --import-roster` loads it.
 void BM_ImportBundledRoster(benchmark::State& state) {
   Workspace& w = workspace();
-  app::RosterOptions options;
+  roster::RosterOptions options;
   options.progress = false;
   for (auto _ : state) {
     state.PauseTiming();
     fs::path dir = w.fresh();
     std::ostringstream out, err;
     state.ResumeTiming();
-    int status = app::import_roster(app::bundled_roster_dir(), options, out, err);
+    int status = roster::import_roster(roster::bundled_roster_dir(), options, out, err);
     state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("import failed: " + err.str()).c_str());
@@ -146,9 +146,9 @@ void BM_SqliteInsertMembers(benchmark::State& state) {
     std::ifstream in(w.source() / "members.csv", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    app::csv::Table table;
-    app::csv::ParseError error;
-    if (!app::csv::parse(text.str(), table, error)) {
+    roster::csv::Table table;
+    roster::csv::ParseError error;
+    if (!roster::csv::parse(text.str(), table, error)) {
       state.SkipWithError("the generated CSV does not parse");
       break;
     }
@@ -176,7 +176,7 @@ void BM_SqliteInsertMembers(benchmark::State& state) {
     // CSV columns: name, party, state, district, chamber, phone, fax, address, email
     static constexpr std::array<int, 9> kParam = {2, 3, 4, 7, 10, 5, 6, 8, 9};
     int number = 0;
-    for (const app::csv::Row& row : table.rows) {
+    for (const roster::csv::Row& row : table.rows) {
       sqlite3_bind_int(insert, 1, ++number);
       for (std::size_t c = 0; c < kParam.size(); ++c)
         sqlite3_bind_text(insert, kParam[c], row.fields[c].data(), static_cast<int>(row.fields[c].size()),

@@ -25,14 +25,9 @@ constexpr screen::Color kMessage = 0x0E;  // the message line
 constexpr screen::Color kBar     = 0x70;  // a data field while selected
 // clang-format on
 
-std::string times(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-const std::string kShadeRow = times("▌", 80);
-const std::string kShadeLeft = times("▌", 12);
-const std::string kShadeRight = times("▌", 13);
+const std::string kShadeRow = screen::repeated("▌", 80);
+const std::string kShadeLeft = screen::repeated("▌", 12);
+const std::string kShadeRight = screen::repeated("▌", 13);
 
 const screen::Screen& member_screen() {
   constexpr int kReq = screen::kRequired, kUp = screen::kUpper, kLeft = screen::kLeft,

@@ -27,14 +27,9 @@ constexpr screen::Color kItemBar = 0x70;    // black on light grey
 constexpr screen::Color kGodBar = 0x4E;     // yellow on red
 
 // Texts are UTF-8 for the screen service.
-std::string blocks(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "█";
-  return s;
-}
-const std::string kBlocks3 = blocks(3);
-const std::string kBeside = blocks(31);  // stripe beside the blue field, columns 42..72
-const std::string kBelow = blocks(59);   // stripe below it, columns 14..72
+const std::string kBlocks3 = screen::repeated("█", 3);
+const std::string kBeside = screen::repeated("█", 31);  // stripe beside the blue field, columns 42..72
+const std::string kBelow = screen::repeated("█", 59);   // stripe below it, columns 14..72
 
 std::string stars(int offset) {  // 28 columns, an asterisk in every other one
   std::string s(28, ' ');

@@ -17,16 +17,10 @@ constexpr screen::Color kTitle = 0x0F;     // white on black
 constexpr screen::Color kItem = 0x0E;      // yellow on black
 constexpr screen::Color kSelected = 0x4E;  // yellow on red
 
-std::string repeated(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // The half-block shading around the box.
-const std::string kShadeFull = repeated("▐", 80);
-const std::string kShadeLeft = repeated("▐", 28);
-const std::string kShadeRight = repeated("▐", 27);
+const std::string kShadeFull = screen::repeated("▐", 80);
+const std::string kShadeLeft = screen::repeated("▐", 28);
+const std::string kShadeRight = screen::repeated("▐", 27);
 
 }  // namespace
 

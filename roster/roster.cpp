@@ -41,7 +41,7 @@
 #include "store/records.h"
 #include "store/store.h"
 
-namespace app {
+namespace roster {
 namespace {
 
 namespace fs = std::filesystem;
@@ -366,20 +366,20 @@ class RowReader {
       fail(field, "is blank");
       return {};
     }
-    text::Converted conv;
+    encoding::Converted conv;
     std::string error;
-    if (!text::to_cp437(utf8, conv, error)) {
+    if (!encoding::to_cp437(utf8, conv, error)) {
       fail(field, error);
       return {};
     }
     for (char32_t c : conv.replaced) {
       std::string shown;
-      text::append_utf8(shown, c);
+      encoding::append_utf8(shown, c);
       char to = '?';
-      for (const text::Fallback& f : text::fallbacks())
+      for (const encoding::Fallback& f : encoding::fallbacks())
         if (f.from == c) to = f.to;
       notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
-                       std::string(field) + ": " + shown + " (" + text::code_point_name(c) +
+                       std::string(field) + ": " + shown + " (" + encoding::code_point_name(c) +
                        ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
     }
     if (conv.bytes.size() > length) {
@@ -792,7 +792,7 @@ bool find_member_by_name(const MembershipRow& j, Problems& problems) {
     if (store::errorcode() != 0 || !same_text(store::MBR.NAME.trimmed(), j.member_name)) break;
     found.push_back(store::pointer(store::MBR));
   }
-  std::string shown = in_quotes(text::to_utf8(j.member_name));
+  std::string shown = in_quotes(encoding::to_utf8(j.member_name));
   if (found.empty()) {
     problems.add(kMembershipsCsv, j.line, "member_name", "no member is named " + shown);
     return false;
@@ -818,7 +818,7 @@ bool find_committee_by_name(const MembershipRow& j, Problems& problems) {
     if (store::errorcode() != 0 || !same_text(store::COM.NAME.trimmed(), j.committee_name)) break;
     found.push_back(store::pointer(store::COM));
   }
-  std::string shown = in_quotes(text::to_utf8(j.committee_name));
+  std::string shown = in_quotes(encoding::to_utf8(j.committee_name));
   if (found.empty()) {
     problems.add(kMembershipsCsv, j.line, "committee_name", "no committee is named " + shown);
     return false;
@@ -880,9 +880,9 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
     store::JOI.COMM_NAME = committee_name;
 
     std::string who =
-        "member " + std::to_string(member) + " (" + text::to_utf8(store::JOI.CONG_NAME.trimmed()) + ")";
-    std::string which =
-        "committee " + std::to_string(committee) + " (" + text::to_utf8(store::JOI.COMM_NAME.trimmed()) + ")";
+        "member " + std::to_string(member) + " (" + encoding::to_utf8(store::JOI.CONG_NAME.trimmed()) + ")";
+    std::string which = "committee " + std::to_string(committee) + " (" +
+                        encoding::to_utf8(store::JOI.COMM_NAME.trimmed()) + ")";
     std::string collision;
     if (store::duplicate(store::JOI.BY_COMMITTEE))
       collision = which + " already has a member of the name of " + who;
@@ -904,7 +904,7 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
 // ---------------------------------------------------------------------------
 // Export.
 
-std::string utf8_field(const store::TextField& f) { return text::to_utf8(f.trimmed()); }
+std::string utf8_field(const store::TextField& f) { return encoding::to_utf8(f.trimmed()); }
 
 // One file of an export: its name in the folder and its text.
 struct OutFile {
@@ -1217,4 +1217,4 @@ std::string bundled_roster_dir() {
 #endif
 }
 
-}  // namespace app
+}  // namespace roster

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace app {
+namespace roster {
 
 struct RosterOptions {
   bool truncate = false;  // cut text longer than its record field instead of refusing it
@@ -41,4 +41,4 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
 // The folder of the roster shipped with the program.
 std::string bundled_roster_dir();
 
-}  // namespace app
+}  // namespace roster

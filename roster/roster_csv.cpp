@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace app::csv {
+namespace roster::csv {
 namespace {
 
 // One pass over the text, record by record.
@@ -195,4 +195,4 @@ void write_row(std::string& out, const std::vector<std::string>& fields) {
   out.append("\r\n");
 }
 
-}  // namespace app::csv
+}  // namespace roster::csv

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app::csv {
+namespace roster::csv {
 
 // The longest record the reader takes, in bytes (line ends inside quotes
 // included). A roster row is far shorter; a longer one is a fault, so that a
@@ -61,4 +61,4 @@ std::optional<std::size_t> column(const Table& table, std::string_view name);
 // CRLF.
 void write_row(std::string& out, const std::vector<std::string>& fields);
 
-}  // namespace app::csv
+}  // namespace roster::csv

@@ -5,7 +5,7 @@
 
 #include "text/cp437.h"
 
-namespace app::text {
+namespace roster::encoding {
 namespace {
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Returns false for an
@@ -118,7 +118,7 @@ bool to_cp437(std::string_view utf8, Converted& out, std::string& error) {
       error = "control character " + code_point_name(c) + " cannot be stored";
       return false;
     }
-    int b = screen::unicode_to_cp437(c);
+    int b = text::unicode_to_cp437(c);
     // Code page 437 shows glyphs for the bytes below 0x20 and 0x7F as well,
     // but those bytes are control characters to a printer (a form feed, an
     // escape): they are not stored.
@@ -163,9 +163,9 @@ std::string to_utf8(std::string_view cp437) {
       out.push_back(ch);
       continue;
     }
-    append_utf8(out, screen::cp437_to_unicode(b));
+    append_utf8(out, text::cp437_to_unicode(b));
   }
   return out;
 }
 
-}  // namespace app::text
+}  // namespace roster::encoding

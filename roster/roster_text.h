@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app::text {
+namespace roster::encoding {
 
 // A character that code page 437 lacks, written as its stated fallback.
 struct Fallback {
@@ -41,4 +41,4 @@ std::string code_point_name(char32_t c);
 // Appends c as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
-}  // namespace app::text
+}  // namespace roster::encoding

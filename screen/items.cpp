@@ -1,10 +1,17 @@
 // The item builders of screen descriptions.
 
+#include <string>
 #include <utility>
 
 #include "screen/screen.h"
 
 namespace screen {
+
+std::string repeated(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
 
 Item area(int row, int col, int rows, int cols, Color color) {
   Item i;
@@ -42,6 +49,12 @@ Item divider(int row, int col, int cols, Color color, Line line) {
   Item i = area(row, col, 1, cols, color);
   i.kind = Kind::Divider;
   i.line = line;
+  return i;
+}
+
+Item divider_down(int row, int col, int rows, Color color, Line line) {
+  Item i = divider(row, col, 1, color, line);
+  i.rows = rows;
   return i;
 }
 

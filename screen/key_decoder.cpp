@@ -183,7 +183,7 @@ int base_of_codepoint(long c) {
       break;
   }
   if (c < 32 || c > 0x10FFFF) return 0;
-  const int b = unicode_to_cp437(static_cast<char32_t>(c));
+  const int b = text::unicode_to_cp437(static_cast<char32_t>(c));
   return b >= 32 ? b : 0;
 }
 
@@ -323,7 +323,7 @@ int decode_char(char32_t c) {
   }
   if (c >= 0x01 && c <= 0x1A) return key::ctrl(static_cast<char>('A' + (c - 1)));
   if (c < 0x20 || (c >= 0x80 && c < 0xA0)) return 0;
-  const int b = unicode_to_cp437(c);
+  const int b = text::unicode_to_cp437(c);
   return b >= 32 ? b : 0;
 }
 
@@ -405,7 +405,7 @@ std::vector<int> decode_keys(const std::vector<std::string_view>& chunks) {
   for (std::string_view chunk : chunks) {
     while (!chunk.empty()) {
       std::size_t used = 0;
-      d.feed_char(utf8_decode(chunk, used));
+      d.feed_char(text::utf8_decode(chunk, used));
       chunk.remove_prefix(used);
     }
     d.delay_passed();

@@ -12,6 +12,7 @@
 #include "screen/model.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -131,7 +132,7 @@ std::string to_cp437(std::string_view text) {
       ++i;
       continue;
     }
-    int b = unicode_to_cp437(u);
+    int b = text::unicode_to_cp437(u);
     out.push_back(b < 0 ? '?' : static_cast<char>(b));
     i += static_cast<std::size_t>(n);
   }
@@ -252,35 +253,74 @@ void number_fields(detail::Window& w) {
   }
 }
 
-// Code page 437 box-drawing characters of each line.
-struct BoxCharacters {
-  std::uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right, tee_left, tee_right;
-};
-constexpr BoxCharacters kSingleLine = {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xC3, 0xB4};
-constexpr BoxCharacters kDoubleLine = {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC, 0xCC, 0xB9};
+// Box-drawing characters by the directions their lines leave the cell in
+// (index: a sum of kUp, kDown, kLeft, kRight). A line drawn over a character
+// of the same line joins it: a side crossed by a divider becomes a T-piece,
+// a corner on another box's border a junction.
+enum Direction : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
+using LineCharacters = std::array<std::uint8_t, 16>;
+// clang-format off
+//                                   -     U     D     UD    L     UL    DL    UDL   R     UR    DR    UDR   LR    ULR   DLR   all
+constexpr LineCharacters kSingle = {0x20, 0xB3, 0xB3, 0xB3, 0xC4, 0xD9, 0xBF, 0xB4, 0xC4, 0xC0, 0xDA, 0xC3, 0xC4, 0xC1, 0xC2, 0xC5};
+constexpr LineCharacters kDouble = {0x20, 0xBA, 0xBA, 0xBA, 0xCD, 0xBC, 0xBB, 0xB9, 0xCD, 0xC8, 0xC9, 0xCC, 0xCD, 0xCA, 0xCB, 0xCE};
+// clang-format on
 
-const BoxCharacters& characters(Line line) { return line == Line::kDouble ? kDoubleLine : kSingleLine; }
+const LineCharacters& characters(Line line) { return line == Line::kDouble ? kDouble : kSingle; }
 
-// A horizontal border from window column `col` over `cols` columns: `left`
-// and `right` at its ends, blanks in the gap's columns.
-void border(const detail::Window& w, int row, int col, int cols, std::uint8_t left, std::uint8_t right,
-            std::uint8_t line, Gap gap, Color color) {
-  for (int c = col; c < col + cols; ++c) {
-    const std::uint8_t ch = gap.holds(c) ? ' ' : c == col ? left : c == col + cols - 1 ? right : line;
-    fill(w.abs_row(row), w.abs_col(c), 1, 1, ch, color);
+// The directions of a character of this line (the most a character stands
+// for: a horizontal line both ways), 0 for any other character.
+unsigned directions(std::uint8_t ch, const LineCharacters& set) {
+  for (unsigned d = 15; d > 0; --d)
+    if (set[d] == ch) return d;
+  return 0;
+}
+
+// One cell of a line, joined to what it is drawn over.
+void plot(const detail::Window& w, int row, int col, unsigned dirs, const LineCharacters& set, Color color) {
+  const int r = w.abs_row(row), c = w.abs_col(col);
+  if (!on_screen(r, c)) return;
+  fill(r, c, 1, 1, set[dirs | directions(cell(r, c).ch, set)], color);
+}
+
+// A horizontal line from window column `col` to `last`, blanks in the gap's
+// columns; `first_dirs` and `last_dirs` are its ends.
+void line_across(const detail::Window& w, int row, int col, int last, unsigned first_dirs, unsigned last_dirs,
+                 const LineCharacters& set, Color color, Gap gap = {}) {
+  for (int c = col; c <= last; ++c) {
+    if (gap.holds(c)) {
+      fill(w.abs_row(row), w.abs_col(c), 1, 1, ' ', color);
+      continue;
+    }
+    plot(w, row, c, c == col ? first_dirs : c == last ? last_dirs : kLeft | kRight, set, color);
+  }
+}
+
+// A vertical line from window row `row` to `last`; the gap's rows are left
+// as they are.
+void line_down(const detail::Window& w, int row, int last, int col, unsigned first_dirs, unsigned last_dirs,
+               const LineCharacters& set, Color color, Gap gap = {}) {
+  for (int r = row; r <= last; ++r) {
+    if (gap.holds(r)) continue;
+    plot(w, r, col, r == row ? first_dirs : r == last ? last_dirs : kUp | kDown, set, color);
   }
 }
 
 void draw_box(const detail::Window& w, const Item& it) {
-  const BoxCharacters& b = characters(it.line);
+  const LineCharacters& set = characters(it.line);
   const int bottom = it.row + it.rows - 1, right = it.col + it.cols - 1;
-  border(w, it.row, it.col, it.cols, b.top_left, b.top_right, b.horizontal, it.gaps.top, it.color);
-  for (int r = it.row + 1; r < bottom; ++r) {
-    if (it.gaps.sides.holds(r)) continue;
-    fill(w.abs_row(r), w.abs_col(it.col), 1, 1, b.vertical, it.color);
-    fill(w.abs_row(r), w.abs_col(right), 1, 1, b.vertical, it.color);
+  line_across(w, it.row, it.col, right, kDown | kRight, kDown | kLeft, set, it.color, it.gaps.top);
+  line_across(w, bottom, it.col, right, kUp | kRight, kUp | kLeft, set, it.color, it.gaps.bottom);
+  for (int c : {it.col, right})
+    line_down(w, it.row + 1, bottom - 1, c, kUp | kDown, kUp | kDown, set, it.color, it.gaps.sides);
+}
+
+void draw_divider(const detail::Window& w, const Item& it) {
+  const LineCharacters& set = characters(it.line);
+  if (it.rows > 1) {
+    line_down(w, it.row, it.row + it.rows - 1, it.col, kDown, kUp, set, it.color);
+  } else {
+    line_across(w, it.row, it.col, it.col + it.cols - 1, kRight, kLeft, set, it.color);
   }
-  border(w, bottom, it.col, it.cols, b.bottom_left, b.bottom_right, b.horizontal, it.gaps.bottom, it.color);
 }
 
 void paint_items(detail::Window& w) {
@@ -301,11 +341,9 @@ void paint_items(detail::Window& w) {
       case Kind::Box:
         draw_box(w, it);
         break;
-      case Kind::Divider: {
-        const BoxCharacters& b = characters(it.line);
-        border(w, it.row, it.col, it.cols, b.tee_left, b.tee_right, b.horizontal, {}, it.color);
+      case Kind::Divider:
+        draw_divider(w, it);
         break;
-      }
       case Kind::Menu:
         for (const MenuItem& m : it.items)
           put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);

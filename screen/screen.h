@@ -123,11 +123,14 @@ struct Screen {
 Item area(int row, int col, int rows, int cols, Color color);
 Item text(int row, int col, Color color, std::string_view text);
 Item text_down(int row, int col, int rows, Color color, std::string_view text);
-// A frame of rows x cols whose top-left corner is row, col.
+// A frame of rows x cols whose top-left corner is row, col (joined, as
+// dividers are, to lines it is drawn over).
 Item box(int row, int col, int rows, int cols, Color color, Line line, BoxGaps gaps = {});
-// A horizontal line of cols columns joined at both ends with T-pieces to the
-// sides of a box standing in col and col + cols - 1.
+// A line across cols columns, or down rows rows. Lines join what they are
+// drawn over in the same screen: a divider's ends on a box's sides become
+// T-pieces, a box's corner on another box's border a junction.
 Item divider(int row, int col, int cols, Color color, Line line);
+Item divider_down(int row, int col, int rows, Color color, Line line);
 Item display(int row, int col, int width, std::span<char> var, Color color = kNoColor);
 Item entry(int row, int col, int width, std::span<char> var, Color selected, int flags = 0);
 Item hidden(int row, int col);  // entry field without picture or variable: a hidden stop
@@ -249,6 +252,7 @@ void hide_cursor();
 void set_colors(int foreground, int background);
 void set_colors();  // the screens' own colours
 std::string center(std::string_view text, int width);
+std::string repeated(std::string_view text, int n);  // text n times over ("─", 7): a rule, a shade
 void beep();
 int peek_key();  // 0 when none waiting
 int wait_key();

@@ -471,7 +471,7 @@ void Terminal::draw_cell(int y, int x, const Cell& c) {
       return;
     }
   }
-  wchar_t w[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
+  wchar_t w[2] = {static_cast<wchar_t>(text::cp437_to_unicode(c.ch)), L'\0'};
   if (!utf8_ && w[0] >= 0x80) {
     char mb[MB_LEN_MAX];
     std::mbstate_t st{};

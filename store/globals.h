@@ -38,11 +38,11 @@ class Text {
 
 }  // namespace store
 
-extern std::int16_t G_ACTION;        // 0 none, 1 add, 2 change, 3 delete, 4 select
-extern store::Text<30> G_MESSAGE;    // the update forms' message line
-extern std::int16_t G_PAGE;          // page number of the report being printed
-extern std::int16_t G_LINE;          // line number on the current report page
-extern std::int32_t G_MBR_NUMBER;    // DECIMAL(5,0): member picked by the member lookup
-extern std::int32_t G_COM_NUMBER;    // DECIMAL(3,0): committee picked by the committee lookup
-extern store::Text<1> G_HSJ;         // chamber selector: "S", "H", "J" or blank
-extern std::uint8_t G_COM_CHOSEN;    // 1 while the committee selector has a view open
+extern std::int16_t G_ACTION;      // 0 none, 1 add, 2 change, 3 delete, 4 select
+extern store::Text<30> G_MESSAGE;  // the update forms' message line
+extern std::int16_t G_PAGE;        // page number of the report being printed
+extern std::int16_t G_LINE;        // line number on the current report page
+extern std::int32_t G_MBR_NUMBER;  // DECIMAL(5,0): member picked by the member lookup
+extern std::int32_t G_COM_NUMBER;  // DECIMAL(3,0): committee picked by the committee lookup
+extern store::Text<1> G_HSJ;       // chamber selector: "S", "H", "J" or blank
+extern std::uint8_t G_COM_CHOSEN;  // 1 while the committee selector has a view open

@@ -635,37 +635,32 @@ void step(File& f, bool forward) {
     read_entry(f, e, at);
   });
 }
+
+// Whether no record follows (forward) or precedes the reading sequence; the
+// result of the read before stays. A read that fails is no end: false, with
+// its code and message, so that the read that follows fails the same.
+bool at_end_of_sequence(const File& cf, bool forward) {
+  File& f = const_cast<File&>(cf);
+  FileState& s = f.state();
+  if (!s.open || s.key < 0) return true;
+  try {
+    Entry e;
+    Position at;
+    return !find_next(f, forward, e, at);
+  } catch (const StoreError& e) {
+    internal::set_result(e.code, e.detail);
+    return false;
+  }
+}
 }  // namespace
 
 void next(File& f) { step(f, true); }
 
 void previous(File& f) { step(f, false); }
 
-bool eof(const File& cf) {
-  File& f = const_cast<File&>(cf);
-  FileState& s = f.state();
-  if (!s.open || s.key < 0) return true;
-  try {
-    Entry e;
-    Position at;
-    return !find_next(f, true, e, at);
-  } catch (const StoreError&) {
-    return true;
-  }
-}
+bool eof(const File& cf) { return at_end_of_sequence(cf, true); }
 
-bool bof(const File& cf) {
-  File& f = const_cast<File&>(cf);
-  FileState& s = f.state();
-  if (!s.open || s.key < 0) return true;
-  try {
-    Entry e;
-    Position at;
-    return !find_next(f, false, e, at);
-  } catch (const StoreError&) {
-    return true;
-  }
-}
+bool bof(const File& cf) { return at_end_of_sequence(cf, false); }
 
 void skip(File& f, int n) {
   run([&] {

@@ -22,18 +22,18 @@ class File;
 // Error codes the program tests or shows.
 enum Code : int {
   kOk = 0,
-  kFileNotFound = 2,           // "FILE NOT FOUND"
-  kPathNotFound = 3,           // "PATH NOT FOUND"
-  kTooManyOpenFiles = 4,       // "TOO MANY OPEN FILES"
-  kAccessDenied = 5,           // "ACCESS DENIED"
-  kRecordNotAvailable = 33,    // "RECORD NOT AVAILABLE"
-  kRecordNotFound = 35,        // "RECORD NOT FOUND"
-  kInvalidDataFile = 36,       // "INVALID DATA FILE"
-  kFileNotOpen = 37,           // "FILE NOT OPEN"
-  kInvalidKeyFile = 38,        // "INVALID KEY FILE"
-  kDuplicateKey = 40,          // "CREATES DUPLICATE KEY"
-  kInvalidKeyDeclaration = 42, // "INVALID KEY DECLARATION"
-  kKeyFileMustBeRebuilt = 46,  // "KEY FILE MUST BE REBUILT"
+  kFileNotFound = 2,               // "FILE NOT FOUND"
+  kPathNotFound = 3,               // "PATH NOT FOUND"
+  kTooManyOpenFiles = 4,           // "TOO MANY OPEN FILES"
+  kAccessDenied = 5,               // "ACCESS DENIED"
+  kRecordNotAvailable = 33,        // "RECORD NOT AVAILABLE"
+  kRecordNotFound = 35,            // "RECORD NOT FOUND"
+  kInvalidDataFile = 36,           // "INVALID DATA FILE"
+  kFileNotOpen = 37,               // "FILE NOT OPEN"
+  kInvalidKeyFile = 38,            // "INVALID KEY FILE"
+  kDuplicateKey = 40,              // "CREATES DUPLICATE KEY"
+  kInvalidKeyDeclaration = 42,     // "INVALID KEY DECLARATION"
+  kKeyFileMustBeRebuilt = 46,      // "KEY FILE MUST BE REBUILT"
   kInvalidRecordDeclaration = 47,  // "INVALID RECORD DECLARATION"
   kUnableToLogTransaction = 49,    // "UNABLE TO LOG TRANSACTION"
   kLogoutAlreadyActive = 59,       // "LOGOUT ALREADY ACTIVE"
@@ -113,9 +113,9 @@ class Key {
 // while one copy of the program holds it, every other copy is refused (5,
 // "in use by another copy of the program") before it opens, creates or
 // writes anything.
-bool open(File& f);    // 2 when the data file is missing, 46 when a key file is missing or stale
-bool create(File& f);  // empty data and key files; the file is then usable
-bool build(File& f);   // rebuild every key file from the data file; the file is then usable
+bool open(File& f);               // 2 when the data file is missing, 46 when a key file is missing or stale
+bool create(File& f);             // empty data and key files; the file is then usable
+bool build(File& f);              // rebuild every key file from the data file; the file is then usable
 std::string name(const File& f);  // "MEMBERS.DAT", ...
 void close(File& f);
 
@@ -125,20 +125,24 @@ void set(Key& key);
 // buffer's value of the key (and pointer); previous the last not above.
 void set(Key& key, Key& value, std::uint32_t pointer = 0);
 
-void next(File& f);       // 33 or 35 with a non-blank error when nothing follows
+void next(File& f);  // 33 or 35 with a non-blank error when nothing follows
 void previous(File& f);
-bool eof(const File& f);  // no record follows the one last read
-bool bof(const File& f);  // no record precedes the one last read
+// eof: no record follows the one last read; bof: none precedes it. The
+// result of the read before stays, but a read that fails here (a damaged key
+// page, an I/O error) is no end of the file: false, with the failure's code
+// and message, and the next() or previous() that follows fails the same.
+bool eof(const File& f);
+bool bof(const File& f);
 void skip(File& f, int n);  // move n records (negative: back) without reading
 
 void get(File& f, Key& key);           // the record whose whole key equals the buffer's; 35 when none
 void get(File& f, std::uint32_t ptr);  // by pointer; 0 reads nothing and leaves no current record
 std::uint32_t pointer(const File& f);  // the current record; 0 when none
 
-void add(File& f);            // the buffer as a new record; 40 writes nothing
-void put(File& f);            // rewrite the current record; 40 writes nothing
-void erase(File& f);          // delete the current record
-bool duplicate(Key& key);     // another record holds the buffer's value of this no-duplicates key
+void add(File& f);         // the buffer as a new record; 40 writes nothing
+void put(File& f);         // rewrite the current record; 40 writes nothing
+void erase(File& f);       // delete the current record
+bool duplicate(Key& key);  // another record holds the buffer's value of this no-duplicates key
 
 // clear: n = 0 blanks and zeros, 1 highest values, -1 lowest values.
 void clear(File& f, int n = 0);

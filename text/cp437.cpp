@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace screen {
+namespace text {
 namespace {
 
 // clang-format off
@@ -138,4 +138,4 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace screen
+}  // namespace text

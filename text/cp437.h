@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace screen {
+namespace text {
 
 // The Unicode character drawn for a code page 437 byte.
 char32_t cp437_to_unicode(std::uint8_t byte);
@@ -32,4 +32,4 @@ std::string utf8_encode(char32_t c);
 std::string utf8_to_cp437(std::string_view utf8, char replacement = '?');
 std::string cp437_to_utf8(std::string_view bytes);
 
-}  // namespace screen
+}  // namespace text

@@ -34,9 +34,8 @@ std::map<std::string, std::string> topics() {
 
 TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
   const auto t = topics();
-  for (const char* name :
-       {"MAIN", "ABOUT", "GOD_FORM", "STEP_1", "STEP_2", "STEP_3", "STEP_4", "HOW_TO", "PRAY", "PRINT_MENU",
-        "PRINTER", "STOP", "KEYS", "UPD_MBRS_FRM"}) {
+  for (const char* name : {"MAIN", "ABOUT", "GOD_FORM", "STEP_1", "STEP_2", "STEP_3", "STEP_4", "HOW_TO",
+                           "PRAY", "PRINT_MENU", "PRINTER", "STOP", "KEYS", "UPD_MBRS_FRM"}) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
   }

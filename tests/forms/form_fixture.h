@@ -129,7 +129,8 @@ inline bool sound() {
 }
 
 // The member record buffer as a browse leaves it before it calls the form.
-inline void prepare(int action, std::int32_t number = 0) {
+// False when there is no member of that number to change or delete.
+inline bool prepare(int action, std::int32_t number = 0) {
   G_ACTION = static_cast<std::int16_t>(action);
   if (action == 1) {
     clear(MBR, 1);
@@ -139,13 +140,15 @@ inline void prepare(int action, std::int32_t number = 0) {
     get(MBR, 0u);
     clear(MBR);
     MBR.NUMBER = number != 0 ? number : highest + 1;
-    return;
+    return true;
   }
   MBR.NUMBER = number;
   get(MBR, MBR.BY_NUMBER);
+  if (errorcode() != 0) return false;
   std::uint32_t ptr = pointer(MBR);
   get(JOI, 1u);  // some other record was read last
   get(MBR, ptr);
+  return true;
 }
 
 class FormTest : public InTempDir {

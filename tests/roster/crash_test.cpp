@@ -13,7 +13,7 @@
 #include "store/testing.h"
 #include "tests/roster/roster_fixture.h"
 
-namespace app {
+namespace roster {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ TEST_F(RosterCrash, AFailingWriteIsReportedAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace roster

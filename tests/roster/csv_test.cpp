@@ -7,7 +7,7 @@
 
 #include "roster/roster_csv.h"
 
-namespace app::csv {
+namespace roster::csv {
 namespace {
 
 using Fields = std::vector<std::string>;
@@ -104,4 +104,4 @@ TEST(CsvWrite, QuotesOnlyWhatMustBeQuotedAndReadsBackTheSame) {
 }
 
 }  // namespace
-}  // namespace app::csv
+}  // namespace roster::csv

@@ -47,8 +47,8 @@ fs::path RosterTest::scratch(const std::string& name) {
   return dir;
 }
 
-app::RosterOptions RosterTest::quiet() {
-  app::RosterOptions o;
+roster::RosterOptions RosterTest::quiet() {
+  roster::RosterOptions o;
   o.progress = false;
   return o;
 }

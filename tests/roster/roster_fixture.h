@@ -34,8 +34,8 @@ class RosterTest : public InTempDir {
   // A folder of that name in this test's temporary directory.
   std::filesystem::path scratch(const std::string& name);
 
-  static app::RosterOptions quiet();
-  int import(const std::string& dir) { return app::import_roster(dir, quiet(), out_, err_); }
+  static roster::RosterOptions quiet();
+  int import(const std::string& dir) { return roster::import_roster(dir, quiet(), out_, err_); }
   // Opens the three files of the current directory, reads them and closes them.
   static Contents contents() { return files::read_files(); }
 

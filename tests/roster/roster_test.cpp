@@ -23,7 +23,7 @@
 #include "tests/roster/roster_fixture.h"
 #include "tests/support/other_copy.h"
 
-namespace app {
+namespace roster {
 namespace {
 
 namespace fs = std::filesystem;
@@ -311,7 +311,7 @@ int import_in_time(const std::string& dir, std::string& messages) {
     close(out[0]);
     alarm(10);
     std::ostringstream o, e;
-    const int status = import_roster(dir, app::RosterOptions{.progress = false}, o, e);
+    const int status = import_roster(dir, roster::RosterOptions{.progress = false}, o, e);
     const std::string text = e.str();
     (void)!write(out[1], text.data(), text.size());
     _exit(status);
@@ -638,4 +638,4 @@ TEST_F(RosterTest, LongRunsShowAProgressLineOnlyWhenAsked) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace roster

@@ -7,7 +7,7 @@
 
 #include "roster/roster_text.h"
 
-namespace app::text {
+namespace roster::encoding {
 namespace {
 
 TEST(Cp437Text, StoresTheLettersOfTheRosterAsTheirCodePageBytes) {
@@ -103,4 +103,4 @@ TEST(Cp437Text, EveryStoredByteComesBackFromItsUtf8Form) {
 }
 
 }  // namespace
-}  // namespace app::text
+}  // namespace roster::encoding

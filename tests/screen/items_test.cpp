@@ -67,6 +67,45 @@ TEST(BoxItem, DrawsItsLinesCornersGapsAndDividers) {
   EXPECT_EQ(h.color(kTop + 1, kLeft + 20), 0x17) << "inside the box the colour stays";
 }
 
+// A title box standing on a larger box, and a line down the larger one:
+// where lines meet they join.
+void show_joined_boxes() {
+  // clang-format off
+  static const screen::Screen s = {9, 30, 0x07, kTop, kLeft, {
+    screen::box         (1,  8, 3,  9, 0x01, Line::kSingle),
+    screen::box         (3,  1, 6, 23, 0x01, Line::kSingle),
+    screen::divider_down(3, 12, 6,     0x01, Line::kSingle),
+    screen::divider     (5, 12,    12, 0x01, Line::kSingle),
+    screen::box         (1, 25, 4,  6, 0x01, Line::kDouble),
+    screen::divider_down(1, 27, 4,     0x01, Line::kDouble),
+  }, ""};
+  // clang-format on
+  screen::Window w(s);
+  screen::wait_key();
+}
+
+TEST(BoxItem, LinesJoinWhereTheyMeet) {
+  Harness h;
+  h.start(show_joined_boxes);
+  ASSERT_TRUE(h.waiting());
+  // clang-format off
+  const std::vector<std::string> rows = {
+    "       ┌───────┐        ╔═╦══╗",
+    "       │       │        ║ ║  ║",
+    "┌──────┴───┬───┴──────┐ ║ ║  ║",
+    "│          │          │ ╚═╩══╝",
+    "│          ├──────────┤       ",
+    "│          │          │       ",
+    "│          │          │       ",
+    "└──────────┴──────────┘       ",
+  };
+  // clang-format on
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE("window row " + std::to_string(r + 1));
+    EXPECT_EQ(h.text(kTop + static_cast<int>(r), kLeft, 30), rows[r]);
+  }
+}
+
 // Three named fields and an unnamed one; the procedure logs the name of
 // each field accepted and selects by name.
 std::vector<std::string> g_names;

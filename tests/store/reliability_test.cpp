@@ -380,3 +380,86 @@ TEST_F(Reliability, CheckFindsMembershipsOfMissingMembersAndCommittees) {
             std::string::npos)
       << report;
 }
+
+// A damaged key page under a running sequence is no end of the file: eof()
+// and bof() keep the failure's code and message, and the read after it
+// fails the same.
+TEST_F(Reliability, EndTestsKeepTheFailureOfADamagedKeyPage) {
+  ASSERT_TRUE(create(MBR)) << last();
+  for (int i = 1; i <= 5; ++i) add_member(i);
+  store::testing::reset();
+  auto b = bytes("MEMBERS.K01");
+  b[2 * 4096 + 100] ^= 1;  // the one leaf
+  put_bytes("MEMBERS.K01", b);
+  ASSERT_TRUE(open(MBR)) << last();
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward);
+    set(MBR.BY_NAME);
+    EXPECT_FALSE(forward ? eof(MBR) : bof(MBR));
+    EXPECT_EQ(errorcode(), kInvalidKeyFile);
+    EXPECT_EQ(error(), "INVALID KEY FILE");
+    EXPECT_NE(store::testing::detail().find("MEMBERS.K01: page 2 is damaged"), std::string::npos) << last();
+    forward ? next(MBR) : previous(MBR);
+    EXPECT_EQ(errorcode(), kInvalidKeyFile);
+  }
+  // Sound keys: the ends are told.
+  set(MBR.BY_NUMBER);
+  EXPECT_FALSE(eof(MBR));
+  next(MBR);
+  EXPECT_TRUE(bof(MBR));
+  EXPECT_STORE_OK();
+}
+
+// A write that fails for want of room says why, whichever call it is.
+TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
+  FaultEnv disk;
+  set_env(&disk);
+  ASSERT_TRUE(create(MBR)) << last();
+  add_member(1);
+  ASSERT_STORE_OK();
+  disk.fail_at(1000000, false);
+  add_member(2);
+  const long calls = disk.count();
+  ASSERT_GT(calls, 2);
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    disk.fail_at(n, false);
+    add_member(100 + static_cast<int>(n));
+    if (!disk.fired()) continue;
+    EXPECT_EQ(errorcode(), kUnableToLogTransaction) << last();
+    EXPECT_NE(store::testing::detail().find("No space left on device"), std::string::npos) << last();
+  }
+  disk.disarm();
+  set_env(nullptr);
+}
+
+// Files that may only be read are checked and verified; a write to them is
+// refused with the system's reason.
+TEST_F(Reliability, ReadOnlyFilesCanBeCheckedAndVerified) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  for (int i = 1; i <= 3; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  for (const auto& e : fs::directory_iterator(".")) fs::permissions(e.path(), fs::perms(0444));
+  fs::permissions(".", fs::perms(0555));
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Root may write any file: the check runs as nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string report;
+    if (!check_files(report)) {
+      fprintf(stderr, "%s", report.c_str());
+      _exit(1);
+    }
+    if (!open(MBR) || !verify(MBR) || count_members() != 3) _exit(2);
+    add_member(4);
+    bool refused = errorcode() == kUnableToLogTransaction &&
+                   store::testing::detail().find("Permission denied") != std::string::npos;
+    _exit(refused ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(".", fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -23,7 +23,7 @@ constexpr auto kRunaway = std::chrono::seconds(30);
 
 void append_utf8(std::string& out, std::uint8_t ch) {
   out += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch))
-                                 : screen::utf8_encode(screen::cp437_to_unicode(ch));
+                                 : text::utf8_encode(text::cp437_to_unicode(ch));
 }
 
 std::string cp437_of(std::string_view utf8);
@@ -325,6 +325,6 @@ int Harness::keys_waiting() const {
 
 namespace {
 
-std::string cp437_of(std::string_view utf8) { return screen::utf8_to_cp437(utf8); }
+std::string cp437_of(std::string_view utf8) { return text::utf8_to_cp437(utf8); }
 
 }  // namespace

@@ -9,11 +9,11 @@ namespace {
 TEST(Cp437, EveryByteHasOneDistinctGlyphThatMapsBack) {
   std::set<char32_t> seen;
   for (int b = 1; b < 256; ++b) {
-    const char32_t u = screen::cp437_to_unicode(static_cast<std::uint8_t>(b));
+    const char32_t u = text::cp437_to_unicode(static_cast<std::uint8_t>(b));
     EXPECT_TRUE(seen.insert(u).second) << "byte " << b << " repeats a glyph";
-    EXPECT_EQ(screen::unicode_to_cp437(u), b) << "byte " << b;
+    EXPECT_EQ(text::unicode_to_cp437(u), b) << "byte " << b;
   }
-  EXPECT_EQ(screen::cp437_to_unicode(0x00), U' ');  // NUL draws blank
+  EXPECT_EQ(text::cp437_to_unicode(0x00), U' ');  // NUL draws blank
 }
 
 TEST(Cp437, KnownGlyphs) {
@@ -29,39 +29,39 @@ TEST(Cp437, KnownGlyphs) {
       {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(screen::cp437_to_unicode(c.byte), c.glyph) << int(c.byte);
+  for (const Case& c : cases) EXPECT_EQ(text::cp437_to_unicode(c.byte), c.glyph) << int(c.byte);
 }
 
 TEST(Cp437, ReverseMappingOfAsciiControlsAliasesAndStrangers) {
-  EXPECT_EQ(screen::unicode_to_cp437(U'\n'), '\n');
-  EXPECT_EQ(screen::unicode_to_cp437(U' '), 0x20);
-  EXPECT_EQ(screen::unicode_to_cp437(U'\u03B2'), 0xE1);  // beta shown as the sharp s
-  EXPECT_EQ(screen::unicode_to_cp437(U'\u03BC'), 0xE6);
-  EXPECT_EQ(screen::unicode_to_cp437(U'\u20AC'), -1);  // euro sign
-  EXPECT_EQ(screen::unicode_to_cp437(U'\u4E2D'), -1);
+  EXPECT_EQ(text::unicode_to_cp437(U'\n'), '\n');
+  EXPECT_EQ(text::unicode_to_cp437(U' '), 0x20);
+  EXPECT_EQ(text::unicode_to_cp437(U'\u03B2'), 0xE1);  // beta shown as the sharp s
+  EXPECT_EQ(text::unicode_to_cp437(U'\u03BC'), 0xE6);
+  EXPECT_EQ(text::unicode_to_cp437(U'\u20AC'), -1);  // euro sign
+  EXPECT_EQ(text::unicode_to_cp437(U'\u4E2D'), -1);
 }
 
 TEST(Cp437, Utf8StringsBothWays) {
-  EXPECT_EQ(screen::utf8_to_cp437("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90"), "caf\x82 \xC9\xCD");
-  EXPECT_EQ(screen::utf8_to_cp437("\xE2\x82\xAC!"), "?!");
-  EXPECT_EQ(screen::utf8_to_cp437("\xE2\x82\xAC", '_'), "_");
-  EXPECT_EQ(screen::cp437_to_utf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
+  EXPECT_EQ(text::utf8_to_cp437("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90"), "caf\x82 \xC9\xCD");
+  EXPECT_EQ(text::utf8_to_cp437("\xE2\x82\xAC!"), "?!");
+  EXPECT_EQ(text::utf8_to_cp437("\xE2\x82\xAC", '_'), "_");
+  EXPECT_EQ(text::cp437_to_utf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
   // Malformed input: a stray continuation byte, a cut-short sequence, an
   // overlong encoding. Each bad byte is one replacement; nothing is lost after it.
-  EXPECT_EQ(screen::utf8_to_cp437("a\x80"
-                                  "b"),
+  EXPECT_EQ(text::utf8_to_cp437("a\x80"
+                                "b"),
             "a?b");
-  EXPECT_EQ(screen::utf8_to_cp437("a\xC3"), "a?");
-  EXPECT_EQ(screen::utf8_to_cp437("\xC0\xAF"
-                                  "x"),
+  EXPECT_EQ(text::utf8_to_cp437("a\xC3"), "a?");
+  EXPECT_EQ(text::utf8_to_cp437("\xC0\xAF"
+                                "x"),
             "??x");
 }
 
 TEST(Cp437, Utf8EncodeDecodeRoundTrip) {
   for (char32_t c : {U'A', U'\u00E9', U'\u2554', U'\U0001F600'}) {
-    const std::string s = screen::utf8_encode(c);
+    const std::string s = text::utf8_encode(c);
     std::size_t used = 0;
-    EXPECT_EQ(screen::utf8_decode(s, used), c);
+    EXPECT_EQ(text::utf8_decode(s, used), c);
     EXPECT_EQ(used, s.size());
   }
 }

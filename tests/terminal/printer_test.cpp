@@ -10,12 +10,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/screen.h"
@@ -50,12 +52,20 @@ std::string slurp(const fs::path& p) {
 }
 
 // A process that is neither gone nor a zombie waiting for its parent.
-bool alive(pid_t pid) {
+bool running(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!std::getline(stat, line)) return false;
   const auto paren = line.rfind(')');
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
+// A process sent SIGKILL ends once the system next runs it, which on a busy
+// machine can be a moment after kill() returned: it counts as alive only if
+// it is still running two seconds on.
+bool alive(pid_t pid) {
+  for (int i = 0; i < 200 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return running(pid);
 }
 
 class EnvVar {
