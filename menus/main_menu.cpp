@@ -78,9 +78,8 @@ const screen::Screen& main_screen() {
     screen::hidden   (22, 68).named(screen::kFirstStop),
     screen::hidden   (22, 68).named(screen::kPreMenuStop),
     screen::menu     (22, 68, main_choice.span(), screen::kWrap, {
-      // The members and committees menus are not part of this program yet:
-      // their items only beep.
-      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar, nullptr},
+      // The committees menu is not part of this program yet: its item only beeps.
+      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar, MBR_MNU},
       MenuItem{10, 52, " Committees ", kItem,  kItemBar, nullptr},
       MenuItem{12, 52, " Print Menu ", kItem,  kItemBar, PRINT_MENU},
       MenuItem{14, 54, " About ",      kItem,  kItemBar, ABOUT},

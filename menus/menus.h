@@ -3,3 +3,4 @@
 
 void MAIN();        // main menu
 void PRINT_MENU();  // the three member listings
+void MBR_MNU();     // the six member lists

@@ -746,19 +746,22 @@ void cycle(PassOptions& options, void* context, PassHook top, FieldHandler handl
 }
 
 namespace {
+void draw_display(const Win& w, std::size_t i) {
+  const Screen& s = *w.screen;
+  const Item& it = s.items[i];
+  int row = it.row;
+  if (int g = w.group_of[i]; g >= 0) {
+    int rows = std::max(s.items[static_cast<std::size_t>(g)].rows, 1);
+    row += std::clamp(w.point_row, 1, rows) - 1;
+  }
+  std::string t = padded(it.var, it.cols);
+  detail::put(w.abs_row(row), w.abs_col(it.col), t, it.color, w.left + w.width - 1);
+}
+
 void draw_display_fields(Win& w) {
   const Screen& s = *w.screen;
-  for (std::size_t i = 0; i < s.items.size(); ++i) {
-    const Item& it = s.items[i];
-    if (it.kind != Kind::Display) continue;
-    int row = it.row;
-    if (int g = w.group_of[i]; g >= 0) {
-      int rows = std::max(s.items[static_cast<std::size_t>(g)].rows, 1);
-      row += std::clamp(w.point_row, 1, rows) - 1;
-    }
-    std::string t = padded(it.var, it.cols);
-    detail::put(w.abs_row(row), w.abs_col(it.col), t, it.color, w.left + w.width - 1);
-  }
+  for (std::size_t i = 0; i < s.items.size(); ++i)
+    if (s.items[i].kind == Kind::Display) draw_display(w, i);
 }
 }  // namespace
 
@@ -772,6 +775,13 @@ void display() {
     if (f.kind == Kind::Entry && !f.hidden) draw_entry(w, f, padded(it.var, f.width), false);
     if (f.kind == Kind::Menu) draw_menu(w, it, item_of_var(it));
   }
+}
+
+void display(std::span<const char> var) {
+  Win& w = current();
+  const Screen& s = *w.screen;
+  for (std::size_t i = 0; i < s.items.size(); ++i)
+    if (s.items[i].kind == Kind::Display && s.items[i].var.data() == var.data()) draw_display(w, i);
 }
 
 void update() {

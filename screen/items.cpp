@@ -61,6 +61,7 @@ Item divider_down(int row, int col, int rows, Color color, Line line) {
 Item display(int row, int col, int width, std::span<char> var, Color color) {
   Item i;
   i.kind = Kind::Display;
+  i.color = color;
   i.row = row;
   i.col = col;
   i.cols = width > 0 ? width : static_cast<int>(var.size());

@@ -516,6 +516,15 @@ int peek_key() {
   return s.pending_key;
 }
 
+int peek_key(int wait_hundredths) {
+  State& s = state();
+  if (s.pending_key == 0) {
+    present();
+    s.pending_key = backend().read_key(std::max(wait_hundredths, 0) * 10);
+  }
+  return s.pending_key;
+}
+
 int wait_key() { return next_key(); }
 
 long hundredths() { return backend().hundredths(); }

@@ -46,6 +46,10 @@ namespace screen {
 
 using Color = int;                     // a colour byte 0x00..0xFF
 inline constexpr Color kNoColor = -1;  // take the colour of the area below
+// The selection bar of every list: bright white on blue, which stands out on
+// the light grey of every list area (and shows in reverse video without
+// colours).
+inline constexpr Color kBar = 0x1F;
 
 using Procedure = void (*)();
 
@@ -221,10 +225,11 @@ void cycle(Handle&& handle) {
       options, [] {}, handle);
 }
 
-void display();         // variables into fields (a repeat group's on the point row)
-void display_fields();  // variables into the display fields only: entry and
-                        // menu fields keep what they show (text typed, not taken)
-void update();          // entry fields into variables
+void display();                           // variables into fields (a repeat group's on the point row)
+void display_fields();                    // variables into the display fields only: entry and
+                                          // menu fields keep what they show (text typed, not taken)
+void update();                            // entry fields into variables
+void display(std::span<const char> var);  // only the display fields showing var
 void alert(int code);
 void alert(int low, int high);  // at most 16 ranges
 void clear_alerts();
@@ -254,7 +259,8 @@ void set_colors();  // the screens' own colours
 std::string center(std::string_view text, int width);
 std::string repeated(std::string_view text, int n);  // text n times over ("─", 7): a rule, a shade
 void beep();
-int peek_key();  // 0 when none waiting
+int peek_key();                     // 0 when none waiting
+int peek_key(int wait_hundredths);  // waits at most that long for a key to arrive
 int wait_key();
 long hundredths();  // time of day in hundredths of a second
 

@@ -177,8 +177,17 @@ JoiFile JOI;
 // ---------------------------------------------------------------------------
 // Field accessors.
 
-TextField::TextField(File& file, std::size_t offset, std::size_t length)
-    : file_(file), offset_(offset), length_(length) {}
+namespace {
+const FieldDecl& field_decl(const File& file, int number) {
+  return file.decl().fields[static_cast<std::size_t>(number - 1)];
+}
+}  // namespace
+
+TextField::TextField(File& file, int number)
+    : file_(file),
+      number_(number),
+      offset_(field_decl(file, number).offset),
+      length_(field_decl(file, number).length) {}
 
 TextField& TextField::operator=(std::string_view text) {
   auto r = file_.record().subspan(offset_, length_);
@@ -200,7 +209,8 @@ std::string TextField::trimmed() const {
 
 std::span<char> TextField::span() { return file_.record().subspan(offset_, length_); }
 
-LongField::LongField(File& file, std::size_t offset) : file_(file), offset_(offset) {}
+LongField::LongField(File& file, int number)
+    : file_(file), number_(number), offset_(field_decl(file, number).offset) {}
 
 LongField& LongField::operator=(std::int32_t value) {
   auto r = file_.record();
@@ -218,8 +228,11 @@ LongField::operator std::int32_t() const {
   return static_cast<std::int32_t>(u);
 }
 
-DecimalField::DecimalField(File& file, std::size_t offset, int digits)
-    : file_(file), offset_(offset), digits_(digits) {}
+DecimalField::DecimalField(File& file, int number)
+    : file_(file),
+      number_(number),
+      offset_(field_decl(file, number).offset),
+      digits_(field_decl(file, number).digits) {}
 
 namespace packed {
 

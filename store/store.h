@@ -51,45 +51,55 @@ std::string_view error();  // "" after success
 std::string_view detail();
 
 // ---------------------------------------------------------------------------
-// Field accessors over a file's record buffer. Each refers to its bytes at a
-// fixed offset; assignment writes the exact byte form of the record layout.
+// Field accessors over a file's record buffer. Each is named by its field
+// number in the file's declaration, which gives its offset and length;
+// assignment writes the exact byte form of the record layout.
 
 // STRING(n): n characters filled with trailing blanks, no terminator.
 class TextField {
  public:
-  TextField(File& file, std::size_t offset, std::size_t length);
+  TextField(File& file, int number);
   TextField& operator=(std::string_view text);  // cut at length, blank-filled
   std::string str() const;                      // all n characters
   std::string trimmed() const;                  // trailing blanks removed
   std::span<char> span();                       // the n bytes in the buffer
   std::size_t size() const { return length_; }
+  File& file() const { return file_; }
+  int number() const { return number_; }
 
  private:
   File& file_;
+  int number_;
   std::size_t offset_, length_;
 };
 
 // LONG: signed 32-bit, low byte first.
 class LongField {
  public:
-  LongField(File& file, std::size_t offset);
+  LongField(File& file, int number);
   LongField& operator=(std::int32_t value);
   operator std::int32_t() const;
+  File& file() const { return file_; }
+  int number() const { return number_; }
 
  private:
   File& file_;
+  int number_;
   std::size_t offset_;
 };
 
 // DECIMAL(d,0): signed packed decimal of d digits in d/2+1 bytes.
 class DecimalField {
  public:
-  DecimalField(File& file, std::size_t offset, int digits);
+  DecimalField(File& file, int number);
   DecimalField& operator=(std::int32_t value);  // kept modulo 10^d
   operator std::int32_t() const;
+  File& file() const { return file_; }
+  int number() const { return number_; }
 
  private:
   File& file_;
+  int number_;
   std::size_t offset_;
   int digits_;
 };

@@ -34,8 +34,10 @@ std::map<std::string, std::string> topics() {
 
 TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
   const auto t = topics();
-  for (const char* name : {"MAIN", "ABOUT", "GOD_FORM", "STEP_1", "STEP_2", "STEP_3", "STEP_4", "HOW_TO",
-                           "PRAY", "PRINT_MENU", "PRINTER", "STOP", "KEYS", "UPD_MBRS_FRM"}) {
+  for (const char* name :
+       {"MAIN",       "ABOUT",      "GOD_FORM",   "STEP_1",   "STEP_2",     "STEP_3",     "STEP_4",
+        "HOW_TO",     "PRAY",       "PRINT_MENU", "PRINTER",  "STOP",       "KEYS",       "MBR_MNU",
+        "S_NAME_TAB", "S_ST_TABLE", "R_NAM_TAB",  "R_ST_TAB", "A_NAME_TAB", "A_ST_TABLE", "UPD_MBRS_FRM"}) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
   }

@@ -87,17 +87,18 @@ TEST_F(MainMenu, GodIsReachedPastQuit) {
   EXPECT_TRUE(h.finished());
 }
 
-TEST_F(MainMenu, MenusNotYetBuiltOnlyBeep) {
+TEST_F(MainMenu, MembersOpensTheMembersMenuAndCommitteesOnlyBeeps) {
   Harness h;
   h.start(MAIN);
   const std::string before = h.picture();
   h.keys("Enter");
-  EXPECT_EQ(h.beeps(), 1);
-  h.keys("Tab Enter");
-  EXPECT_EQ(h.beeps(), 2);
-  EXPECT_FALSE(h.finished());
-  h.keys("S-Tab");
+  EXPECT_TRUE(h.contains("Select View"));
+  EXPECT_TRUE(h.contains("(By Last Name)"));
+  h.keys("Esc");
   EXPECT_EQ(h.picture(), before);
+  h.keys("Tab Enter");
+  EXPECT_EQ(h.beeps(), 1);
+  EXPECT_FALSE(h.finished());
 }
 
 TEST_F(MainMenu, AboutOpensAndGivesTheMenuBack) {

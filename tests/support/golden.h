@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,7 +19,14 @@ inline std::string golden_picture(const std::string& folder, const std::string& 
   return s.str();
 }
 
+// With LAWDESK_UPDATE_GOLDEN set, the picture is written instead (to look at
+// before it is committed).
 inline void expect_golden(const Harness& h, const std::string& folder, const std::string& name) {
+  if (std::getenv("LAWDESK_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(std::string(LAWDESK_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name + ".txt")
+        << h.picture() << h.color_map();
+    return;
+  }
   const std::string expected = golden_picture(folder, name);
   ASSERT_FALSE(expected.empty()) << "no golden picture for " << name;
   EXPECT_EQ(h.picture() + h.color_map(), expected) << name << " as it is now:\n"

@@ -298,7 +298,9 @@ TEST_F(Printer, SpoolerThatDiesWithoutReadingIsAFailure) {
 // A spooler that does not end in its time is stopped, with what it
 // started, and the page is put to the user; a retry sends it again.
 TEST_F(Printer, SpoolerThatDoesNotEndInTimeIsStoppedAndPrompted) {
-  screen::set_spooler_wait(300);
+  // Long enough for a loaded machine (the sanitizer build) to start the fake
+  // spooler and let it write its pid before the wait runs out.
+  screen::set_spooler_wait(2000);
   for (const char* body : {"echo $$ > \"$d/pid\"\nsleep 20\n",                             // takes nothing
                            "cat >/dev/null\nsleep 20 &\necho $! > \"$d/pid\"\nwait\n"}) {  // takes the job
     SCOPED_TRACE(body);
@@ -308,7 +310,7 @@ TEST_F(Printer, SpoolerThatDoesNotEndInTimeIsStoppedAndPrompted) {
     Harness h;
     h.start(print_bands);
     ASSERT_TRUE(h.waiting());
-    EXPECT_TRUE(h.contains("did not finish within 1 second")) << h.dump();
+    EXPECT_TRUE(h.contains("did not finish within 2 seconds")) << h.dump();
     std::ifstream pid_file(dir_ / "pid");
     pid_t pid = 0;
     ASSERT_TRUE(pid_file >> pid);

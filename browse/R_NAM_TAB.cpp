@@ -1,0 +1,51 @@
+// Representatives by name: MBR.BY_NAME, senators skipped.
+
+#include "browse/browses.h"
+#include "browse/engine.h"
+#include "browse/member_frame.h"
+#include "forms/forms.h"
+#include "store/records.h"
+
+void R_NAM_TAB() {
+  using namespace screen;
+  using store::MBR;
+  static browse::Row row{{MBR.NAME, MBR.PARTY, MBR.STATE, MBR.DISTRICT, MBR.PHONE, MBR.FAX}};
+  static store::Text<25> locator;
+  static const browse::Frame frame(72);
+  constexpr Color kFrame = 0x48;
+  // clang-format off
+  static const browse::Browse b{
+      .file = MBR, .key = MBR.BY_NAME,
+      .selection = browse::Selection::kFilter, .filter = [] { return MBR.HS.str() == "H"; },
+      .chamber = "H", .start = browse::Start::kOnFirstStop, .page_rows = 15, .row = row,
+      .key_from_row = {MBR.NAME},
+      .locator_field = MBR.NAME, .locator = {locator.span()},
+      .form = UPD_MBRS_FRM, .number_key = &MBR.BY_NUMBER,
+      .screen = {25, 72, 0x4F, 0, 0, {
+        area     ( 6,  3, 16, 68, 0x70),
+        area     (23,  2,  2, 71, 0x47),
+        text     ( 1,  1,         kFrame, frame.top),
+        text_down( 2,  1, 23,     kFrame, "│"),
+        text_down( 2, 72, 23,     kFrame, "│"),
+        text     (22,  1,         kFrame, frame.divider),
+        text     (25,  1,         kFrame, frame.bottom),
+        text     ( 1, 27,         kNoColor, "U. S. Representatives"),
+        text     ( 3, 12,         kNoColor, "Type last name ==>"),
+        display  ( 3, 31, 25, locator.span(), 0x4E),
+        text     ( 5,  8,         kNoColor, "Name                   Pty   St Dist  Phone        Fax"),
+        text     (23,  8,         kNoColor, browse::kHintAdd),
+        text     (24,  8,         kNoColor, browse::kHintDelete),
+        hidden   ( 3, 31),                                        // first-field stop
+        hidden   ( 3, 31),                                        // pre-field stop
+        repeat   ( 7, 15),
+        display  ( 7,  4, 25, row.show(MBR.NAME, 25)),
+        display  ( 7, 32,  1, row.show(MBR.PARTY, 1)),
+        display  ( 7, 37,  2, row.show(MBR.STATE, 2)),
+        display  ( 7, 41,  2, row.show(MBR.DISTRICT, 2)),
+        display  ( 7, 45, 12, row.show(MBR.PHONE, 12)),
+        display  ( 7, 58, 12, row.show(MBR.FAX, 12)),
+        point    ( 7,  3, 68, kBar),
+      }, "R_NAM_TAB"}};
+  // clang-format on
+  browse::run(b);
+}
