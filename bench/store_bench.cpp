@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 
+#include "bench/store_ours.h"
 #include "bench/store_shape.h"
 #include "store/pager.h"
 #include "store/records.h"
@@ -28,57 +29,6 @@ using namespace store;
 using namespace shape;
 
 namespace {
-
-void fill(const Member& m) {
-  clear(MBR);
-  MBR.NAME = m.name;
-  MBR.NUMBER = static_cast<std::int32_t>(m.number);
-  MBR.PARTY = m.party;
-  MBR.STATE = m.state;
-  MBR.DISTRICT = m.district;
-  MBR.PHONE = m.phone;
-  MBR.FAX = m.fax;
-  MBR.ADDRESS = m.address;
-  MBR.EMAIL = m.email;
-  MBR.HS = m.hs;
-}
-
-// Ours with n members, built once per size (in one transaction, with a
-// larger cache so that the set-up is quick) and kept for every case.
-void setup_ours(long n) {
-  static std::map<long, bool> done;
-  if (done[n]) return;
-  done[n] = true;
-  fs::create_directories(dir_for(n));
-  fs::current_path(dir_for(n));
-  const Names names(n);
-  store::testing::reset();
-  store::testing::set_cache_frames(8192);
-  if (!create(MBR)) std::exit(1);
-  begin_transaction("TRANSACT");
-  for (long i = 1; i <= n; ++i) {
-    fill(member(i, names.of(i)));
-    add(MBR);
-    if (errorcode() != 0 || pointer(MBR) != static_cast<std::uint32_t>(i)) {
-      std::fprintf(stderr, "setup add %ld: %s\n", i, std::string(error()).c_str());
-      std::exit(1);
-    }
-  }
-  commit();
-  store::testing::reset();
-  set_cache_bytes(kCacheKiB * 1024);
-}
-
-// Ours, open on the files of n members.
-void ours(long n) {
-  setup_ours(n);
-  fs::current_path(dir_for(n));
-  store::testing::reset();
-  if (!open(MBR)) {
-    std::fprintf(stderr, "open: %s (%s)\n", std::string(error()).c_str(), store::testing::detail().c_str());
-    std::exit(1);
-  }
-}
 
 void a_ours(benchmark::State& st) {
   const long n = st.range(0);
