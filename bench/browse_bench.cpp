@@ -5,7 +5,9 @@
 //   c  Ctrl+PgDn (the last page)
 //   d  a locate (typed text, then the typing pause runs out)
 // beside SQLite on the same records, in the same run, by keyset pagination
-// with prepared statements (the name index, the row id as the tie-break).
+// with prepared statements (the name index, the row id as the tie-break):
+// once as it comes, taking its file lock around every statement, and once
+// holding it for the run, as ours does.
 // Every run of the list starts at a random place, so that no run finds the
 // pages of the one before it in the cache.
 //
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/store_ours.h"
@@ -215,10 +218,12 @@ struct Peer {
   }
 };
 
-void sql_moves(benchmark::State& st, Move m) {
+void sql_moves(benchmark::State& st, Move m, bool held) {
   const long n = st.range(0), k = moves(m, n);
   setup_sql(n);
+  g_held = held;
   Peer p(n);
+  g_held = false;
   std::mt19937 rng(static_cast<unsigned>(m) + 11);
   for (auto _ : st) {
     p.locate(start_name(rng, n), 15);  // the first page of the run
@@ -257,7 +262,11 @@ void ours_case(benchmark::State& st) {
 }
 template <Move M>
 void sql_case(benchmark::State& st) {
-  sql_moves(st, M);
+  sql_moves(st, M, false);
+}
+template <Move M>
+void held_case(benchmark::State& st) {
+  sql_moves(st, M, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,20 +377,22 @@ int main(int argc, char** argv) {
     const char* name;
     void (*ours)(benchmark::State&);
     void (*sql)(benchmark::State&);
+    void (*held)(benchmark::State&);
   };
   // clang-format off
   const Case cases[] = {
-    {"a_down_at_last_row", ours_case<kDown>,     sql_case<kDown>},
-    {"b_pgdn",             ours_case<kPgDn>,     sql_case<kPgDn>},
-    {"c_ctrl_pgdn",        ours_case<kLastPage>, sql_case<kLastPage>},
-    {"d_locate",           ours_case<kLocate>,   sql_case<kLocate>},
+    {"a_down_at_last_row", ours_case<kDown>,     sql_case<kDown>, held_case<kDown>},
+    {"b_pgdn",             ours_case<kPgDn>,     sql_case<kPgDn>, held_case<kPgDn>},
+    {"c_ctrl_pgdn",        ours_case<kLastPage>, sql_case<kLastPage>, held_case<kLastPage>},
+    {"d_locate",           ours_case<kLocate>,   sql_case<kLocate>, held_case<kLocate>},
   };
   // clang-format on
   for (long n : kSizes) {
     for (const Case& c : cases) {
-      for (int side = 0; side < 2; ++side) {
-        auto* b = benchmark::RegisterBenchmark(
-            (std::string(c.name) + (side == 0 ? "/ours" : "/sqlite")).c_str(), side == 0 ? c.ours : c.sql);
+      const std::pair<const char*, void (*)(benchmark::State&)> sides[] = {
+          {"/ours", c.ours}, {"/sqlite", c.sql}, {"/sqlite_held", c.held}};
+      for (const auto& [side, fn] : sides) {
+        auto* b = benchmark::RegisterBenchmark((std::string(c.name) + side).c_str(), fn);
         // Each iteration is one run of the list, its time that of one move.
         b->Arg(n)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5)->Repetitions(3);
       }
@@ -399,14 +410,22 @@ int main(int argc, char** argv) {
   fs::remove_all(g_root);
   if (figures && !reporter.write(figures)) return 1;
 
-  std::printf("\n%-22s %9s %14s %14s %12s\n", "figure", "members", "ours", "SQLite", "ours/SQLite");
+  // SQLite as it comes, and holding its file lock for the run as ours does.
+  std::printf("\n%-20s %8s %12s %12s %12s %12s %12s\n", "figure (one move)", "members", "ours", "SQLite",
+              "SQLite held", "ours/SQLite", "ours/held");
+  auto find = [&](const Collector::Figure& f, const char* side) -> const Collector::Figure* {
+    for (const auto& g : reporter.figures)
+      if (g.side == side && g.what == f.what && g.members == f.members) return &g;
+    return nullptr;
+  };
   for (const auto& f : reporter.figures) {
     if (f.side != "ours") continue;
-    for (const auto& g : reporter.figures) {
-      if (g.side != "sqlite" || g.what != f.what || g.members != f.members) continue;
-      std::printf("%-22s %9ld %11.3f %-2s %11.3f %-2s %12.3f\n", f.what.c_str(), f.members, f.value,
-                  f.unit.c_str(), g.value, g.unit.c_str(), f.value / g.value);
-    }
+    const auto* plain = find(f, "sqlite");
+    const auto* held = find(f, "sqlite_held");
+    if (!plain || !held) continue;
+    std::printf("%-20s %8ld %9.3f %-2s %9.3f %-2s %9.3f %-2s %12.3f %12.3f\n", f.what.c_str(), f.members,
+                f.value, f.unit.c_str(), plain->value, plain->unit.c_str(), held->value, held->unit.c_str(),
+                f.value / plain->value, f.value / held->value);
   }
   if (g_list >= 0)
     std::printf("\nbytes to the terminal: Down at the last row %ld, PgDn %ld, the list drawn whole %ld\n",
