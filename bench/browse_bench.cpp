@@ -63,14 +63,15 @@ class Script : public screen::Backend {
     }
     if (at_ == entries_.size()) return key::Esc;  // leave the list
     const Entry e = entries_[at_++];
-    if (e.key == 0) {
-      clock_ += 60;
-      paused_ = true;
-    }
     if (e.timed) {
       timing_ = true;
+      paused_ = false;
       ++timed_;
       since_ = Clock::now();
+    }
+    if (e.key == 0) {
+      clock_ += 60;
+      paused_ = timing_;
     }
     return e.key;
   }
