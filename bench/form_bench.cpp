@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -284,12 +285,15 @@ void rename_sqlite(benchmark::State& st) {
   sqlite3_close(db);
 }
 
+// Each figure is the median of five runs of 200 renames (the disk's flush
+// time varies from run to run).
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (!r.error_occurred) results[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        results[r.run_name.str()] = r.GetAdjustedRealTime();
   }
   std::map<std::string, double> results;
 };
@@ -303,19 +307,22 @@ int main(int argc, char** argv) {
   g_root = pattern;
   const fs::path start = fs::current_path();
   for (long k : {0L, 3L, 30L}) {
-    benchmark::RegisterBenchmark("rename/ours", rename_ours)
-        ->Arg(k)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
-    benchmark::RegisterBenchmark("rename/store", rename_store)
-        ->Arg(k)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
-    benchmark::RegisterBenchmark("rename/sqlite", rename_sqlite)
-        ->Arg(k)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
+    struct Side {
+      const char* name;
+      void (*fn)(benchmark::State&);
+    };
+    for (const Side& side : {Side{"rename/ours", rename_ours}, Side{"rename/store", rename_store},
+                             Side{"rename/sqlite", rename_sqlite}})
+      benchmark::RegisterBenchmark(side.name, side.fn)
+          ->Arg(k)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(200)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
   }
+  // Every file is built and on the disk before the first figure is taken.
+  for (long k : {0L, 3L, 30L}) setup(k);
+  ::sync();
   benchmark::Initialize(&argc, argv);
   Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -326,7 +333,7 @@ int main(int argc, char** argv) {
   std::printf("\n%-22s %4s %12s %12s %12s %12s\n", "figure", "k", "form ms", "store ms", "SQLite ms",
               "form/SQLite");
   for (long k : {0L, 3L, 30L}) {
-    const std::string arg = "/" + std::to_string(k) + "/iterations:200";
+    const std::string arg = "/" + std::to_string(k) + "/iterations:200/repeats:5";
     auto ours = reporter.results.find("rename/ours" + arg);
     auto bare = reporter.results.find("rename/store" + arg);
     auto peer = reporter.results.find("rename/sqlite" + arg);

@@ -108,7 +108,8 @@ void BM_ImportMembers(benchmark::State& state) {
   state.counters["members/s"] = benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The roster shipped with the program (549 members, 168 committees), as
+// The roster shipped with the program (549 members, 173 committees, 1271
+// memberships), as
 // `lawdesk --import-roster` loads it.
 void BM_ImportBundledRoster(benchmark::State& state) {
   Workspace& w = workspace();

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <map>
 
-#include "bench/store_ours.h"
+#include "bench/store_members.h"
 #include "bench/store_shape.h"
 #include "store/pager.h"
 #include "store/records.h"
@@ -29,6 +29,19 @@ using namespace store;
 using namespace shape;
 
 namespace {
+
+void setup_ours(long n) { setup_members(n); }
+
+// Ours, open on the files of n members.
+void ours(long n) {
+  setup_ours(n);
+  fs::current_path(dir_for(n));
+  store::testing::reset();
+  if (!open(MBR)) {
+    std::fprintf(stderr, "open: %s (%s)\n", std::string(error()).c_str(), store::testing::detail().c_str());
+    std::exit(1);
+  }
+}
 
 void a_ours(benchmark::State& st) {
   const long n = st.range(0);

@@ -11,7 +11,6 @@ void A_NAME_TAB() {
   using store::MBR;
   static browse::Row row{{MBR.NAME, MBR.HS, MBR.PARTY, MBR.STATE, MBR.DISTRICT, MBR.PHONE, MBR.FAX}};
   static store::Text<25> locator;
-  static const browse::Frame frame(75);
   constexpr Color kFrame = 0x05;
   // clang-format off
   static const browse::Browse b{
@@ -27,11 +26,8 @@ void A_NAME_TAB() {
         area     ( 3, 16,  1, 19, 0x0D),
         area     ( 1,  1,  1,  1, 0x05),
         area     ( 1, 32,  1,  1, 0x0D),
-        text     ( 1,  1,         kFrame, frame.top),
-        text_down( 2,  1, 23,     kFrame, "│"),
-        text_down( 2, 75, 23,     kFrame, "│"),
-        text     (22,  1,         kFrame, frame.divider),
-        text     (25,  1,         kFrame, frame.bottom),
+        box      ( 1,  1, 25, 75,     kFrame, Line::kSingle),
+        divider  (22,  1,     75,     kFrame, Line::kSingle),
         text     ( 1, 32,         0x0D,   "All Congressmen"),
         text     ( 3, 16,         0x0D,   "Type Last Name ===>"),
         display  ( 3, 36, 25, locator.span(), 0x0E),

@@ -11,7 +11,6 @@ void A_ST_TABLE() {
   using store::MBR;
   static browse::Row row{{MBR.STATE, MBR.DISTRICT, MBR.PARTY, MBR.HS, MBR.NAME, MBR.PHONE, MBR.FAX}};
   static store::Text<2> locator;
-  static const browse::Frame frame(80);
   constexpr Color kFrame = 0x05;
   // clang-format off
   static const browse::Browse b{
@@ -29,11 +28,8 @@ void A_ST_TABLE() {
         area     ( 7,  3, 15,  2, 0x70),
         area     ( 1, 29,  1,  1, 0x0D),
         area     (23,  2,  2, 78, 0x07),
-        text     ( 1,  1,         kFrame, frame.top),
-        text_down( 2,  1, 23,     kFrame, "│"),
-        text_down( 2, 80, 23,     kFrame, "│"),
-        text     (22,  1,         kFrame, frame.divider),
-        text     (25,  1,         kFrame, frame.bottom),
+        box      ( 1,  1, 25, 80,     kFrame, Line::kSingle),
+        divider  (22,  1,     80,     kFrame, Line::kSingle),
         text     ( 1, 29,         0x0D,   "All Congressmen By State"),
         text     ( 4, 30,         0x0D,   "Which State? ==>"),
         display  ( 4, 47,  2, locator.span(), 0x0E),

@@ -11,7 +11,6 @@ void R_NAM_TAB() {
   using store::MBR;
   static browse::Row row{{MBR.NAME, MBR.PARTY, MBR.STATE, MBR.DISTRICT, MBR.PHONE, MBR.FAX}};
   static store::Text<25> locator;
-  static const browse::Frame frame(72);
   constexpr Color kFrame = 0x48;
   // clang-format off
   static const browse::Browse b{
@@ -24,11 +23,8 @@ void R_NAM_TAB() {
       .screen = {25, 72, 0x4F, 0, 0, {
         area     ( 6,  3, 16, 68, 0x70),
         area     (23,  2,  2, 71, 0x47),
-        text     ( 1,  1,         kFrame, frame.top),
-        text_down( 2,  1, 23,     kFrame, "│"),
-        text_down( 2, 72, 23,     kFrame, "│"),
-        text     (22,  1,         kFrame, frame.divider),
-        text     (25,  1,         kFrame, frame.bottom),
+        box      ( 1,  1, 25, 72,     kFrame, Line::kSingle),
+        divider  (22,  1,     72,     kFrame, Line::kSingle),
         text     ( 1, 27,         kNoColor, "U. S. Representatives"),
         text     ( 3, 12,         kNoColor, "Type last name ==>"),
         display  ( 3, 31, 25, locator.span(), 0x4E),

@@ -11,7 +11,6 @@ void R_ST_TAB() {
   using store::MBR;
   static browse::Row row{{MBR.STATE, MBR.DISTRICT, MBR.PARTY, MBR.NAME, MBR.PHONE, MBR.FAX}};
   static store::Text<2> locator;
-  static const browse::Frame frame(75);
   constexpr Color kFrame = 0x48;
   // clang-format off
   static const browse::Browse b{
@@ -24,11 +23,8 @@ void R_ST_TAB() {
       .screen = {25, 75, 0x4F, 0, 0, {
         area     ( 6,  3, 16, 71, 0x70),
         area     (23,  2,  2, 73, 0x47),
-        text     ( 1,  1,         kFrame, frame.top),
-        text_down( 2,  1, 23,     kFrame, "│"),
-        text_down( 2, 75, 23,     kFrame, "│"),
-        text     (22,  1,         kFrame, frame.divider),
-        text     (25,  1,         kFrame, frame.bottom),
+        box      ( 1,  1, 25, 75,     kFrame, Line::kSingle),
+        divider  (22,  1,     75,     kFrame, Line::kSingle),
         text     ( 1, 28,         kNoColor, "Representatives by State"),
         text     ( 3, 23,         kNoColor, "Which State? ==>"),
         display  ( 3, 40,  2, locator.span(), 0x4E),

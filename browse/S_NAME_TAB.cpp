@@ -12,7 +12,6 @@ void S_NAME_TAB() {
   using store::MBR;
   static browse::Row row{{MBR.NAME, MBR.PARTY, MBR.STATE, MBR.PHONE, MBR.FAX, MBR.HS}};
   static store::Text<25> locator;
-  static const browse::Frame frame(74);
   constexpr Color kFrame = 0x17;
   // clang-format off
   static const browse::Browse b{
@@ -27,11 +26,8 @@ void S_NAME_TAB() {
         area     ( 6,  3, 16,  3, 0x70),
         area     ( 6, 70, 16,  3, 0x70),
         area     (23,  2,  2, 72, 0x17),
-        text     ( 1,  1,         kFrame, frame.top),
-        text_down( 2,  1, 23,     kFrame, "│"),
-        text_down( 2, 74, 23,     kFrame, "│"),
-        text     (22,  1,         kFrame, frame.divider),
-        text     (25,  1,         kFrame, frame.bottom),
+        box      ( 1,  1, 25, 74,     kFrame, Line::kSingle),
+        divider  (22,  1,     74,     kFrame, Line::kSingle),
         text     ( 1, 32,         0x1F,   "U.S. Senators"),
         text     ( 3, 16,         0x1F,   "Type last name ===>"),
         display  ( 3, 36, 25, locator.span(), 0x1E),

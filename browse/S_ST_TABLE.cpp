@@ -12,7 +12,6 @@ void S_ST_TABLE() {
   using store::MBR;
   static browse::Row row{{MBR.STATE, MBR.PARTY, MBR.NAME, MBR.PHONE, MBR.FAX, MBR.DISTRICT}};
   static store::Text<2> locator;
-  static const browse::Frame frame(72);
   constexpr Color kFrame = 0x17;
   // clang-format off
   static const browse::Browse b{
@@ -31,11 +30,8 @@ void S_ST_TABLE() {
         area     ( 2,  3,  5, 69, 0x1B),
         area     ( 1, 26,  4,  4, 0x1F),
         area     (23,  2,  2, 70, 0x17),
-        text     ( 1,  1,         kFrame, frame.top),
-        text_down( 2,  1, 23,     kFrame, "│"),
-        text_down( 2, 72, 23,     kFrame, "│"),
-        text     (22,  1,         kFrame, frame.divider),
-        text     (25,  1,         kFrame, frame.bottom),
+        box      ( 1,  1, 25, 72,     kFrame, Line::kSingle),
+        divider  (22,  1,     72,     kFrame, Line::kSingle),
         text     ( 1, 29,         0x1F,   "Senators by State"),
         text     ( 4, 26,         0x1F,   "Which State? ==>"),
         display  ( 4, 43,  2, locator.span(), 0x1E),

@@ -312,7 +312,7 @@ void Engine::list_handling() {
     }
     case key::Down:
       reread_row(static_cast<int>(page_.size()), true);
-      fill_forward_one();
+      fill_one(true);
       if (found_) {
         if (static_cast<int>(page_.size()) < b_.page_rows) {
           show_page();
@@ -335,7 +335,7 @@ void Engine::list_handling() {
       break;
     case key::Up:
       reread_row(1, false);
-      fill_backward_one();
+      fill_one(false);
       if (found_) {
         screen::scroll(top_, left_, b_.page_rows, width_, -1);
         get_row(1);
@@ -430,10 +430,17 @@ bool Engine::in_selection(bool& end) {
   return true;
 }
 
-void Engine::fill_forward_one() {
+// Fill forward one and fill backward one: the next (previous) record of the
+// selection becomes the last (first) page row, the page keeping at most
+// page rows rows.
+void Engine::fill_one(bool forward) {
   found_ = false;
-  while (!at_end(true)) {
-    store::next(b_.file);
+  while (!at_end(forward)) {
+    if (forward) {
+      store::next(b_.file);
+    } else {
+      store::previous(b_.file);
+    }
     if (store::errorcode() != store::kOk) {
       read_fault();
       return;
@@ -445,29 +452,13 @@ void Engine::fill_forward_one() {
     }
     found_ = true;
     row_from_record();
-    page_.push_back({row_position_, b_.row.bytes()});
-    if (static_cast<int>(page_.size()) > b_.page_rows) page_.erase(page_.begin());
-    return;
-  }
-}
-
-void Engine::fill_backward_one() {
-  found_ = false;
-  while (!at_end(false)) {
-    store::previous(b_.file);
-    if (store::errorcode() != store::kOk) {
-      read_fault();
-      return;
+    if (forward) {
+      page_.push_back({row_position_, b_.row.bytes()});
+      if (static_cast<int>(page_.size()) > b_.page_rows) page_.erase(page_.begin());
+    } else {
+      page_.insert(page_.begin(), {row_position_, b_.row.bytes()});
+      if (static_cast<int>(page_.size()) > b_.page_rows) page_.pop_back();
     }
-    bool end = false;
-    if (!in_selection(end)) {
-      if (end) return;
-      continue;
-    }
-    found_ = true;
-    row_from_record();
-    page_.insert(page_.begin(), {row_position_, b_.row.bytes()});
-    if (static_cast<int>(page_.size()) > b_.page_rows) page_.erase(page_.begin() + b_.page_rows);
     return;
   }
 }
@@ -483,7 +474,7 @@ void Engine::first_page() {
     store::set(b_.key);
   }
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_forward_one();
+    fill_one(true);
     if (!found_) break;
   }
   current_row_ = 1;
@@ -502,7 +493,7 @@ void Engine::last_page() {
     store::set(b_.key);
   }
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_backward_one();
+    fill_one(false);
     if (!found_) break;
   }
   current_row_ = kept;
@@ -512,7 +503,7 @@ void Engine::last_page() {
 void Engine::next_page() {
   const bool was_empty = page_.empty();
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_forward_one();
+    fill_one(true);
     if (found_) continue;
     if (was_empty) {
       last_page();
@@ -525,7 +516,7 @@ void Engine::next_page() {
 
 void Engine::previous_page() {
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_backward_one();
+    fill_one(false);
     if (!found_) break;
   }
   show_page();

@@ -150,8 +150,7 @@ class Engine {
   bool in_selection(bool& end);
   void put_range();
   bool at_end(bool forward);
-  void fill_forward_one();
-  void fill_backward_one();
+  void fill_one(bool forward);
   void last_page();
   void next_page();
   void previous_page();

@@ -67,29 +67,30 @@ void stop_with(std::string_view text, std::string_view op) {
 // the dependents' key, gets the new name or is deleted. A failed one shows
 // the stop box and the visit goes on.
 void update_dependents(const Form& form, int action) {
-  const Dependents& d = form.dependents;
-  if (d.file == nullptr) return;
-  const bool renamed = action == 2 && d.name->str() != saved(*d.name);
+  if (!form.dependents) return;
+  const Dependents& d = *form.dependents;
+  store::File& file = d.key.file();
+  const bool renamed = action == 2 && d.name.text() != saved(d.name);
   if (action != 3 && !renamed) return;
-  const std::string name = d.name->str();
-  const std::int32_t owner = d.owner();
-  store::clear(*d.file, -1);
-  *d.number = owner;
-  store::set(*d.key, *d.key);
-  while (!store::eof(*d.file)) {
-    store::next(*d.file);
+  const std::string name = d.name.text();
+  const std::int64_t owner = d.owner.number_value();
+  store::clear(file, -1);
+  d.number.set_number(owner);
+  store::set(d.key, d.key);
+  while (!store::eof(file)) {
+    store::next(file);
     if (store::errorcode() != store::kOk) {
       // Not the end of the file (eof() said so): a read that failed. The
       // ones not visited keep the old name; the user is told.
       screen::stop(store::error());
       break;
     }
-    if (static_cast<std::int32_t>(*d.number) != owner) break;
+    if (d.number.number_value() != owner) break;
     if (action == 3) {
-      store::erase(*d.file);
+      store::erase(file);
     } else {
-      *d.copy = name;
-      store::put(*d.file);
+      d.copy.set_text(name);
+      store::put(file);
     }
     if (store::errorcode() != store::kOk) screen::stop(store::error());
   }
@@ -152,13 +153,13 @@ void refuse() {
   screen::beep();
 }
 
-std::string saved(const store::TextField& field) {
+std::string saved(const store::FieldRef& field) {
   if (g_active != nullptr) {
-    const std::vector<store::TextField*>& fields = g_active->form->saved;
+    const std::vector<store::FieldRef>& fields = g_active->form->saved;
     for (std::size_t i = 0; i < fields.size() && i < g_active->saved.size(); ++i)
-      if (fields[i] == &field) return g_active->saved[i];
+      if (fields[i] == field) return g_active->saved[i];
   }
-  return std::string(field.size(), ' ');
+  return std::string(field.length(), ' ');
 }
 
 void run(const Form& form) {
@@ -177,7 +178,7 @@ void run(const Form& form) {
   screen::hide_cursor();
   if (G_ACTION == 1 && form.add_preset != nullptr) form.add_preset();
   if (G_ACTION == 2)
-    for (const store::TextField* f : form.saved) active.saved.push_back(f->str());
+    for (const store::FieldRef& f : form.saved) active.saved.push_back(f.text());
   screen::display();
 
   screen::PassOptions options;

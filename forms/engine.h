@@ -19,11 +19,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/screen.h"
+#include "store/fields.h"
 #include "store/file.h"
 #include "store/store.h"
 
@@ -42,23 +44,22 @@ struct FieldHandler {
 // number: after a rename each gets the new name, after a delete each is
 // deleted. They are visited along `key` from (record number, lowest name).
 struct Dependents {
-  store::File* file = nullptr;            // null: the form has none
-  store::Key* key = nullptr;              // e.g. JOI.BY_MEM
-  store::DecimalField* number = nullptr;  // the key's number component, e.g. JOI.MBR_NUMBER
-  store::TextField* copy = nullptr;       // the copy of the name, e.g. JOI.CONG_NAME
-  store::TextField* name = nullptr;       // the record's name, e.g. MBR.NAME (a saved value)
-  std::int32_t (*owner)() = nullptr;      // the record's number, e.g. MBR.NUMBER
+  store::Key& key;         // e.g. JOI.BY_MEM; its file holds the memberships
+  store::FieldRef number;  // the key's number component, e.g. JOI.MBR_NUMBER
+  store::FieldRef copy;    // the membership's copy of the name, e.g. JOI.CONG_NAME
+  store::FieldRef name;    // the record's name, e.g. MBR.NAME (a saved value)
+  store::FieldRef owner;   // the record's number, e.g. MBR.NUMBER
 };
 
 struct Form {
   const screen::Screen& (*screen)() = nullptr;
   store::File* file = nullptr;
   void (*add_preset)() = nullptr;                // G_ACTION 1, before the screen is shown
-  std::vector<store::TextField*> saved = {};     // copied when G_ACTION is 2
+  std::vector<store::FieldRef> saved = {};       // copied when G_ACTION is 2
   std::vector<FieldHandler> handlers = {};       // by field number
   bool transaction = false;                      // the write and its dependents logged as "TRANSACT"
   std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
-  Dependents dependents = {};
+  std::optional<Dependents> dependents = std::nullopt;
   void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
 };
 
@@ -71,6 +72,6 @@ void refuse();
 
 // The value a saved field had when the form opened on a change (blanks when
 // the field is not among the form's saved values or the form adds or deletes).
-std::string saved(const store::TextField& field);
+std::string saved(const store::FieldRef& field);
 
 }  // namespace forms

@@ -91,19 +91,15 @@ const forms::Form& member_form() {
       .screen = member_screen,
       .file = &MBR,
       .add_preset = [] { MBR.HS = G_HSJ.str(); },
-      .saved = {&MBR.NAME, &MBR.HS},
+      .saved = {MBR.NAME, MBR.HS},
       .handlers = {{kHouseSen, house_sen}},
       .transaction = true,
       .operations = {"Adding to MEMBERS", "Changing MEMBERS", "Deleting from MEMBERS"},
-      .dependents =
-          {
-              .file = &store::JOI,
-              .key = &store::JOI.BY_MEM,
-              .number = &store::JOI.MBR_NUMBER,
-              .copy = &store::JOI.CONG_NAME,
-              .name = &MBR.NAME,
-              .owner = [] { return static_cast<std::int32_t>(MBR.NUMBER); },
-          },
+      .dependents = forms::Dependents{.key = store::JOI.BY_MEM,
+                                      .number = store::JOI.MBR_NUMBER,
+                                      .copy = store::JOI.CONG_NAME,
+                                      .name = MBR.NAME,
+                                      .owner = MBR.NUMBER},
   };
   return f;
 }

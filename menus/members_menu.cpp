@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "browse/browses.h"
+#include "menus/look.h"
 #include "menus/menus.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
@@ -11,28 +12,19 @@
 
 namespace {
 
-constexpr screen::Color kShade = 0x08;     // dark grey on black
-constexpr screen::Color kLine = 0x01;      // blue on black
-constexpr screen::Color kGrey = 0x07;      // light grey on black
-constexpr screen::Color kWhite = 0x0F;     // white on black
-constexpr screen::Color kItem = 0x0E;      // yellow on black
-constexpr screen::Color kSelected = 0x4E;  // yellow on red
+using menus::kItem;
+using menus::kLine;
+using menus::kSelected;
+using menus::kShade;
 
-std::string repeated(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+constexpr screen::Color kGrey = 0x07;   // light grey on black
+constexpr screen::Color kWhite = 0x0F;  // white on black
 
-// The half-block shading round the two boxes, and the boxes' long lines.
-const std::string kShade80 = repeated("▐", 80);
-const std::string kShade33 = repeated("▐", 33);
-const std::string kShade32 = repeated("▐", 32);
-const std::string kShade21 = repeated("▐", 21);
-const std::string kTitleTop = "┌" + repeated("─", 13) + "┐";
-const std::string kMenuTop =
-    "┌" + repeated("─", 11) + "┴" + repeated("─", 6) + "┬" + repeated("─", 6) + "┴" + repeated("─", 10) + "┐";
-const std::string kMenuBottom = "└" + repeated("─", 18) + "┴" + repeated("─", 17) + "┘";
+// The half-block shading round the two boxes.
+const std::string kShade80 = screen::repeated(menus::kHalfBlock, 80);
+const std::string kShade33 = screen::repeated(menus::kHalfBlock, 33);
+const std::string kShade32 = screen::repeated(menus::kHalfBlock, 32);
+const std::string kShade21 = screen::repeated(menus::kHalfBlock, 21);
 
 }  // namespace
 
@@ -46,15 +38,10 @@ void MBR_MNU() {
     screen::text_down( 8,  1, 11, kShade, kShade21),
     screen::text_down( 8, 60, 11, kShade, kShade21),
     screen::text_down(19,  1,  7, kShade, kShade80),
-    screen::text     ( 6, 34,     kLine,  kTitleTop),
-    screen::text     ( 7, 34,     kLine,  "│"),
-    screen::text     ( 7, 48,     kLine,  "│"),
+    screen::box      ( 6, 34,  3, 15, kLine, screen::Line::kSingle),   // the title box, standing on
+    screen::box      ( 8, 22, 11, 38, kLine, screen::Line::kSingle),   // the menu box
+    screen::divider_down( 8, 41, 11,  kLine, screen::Line::kSingle),   // by name | by state
     screen::text     ( 7, 36,     kGrey,  "Select View"),
-    screen::text     ( 8, 22,     kLine,  kMenuTop),
-    screen::text_down( 9, 22,  9, kLine,  "│"),
-    screen::text_down( 9, 41,  9, kLine,  "│"),
-    screen::text_down( 9, 59,  9, kLine,  "│"),
-    screen::text     (18, 22,     kLine,  kMenuBottom),
     screen::text     (10, 24,     kGrey,  "("),
     screen::text     (10, 25,     kWhite, "By Last Name"),
     screen::text     (10, 37,     kGrey,  ")"),

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "menus/look.h"
 #include "menus/menus.h"
 #include "reports/reports.h"
 #include "screen/menu_cycle.h"
@@ -11,16 +12,17 @@
 
 namespace {
 
-constexpr screen::Color kShade = 0x08;     // dark grey on black
-constexpr screen::Color kLine = 0x01;      // blue on black
-constexpr screen::Color kTitle = 0x0F;     // white on black
-constexpr screen::Color kItem = 0x0E;      // yellow on black
-constexpr screen::Color kSelected = 0x4E;  // yellow on red
+using menus::kItem;
+using menus::kLine;
+using menus::kSelected;
+using menus::kShade;
+
+constexpr screen::Color kTitle = 0x0F;  // white on black
 
 // The half-block shading around the box.
-const std::string kShadeFull = screen::repeated("▐", 80);
-const std::string kShadeLeft = screen::repeated("▐", 28);
-const std::string kShadeRight = screen::repeated("▐", 27);
+const std::string kShadeFull = screen::repeated(menus::kHalfBlock, 80);
+const std::string kShadeLeft = screen::repeated(menus::kHalfBlock, 28);
+const std::string kShadeRight = screen::repeated(menus::kHalfBlock, 27);
 
 }  // namespace
 

@@ -38,6 +38,7 @@
 
 #include "roster/roster_csv.h"
 #include "roster/roster_text.h"
+#include "store/fields.h"
 #include "store/records.h"
 #include "store/store.h"
 
@@ -76,6 +77,11 @@ class Problems {
     messages_.push_back(std::move(m));
   }
   void add(const std::string& message) { messages_.push_back(message); }
+  // A message that says on its own that nothing was imported.
+  void add_whole(const std::string& message) {
+    messages_.push_back(message);
+    whole_ = true;
+  }
   bool any() const { return !messages_.empty(); }
   std::size_t count() const { return messages_.size(); }
 
@@ -86,8 +92,16 @@ class Problems {
       err << "lawdesk: ... and " << messages_.size() - kMaxReported << " more\n";
   }
 
+  // The messages, then the line that says nothing was imported unless the
+  // one message says so itself.
+  void print_refusal(std::ostream& err) const {
+    print(err);
+    if (!(whole_ && messages_.size() == 1)) err << "lawdesk: nothing was imported\n";
+  }
+
  private:
   std::vector<std::string> messages_;
+  bool whole_ = false;
 };
 
 // A progress line for long runs: "\rImporting members: 12000 of 99999". It
@@ -357,9 +371,11 @@ class RowReader {
   bool ok() const { return ok_; }
 
   // Text for a record field of `length` characters: code page 437, trailing
-  // blanks dropped (the field is blank-filled anyway).
-  std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length,
-                   bool required) {
+  // blanks dropped (the field is blank-filled anyway). A character written
+  // as its fallback is noted when the text is stored; a text that is only
+  // compared with a record's (a membership's names) is not noted.
+  std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length, bool required,
+                   bool stored = true) {
     std::string_view utf8 = cell(col);
     while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
     if (required && trim(utf8).empty()) {
@@ -372,6 +388,7 @@ class RowReader {
       fail(field, error);
       return {};
     }
+    if (!stored) conv.replaced.clear();
     for (char32_t c : conv.replaced) {
       std::string shown;
       encoding::append_utf8(shown, c);
@@ -488,12 +505,15 @@ struct CommitteeRow {
 };
 
 // A membership names its member and committee by number, or, where the
-// number is blank, by name. When a number is given the names are not read:
-// the record takes its name copies from the member and the committee.
+// number is blank, by name. Where both are given the name must be the one
+// the record of that number bears. The record takes its name copies from the
+// member and the committee, never from the row.
 struct MembershipRow {
   std::size_t line = 0;
   std::optional<std::int32_t> member, committee;
-  std::string member_name, committee_name;
+  std::string member_name, committee_name;  // code page 437; blank when not given
+  bool member_by_number = false, committee_by_number = false;
+  bool added = false;  // written; member and committee then hold the numbers found
 };
 
 struct Roster {
@@ -591,13 +611,16 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
     j.line = row.line;
     j.member = r.number("member_number", member, kMaxMemberNumber);
     j.committee = r.number("committee_number", committee, kMaxCommitteeNumber);
-    if (!j.member && r.ok()) {
-      j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false);
-      if (r.ok() && j.member_name.empty()) r.fail("member_number", "is blank and no member_name is given");
+    j.member_by_number = j.member.has_value();
+    j.committee_by_number = j.committee.has_value();
+    if (r.ok()) {
+      j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false, false);
+      if (r.ok() && !j.member && j.member_name.empty())
+        r.fail("member_number", "is blank and no member_name is given");
     }
-    if (!j.committee && r.ok()) {
-      j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false);
-      if (r.ok() && j.committee_name.empty())
+    if (r.ok()) {
+      j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false, false);
+      if (r.ok() && !j.committee && j.committee_name.empty())
         r.fail("committee_number", "is blank and no committee_name is given");
     }
     if (r.ok()) out.push_back(std::move(j));
@@ -672,18 +695,13 @@ bool open_files(bool create_missing, Problems& problems) {
   return false;
 }
 
-// The highest member number in the file, 0 when empty.
-std::int32_t highest_member() {
-  store::set(store::MBR.BY_NUMBER);
-  store::previous(store::MBR);
-  return store::errorcode() == 0 ? static_cast<std::int32_t>(store::MBR.NUMBER) : 0;
+// The highest number in a file, 0 when empty: the store's new-number step,
+// as the lists give a new member or committee its number.
+std::int32_t highest(store::Key& number_key) {
+  return static_cast<std::int32_t>(std::max<std::int64_t>(store::next_number(number_key) - 1, 0));
 }
-
-std::int32_t highest_committee() {
-  store::set(store::COM.BY_NUMBER);
-  store::previous(store::COM);
-  return store::errorcode() == 0 ? static_cast<std::int32_t>(store::COM.NUMBER) : 0;
-}
+std::int32_t highest_member() { return highest(store::MBR.BY_NUMBER); }
+std::int32_t highest_committee() { return highest(store::COM.BY_NUMBER); }
 
 bool member_exists(std::int32_t number) {
   store::clear(store::MBR);
@@ -699,12 +717,62 @@ bool committee_exists(std::int32_t number) {
   return store::errorcode() == 0;
 }
 
+// The given numbers that a data file holds already. A record there of the
+// same number, name and chamber as its row is the row imported before; one
+// of another name or chamber is a fault of the row, reported with it.
+struct Held {
+  std::size_t same = 0;  // rows whose record is there already
+  std::size_t rows = 0;
+};
+
+bool same_member(const MemberRow& m) {
+  return store::MBR.NAME.trimmed() == m.name && store::MBR.HS.trimmed() == m.hs;
+}
+
+bool same_committee(const CommitteeRow& c) {
+  return store::COM.NAME.trimmed() == c.name && store::COM.HSJ.trimmed() == c.hsj;
+}
+
+template <typename Row>
+Held held_numbers(const std::vector<Row>& rows, std::string_view file, bool (*exists)(std::int32_t),
+                  bool (*same)(const Row&), const store::TextField& name, std::string_view data_file,
+                  Problems& problems) {
+  Held held;
+  held.rows = rows.size();
+  for (const Row& r : rows) {
+    if (!r.number || !exists(*r.number)) continue;
+    if (same(r)) {
+      ++held.same;
+    } else {
+      problems.add(file, r.line, "number",
+                   "duplicate number " + std::to_string(*r.number) + ": " + std::string(data_file) +
+                       " already holds it, for " + in_quotes(encoding::to_utf8(name.trimmed())));
+    }
+  }
+  return held;
+}
+
+// Files that hold the roster (or part of it) already get one line that says
+// so, not a line for each of its numbers.
+void report_held(const Held& members, const Held& committees, Problems& problems) {
+  if (members.same + committees.same == 0) return;
+  const bool whole = members.same == members.rows && committees.same == committees.rows;
+  auto count = [&](const Held& h, std::string_view noun) {
+    return (whole ? "" : std::to_string(h.same) + " of its ") + std::to_string(h.rows) + " " +
+           std::string(noun);
+  };
+  problems.add_whole("the data files here already hold " +
+                     std::string(whole ? "this roster (its " : "part of this roster (") +
+                     count(members, "members") + " and " + count(committees, "committees") +
+                     ", by the same numbers and names); nothing was imported");
+}
+
 // Numbers for rows that have none: the given ones are checked first (each
-// free in the file and given once), then the others get the highest number
-// so far plus 1, in row order.
+// given once), then the others get the highest number so far plus 1, in row
+// order.
 template <typename Row>
 void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t highest, std::int32_t max,
-                  bool (*exists)(std::int32_t), std::string_view data_file, Problems& problems) {
+                  Problems& problems) {
   std::map<std::int32_t, std::size_t> given;  // number -> line
   for (const Row& r : rows) {
     if (!r.number) continue;
@@ -713,10 +781,6 @@ void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t hi
       problems.add(file, r.line, "number",
                    "duplicate number " + std::to_string(*r.number) + " (also on line " +
                        std::to_string(it->second) + ")");
-    } else if (exists(*r.number)) {
-      problems.add(file, r.line, "number",
-                   "duplicate number " + std::to_string(*r.number) + ": " + std::string(data_file) +
-                       " already holds it");
     }
     highest = std::max(highest, *r.number);
   }
@@ -834,34 +898,96 @@ bool find_committee_by_name(const MembershipRow& j, Problems& problems) {
   return false;
 }
 
+// Names as the keys compare them: letter case and trailing blanks aside.
+bool same_name(std::string_view a, std::string_view b) {
+  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+  while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+  return upper(a) == upper(b);
+}
+
+std::string described(std::string_view kind, std::int32_t number, const store::TextField& name) {
+  return std::string(kind) + " " + std::to_string(number) + " (" + encoding::to_utf8(name.trimmed()) + ")";
+}
+
+std::string chamber_name(std::string_view hs) {
+  return hs == "S" ? "the Senate" : hs == "H" ? "the House" : in_quotes(hs);
+}
+
+// The membership that a new one collides with, left in the JOI buffer by the
+// caller: its member and committee, and the line of the roster that added it
+// or that it was there before.
+std::string held_by(const std::vector<MembershipRow>& rows) {
+  const std::int32_t member = store::JOI.MBR_NUMBER, committee = store::JOI.COM_NUMBER;
+  std::string what =
+      "the one there is member " + std::to_string(member) + " on committee " + std::to_string(committee);
+  for (const MembershipRow& r : rows)
+    if (r.added && *r.member == member && *r.committee == committee)
+      return what + ", from line " + std::to_string(r.line);
+  return what + ", in JOIN.DAT before this import";
+}
+
 // Adds the memberships; a row that cannot be added is reported and the
 // others are still checked, so that one run shows every fault.
-void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions& options, std::ostream& err,
+//
+// A row is refused, never passed over, when
+//  - its number names no record, or its name no record or more than one;
+//  - it gives a number and a name, and the record of that number bears
+//    another name (a committee's may be given whole or as its first 50
+//    characters, the part a membership keeps);
+//  - it seats a member on a committee of the other chamber (a joint
+//    committee takes members of both);
+//  - it would make a second membership equal to one already there in one of
+//    the three membership keys: a committee with two members of one name, or
+//    a member on two committees whose names begin with the same 50
+//    characters. The message names the membership it collides with.
+void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& options, std::ostream& err,
                      Problems& problems) {
   Progress progress(err, options, "Importing memberships", rows.size());
-  for (const MembershipRow& j : rows) {
+  for (MembershipRow& j : rows) {
     progress.step();
     if (problems.count() > kMaxReported) return;
-    if (j.member) {
+    if (j.member_by_number) {
       if (!member_exists(*j.member)) {
         problems.add(kMembershipsCsv, j.line, "member_number",
                      "no member has number " + std::to_string(*j.member));
         continue;
       }
+      if (!j.member_name.empty() && !same_name(j.member_name, store::MBR.NAME.trimmed())) {
+        problems.add(kMembershipsCsv, j.line, "member_name",
+                     in_quotes(encoding::to_utf8(j.member_name)) + " is not the name of " +
+                         described("member", *j.member, store::MBR.NAME));
+        continue;
+      }
     } else if (!find_member_by_name(j, problems)) {
       continue;
     }
-    if (j.committee) {
+    if (j.committee_by_number) {
       if (!committee_exists(*j.committee)) {
         problems.add(kMembershipsCsv, j.line, "committee_number",
                      "no committee has number " + std::to_string(*j.committee));
         continue;
       }
+      const std::string full = store::COM.NAME.trimmed();
+      if (!j.committee_name.empty() && !same_name(j.committee_name, full) &&
+          !same_name(j.committee_name, std::string_view(full).substr(0, store::JOI.COMM_NAME.size()))) {
+        problems.add(kMembershipsCsv, j.line, "committee_name",
+                     in_quotes(encoding::to_utf8(j.committee_name)) + " is not the name of " +
+                         described("committee", *j.committee, store::COM.NAME));
+        continue;
+      }
     } else if (!find_committee_by_name(j, problems)) {
       continue;
     }
-    std::int32_t member = store::MBR.NUMBER;
-    std::int32_t committee = store::COM.NUMBER;
+    const std::int32_t member = store::MBR.NUMBER;
+    const std::int32_t committee = store::COM.NUMBER;
+    const std::string hs = store::MBR.HS.trimmed(), hsj = store::COM.HSJ.trimmed();
+    if ((hsj == "S" && hs == "H") || (hsj == "H" && hs == "S")) {
+      problems.add(kMembershipsCsv, j.line, j.committee_by_number ? "committee_number" : "committee_name",
+                   described("committee", committee, store::COM.NAME) + " is a committee of " +
+                       chamber_name(hsj) + " and " + described("member", member, store::MBR.NAME) +
+                       " sits in " + chamber_name(hs) + "; only a joint committee takes members of both");
+      continue;
+    }
     if (member > kMaxMemberNumber) {
       problems.add(
           kMembershipsCsv, j.line, "member_number",
@@ -879,25 +1005,36 @@ void add_memberships(const std::vector<MembershipRow>& rows, const RosterOptions
     store::JOI.MBR_NUMBER = member;
     store::JOI.COMM_NAME = committee_name;
 
-    std::string who =
-        "member " + std::to_string(member) + " (" + encoding::to_utf8(store::JOI.CONG_NAME.trimmed()) + ")";
-    std::string which = "committee " + std::to_string(committee) + " (" +
-                        encoding::to_utf8(store::JOI.COMM_NAME.trimmed()) + ")";
+    const std::string who = described("member", member, store::JOI.CONG_NAME);
+    const std::string which = described("committee", committee, store::JOI.COMM_NAME);
     std::string collision;
-    if (store::duplicate(store::JOI.BY_COMMITTEE))
+    store::Key* key = nullptr;
+    if (store::duplicate(store::JOI.BY_COMMITTEE)) {
       collision = which + " already has a member of the name of " + who;
-    else if (store::duplicate(store::JOI.BY_MEM))
+      key = &store::JOI.BY_COMMITTEE;
+    } else if (store::duplicate(store::JOI.BY_MEM)) {
       collision =
           who + " already sits on a committee whose name begins with the same 50 characters as " + which;
-    else if (store::duplicate(store::JOI.PERSON_KEY))
+      key = &store::JOI.BY_MEM;
+    } else if (store::duplicate(store::JOI.PERSON_KEY)) {
       collision = "a member of the name of " + who +
                   " already sits on a committee whose name begins with the same 50 characters as " + which;
-    if (!collision.empty()) {
+      key = &store::JOI.PERSON_KEY;
+    }
+    if (key != nullptr) {
+      store::get(store::JOI, *key);  // the membership there
+      if (store::errorcode() == 0) collision += "; " + held_by(rows);
       problems.add(kMembershipsCsv, j.line, "", collision);
       continue;
     }
     store::add(store::JOI);
-    if (store::errorcode() != 0) problems.add(kMembershipsCsv, j.line, "", "JOIN.DAT: " + store_error());
+    if (store::errorcode() != 0) {
+      problems.add(kMembershipsCsv, j.line, "", "JOIN.DAT: " + store_error());
+      continue;
+    }
+    j.member = member;
+    j.committee = committee;
+    j.added = true;
   }
 }
 
@@ -1037,16 +1174,14 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   if (Sheet memberships(kMembershipsCsv, problems); memberships.load(from, true, present) && present)
     read_memberships(memberships, options, problems, notes, roster.memberships);
   if (problems.any()) {
-    problems.print(err);
-    err << "lawdesk: nothing was imported\n";
+    problems.print_refusal(err);
     return 1;
   }
 
   const std::vector<store::File*> missing = missing_files();
   if (!open_files(true, problems)) {
     remove_made(missing);
-    problems.print(err);
-    err << "lawdesk: nothing was imported\n";
+    problems.print_refusal(err);
     return 1;
   }
   bool undone = true;  // nothing of this import is left in the files
@@ -1055,10 +1190,13 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   if (store::errorcode() != 0) {
     problems.add("TRANSACT: " + store_error());
   } else {
-    give_numbers(roster.members, kMembersCsv, highest_member(), kMaxMemberNumber, member_exists,
-                 "MEMBERS.DAT", problems);
-    give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber,
-                 committee_exists, "COMITEE.DAT", problems);
+    const Held members = held_numbers(roster.members, kMembersCsv, member_exists, same_member,
+                                      store::MBR.NAME, "MEMBERS.DAT", problems);
+    const Held committees = held_numbers(roster.committees, kCommitteesCsv, committee_exists, same_committee,
+                                         store::COM.NAME, "COMITEE.DAT", problems);
+    report_held(members, committees, problems);
+    give_numbers(roster.members, kMembersCsv, highest_member(), kMaxMemberNumber, problems);
+    give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber, problems);
     if (!problems.any() && add_members(roster.members, options, err, problems) &&
         add_committees(roster.committees, options, err, problems))
       add_memberships(roster.memberships, options, err, problems);
@@ -1080,8 +1218,7 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   close_files();
   if (problems.any()) {
     if (undone) remove_made(missing);
-    problems.print(err);
-    err << "lawdesk: nothing was imported\n";
+    problems.print_refusal(err);
     return 1;
   }
   for (const std::string& n : notes) out << "lawdesk: " << n << '\n';

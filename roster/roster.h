@@ -27,9 +27,14 @@ struct RosterOptions {
 //   committees.csv   name, chamber (S, H or J); optional number, address,
 //                    phone, fax, email
 //   memberships.csv  member_number or member_name, committee_number or
-//                    committee_name (a name is read only where the number is
-//                    blank)
-// A blank number is given as the program gives it: the highest plus 1.
+//                    committee_name; where a row gives both, the name must
+//                    be that of the record the number picks (a committee's
+//                    whole or its first 50 characters)
+// A blank number is given as the program gives it: the highest plus 1. A
+// membership seats a member on a committee of the member's chamber or on a
+// joint one. Files that hold some of the rows' members or committees already
+// (same number, name and chamber: the roster was imported before) are
+// refused with one line that says so.
 // Every fault is reported as "FILE line N, field F: what is wrong". Text
 // whose code page 437 form holds a control byte (0x01-0x1F, 0x7F: a tab, or
 // a glyph such as U+2640 for the form feed) is refused.

@@ -754,6 +754,12 @@ void draw_display(const Win& w, std::size_t i) {
     int rows = std::max(s.items[static_cast<std::size_t>(g)].rows, 1);
     row += std::clamp(w.point_row, 1, rows) - 1;
   }
+  if (static_cast<int>(it.var.size()) >= it.cols) {  // the usual case: no blanks to add
+    detail::put(w.abs_row(row), w.abs_col(it.col),
+                std::string_view(it.var.data(), static_cast<std::size_t>(it.cols)), it.color,
+                w.left + w.width - 1);
+    return;
+  }
   std::string t = padded(it.var, it.cols);
   detail::put(w.abs_row(row), w.abs_col(it.col), t, it.color, w.left + w.width - 1);
 }

@@ -63,11 +63,6 @@ int utf8_length(std::string_view s, std::size_t i, char32_t& out) {
 
 }  // namespace
 
-State& state() {
-  static State s;
-  return s;
-}
-
 void reset() {
   State& s = state();
   blank_cells(s.cells);
@@ -87,19 +82,14 @@ Window* top_window() {
   return s.windows.empty() ? nullptr : s.windows.back().get();
 }
 
-bool on_screen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
-
-Cell& cell(int row, int col) {
-  return state().cells[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
-}
-
 void put(int row, int col, std::string_view cp437, Color color, int right_edge) {
-  for (std::size_t i = 0; i < cp437.size(); ++i) {
-    int c = col + static_cast<int>(i);
-    if (c > right_edge) break;
-    if (!on_screen(row, c)) continue;
+  if (row < 1 || row > kRows) return;
+  // The columns that are on the screen and not past the right edge.
+  const int first = std::max(col, 1);
+  const int last = std::min({col + static_cast<int>(cp437.size()) - 1, right_edge, kCols});
+  for (int c = first; c <= last; ++c) {
     Cell& x = cell(row, c);
-    x.ch = static_cast<std::uint8_t>(cp437[i]);
+    x.ch = static_cast<std::uint8_t>(cp437[static_cast<std::size_t>(c - col)]);
     if (color != kNoColor) x.attr = static_cast<std::uint8_t>(color);
   }
 }

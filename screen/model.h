@@ -76,12 +76,18 @@ struct State {
   bool aborted = false;         // ended by abort_program()
 };
 
-State& state();
+// The one state of the service (inline: every key touches it many times).
+inline State& state() {
+  static State s;
+  return s;
+}
 void reset();  // a blank screen, no windows, reference 1,1,0
 
 Window* top_window();
-Cell& cell(int row, int col);
-bool on_screen(int row, int col);
+inline Cell& cell(int row, int col) {
+  return state().cells[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
+}
+inline bool on_screen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
 
 // Writes code page 437 bytes from row, col; the colour kNoColor keeps the
 // colours below. Nothing is written outside the window bounds given.

@@ -218,9 +218,9 @@ bool check_files(std::string& report) {
     bool header = problem.find("header") != std::string::npos;
     report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) +
               " page(s) to undo" + (problem.empty() ? "" : " (" + problem + ")") +
-              (!readable ? "\n"
+              (!readable ? "; it cannot be undone and is kept\n"
                : header  ? "; discarded at open\n"
-                         : "; undone at open\n");
+                         : "; undone at open if it matches the files\n");
     if (!readable || header) sound = false;
   }
   // The numbers of the members and committees, and those that memberships

@@ -74,14 +74,15 @@ TEST(Copies, ImportsStartedTogetherRunOneAtATime) {
         EXPECT_NE(out.find("nothing was imported"), std::string::npos) << out;
       }
     }
-    // The roster gives its committees numbers: a second import after the
-    // first is refused for them, so exactly one copy imports.
+    // The roster gives its members and committees numbers: a second import
+    // after the first is refused, so exactly one copy imports.
     EXPECT_EQ(imported, 1);
     const int check = wait_for(start("--check", "check.txt", nullptr));
     const std::string report = read_text("check.txt");
     EXPECT_EQ(check, 0) << report;
     EXPECT_NE(report.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << report;
-    EXPECT_NE(report.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << report;
+    EXPECT_NE(report.find("COMITEE.DAT: sound, 173 records"), std::string::npos) << report;
+    EXPECT_NE(report.find("JOIN.DAT: sound, 1271 records"), std::string::npos) << report;
   }
 }
 

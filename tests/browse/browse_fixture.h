@@ -72,15 +72,13 @@ class MemberFiles : public InTempDir {
   }
 
   void add(Member& m) {
-    store::clear(store::MBR);
-    store::MBR.NAME = m.name;
-    store::MBR.NUMBER = m.number;
-    store::MBR.PARTY = m.party;
-    store::MBR.STATE = m.state;
-    store::MBR.DISTRICT = m.district;
-    store::MBR.HS = m.hs;
-    store::MBR.PHONE = "202-224-" + std::to_string(1000 + m.number);
-    store::add(store::MBR);
+    files::add(files::Member{.number = m.number,
+                             .name = m.name,
+                             .party = m.party,
+                             .state = m.state,
+                             .hs = m.hs,
+                             .phone = "202-224-" + std::to_string(1000 + m.number),
+                             .district = m.district});
     ASSERT_EQ(store::errorcode(), 0) << store::error();
     m.position = store::pointer(store::MBR);
     members_.push_back(m);

@@ -187,7 +187,11 @@ TEST(AppCommandLine, RosterImportExportAndCheck) {
   EXPECT_EQ(s.run("--import-roster", &out), 0) << out;
   EXPECT_EQ(s.run("--check", &out), 0) << out;
   EXPECT_NE(out.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << out;
-  EXPECT_NE(out.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << out;
+  EXPECT_NE(out.find("COMITEE.DAT: sound, 173 records"), std::string::npos) << out;
+  EXPECT_NE(out.find("JOIN.DAT: sound, 1271 records"), std::string::npos) << out;
+  // A second import into the same files is refused with one line.
+  EXPECT_EQ(s.run("--import-roster", &out), 1) << out;
+  EXPECT_NE(out.find("already hold this roster"), std::string::npos) << out;
   fs::create_directory(s.dir() / "out");
   EXPECT_EQ(s.run("--export out", &out), 0) << out;
   EXPECT_TRUE(fs::exists(s.dir() / "out" / "members.csv"));

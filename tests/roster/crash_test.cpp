@@ -51,10 +51,10 @@ class RosterCrash : public RosterTest {
     std::string memberships = "member_number,committee_number\r\n";
     for (int i = 0; i < 12; ++i)
       members += "\"New" + std::to_string(i) + ", Member\",R,TX,0" + std::to_string(i % 9 + 1) + ",H\r\n";
-    for (int i = 0; i < 4; ++i) committees += "Panel " + std::to_string(i) + ",S\r\n";
+    for (int i = 0; i < 4; ++i) committees += "Panel " + std::to_string(i) + ",J\r\n";
     for (int i = 0; i < 12; ++i)
       memberships += std::to_string(3 + i) + "," + std::to_string(2 + i % 4) + "\r\n";
-    memberships += "2,1\r\n";
+    memberships += "2,2\r\n";
     roster_test::write(more_ / "members.csv", members);
     roster_test::write(more_ / "committees.csv", committees);
     roster_test::write(more_ / "memberships.csv", memberships);

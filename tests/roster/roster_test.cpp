@@ -8,15 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "roster/roster_csv.h"
 #include "store/records.h"
 #include "store/store.h"
 #include "store/testing.h"
@@ -27,8 +31,10 @@ namespace roster {
 namespace {
 
 namespace fs = std::filesystem;
+using roster_test::Committee;
 using roster_test::Contents;
 using roster_test::Member;
+using roster_test::Membership;
 using roster_test::RosterTest;
 
 constexpr const char* kMembersHeader = "number,name,party,state,district,chamber,phone,fax,address,email\r\n";
@@ -51,7 +57,7 @@ void write_base(const fs::path& dir) {
 
 TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
-  EXPECT_NE(out_.str().find("Imported 549 members, 168 committees and 0 memberships"), std::string::npos)
+  EXPECT_NE(out_.str().find("Imported 549 members, 173 committees and 1271 memberships"), std::string::npos)
       << out_.str();
   // The one typographic apostrophe of the roster is named as a fallback.
   EXPECT_NE(
@@ -63,12 +69,13 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   std::string report;
   EXPECT_TRUE(store::check_files(report)) << report;
   EXPECT_NE(report.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << report;
-  EXPECT_NE(report.find("COMITEE.DAT: sound, 168 records"), std::string::npos) << report;
+  EXPECT_NE(report.find("COMITEE.DAT: sound, 173 records"), std::string::npos) << report;
+  EXPECT_NE(report.find("JOIN.DAT: sound, 1271 records"), std::string::npos) << report;
 
   Contents c = contents();
   ASSERT_EQ(c.members.size(), 549u);
-  ASSERT_EQ(c.committees.size(), 168u);
-  EXPECT_TRUE(c.memberships.empty());
+  ASSERT_EQ(c.committees.size(), 173u);
+  ASSERT_EQ(c.memberships.size(), 1271u);
 
   // Numbers are given in row order from 1; senators and representatives as
   // the roster counts them.
@@ -96,15 +103,134 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   EXPECT_EQ(gingrich->state, "GA");
   EXPECT_EQ(gingrich->district, "06");
   EXPECT_EQ(gingrich->party, "R");
+  EXPECT_EQ(c.committees[169].name, "Economic");
+  EXPECT_EQ(c.committees[169].hsj, "J");
+}
+
+// Every membership of the bundled roster lands on the member and the
+// committee its row names by number, although ten committee names belong to
+// both chambers and two people have a row in each: the pairs are those of
+// memberships.csv, each record's name copies are its member's name and its
+// committee's first 50 characters, and no one sits on a committee of the
+// other chamber.
+TEST_F(RosterTest, BundledMembershipsLandOnTheRecordsTheirNumbersName) {
+  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  const Contents c = contents();
+
+  csv::Table table;
+  csv::ParseError pe;
+  ASSERT_TRUE(csv::parse(roster_test::read(fs::path(bundled_roster_dir()) / "memberships.csv"), table, pe))
+      << pe.what;
+  const std::size_t member_col = *csv::column(table, "member_number");
+  const std::size_t committee_col = *csv::column(table, "committee_number");
+  std::multiset<std::pair<std::int32_t, std::int32_t>> rows, records;
+  for (const csv::Row& r : table.rows)
+    rows.emplace(std::stoi(r.fields[member_col]), std::stoi(r.fields[committee_col]));
+  for (const Membership& j : c.memberships) records.emplace(j.mbr_number, j.com_number);
+  EXPECT_EQ(records, rows);
+
+  std::map<std::int32_t, const Member*> members;
+  std::map<std::int32_t, const Committee*> committees;
+  for (const Member& m : c.members) members[m.number] = &m;
+  for (const Committee& k : c.committees) committees[k.number] = &k;
+  std::map<std::string, int> by_chamber;
+  for (const Membership& j : c.memberships) {
+    SCOPED_TRACE(std::to_string(j.mbr_number) + " on " + std::to_string(j.com_number));
+    const Member* m = members[j.mbr_number];
+    const Committee* k = committees[j.com_number];
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(j.cong_name, m->name);
+    EXPECT_EQ(j.comm_name, k->name.substr(0, 50));
+    EXPECT_TRUE(k->hsj == "J" || k->hsj == m->hs) << k->hsj << " " << m->hs;
+    ++by_chamber[k->hsj];
+  }
+  EXPECT_EQ(by_chamber, (std::map<std::string, int>{{"H", 846}, {"J", 47}, {"S", 378}}));
+
+  // Wyden's House row (438) and Senate row (77) keep their own committees:
+  // the House and the Senate Budget committees are 26 and 123.
+  auto seats = [&](std::int32_t member) {
+    std::set<std::int32_t> s;
+    for (const Membership& j : c.memberships)
+      if (j.mbr_number == member) s.insert(j.com_number);
+    return s;
+  };
+  EXPECT_EQ(seats(438), (std::set<std::int32_t>{27, 79}));
+  EXPECT_EQ(seats(77), (std::set<std::int32_t>{123, 124, 135, 169}));
+}
+
+// A roster imported into the files that hold it already is refused as a
+// whole with one line that says so, and the files stay as they were; so is
+// one that the files hold in part (an earlier roster without the newer
+// committees). A number held by a record of another name is its row's fault.
+TEST_F(RosterTest, ARosterTheFilesHoldAlreadyIsRefusedWithOneLine) {
+  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  const Contents before = contents();
+
+  err_.str("");
+  EXPECT_EQ(import(bundled_roster_dir()), 1);
+  EXPECT_EQ(
+      err_.str(),
+      "lawdesk: the data files here already hold this roster (its 549 members and 173 committees, by the "
+      "same numbers and names); nothing was imported\n");
+  EXPECT_EQ(contents(), before);
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+
+  // An export of the files, imported back into them, is the same roster.
+  const fs::path exported = scratch("exported");
+  ASSERT_EQ(export_roster(exported.string(), quiet(), out_, err_), 0) << err_.str();
+  err_.str("");
+  EXPECT_EQ(import(exported.string()), 1);
+  EXPECT_NE(err_.str().find("already hold this roster (its 549 members and 173 committees"),
+            std::string::npos)
+      << err_.str();
+  const std::string said = err_.str();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  // Files that hold the members and the first 168 committees only.
+  enter_fresh_directory();
+  const fs::path older = scratch("older");
+  fs::copy_file(fs::path(bundled_roster_dir()) / "members.csv", older / "members.csv");
+  std::string committees = roster_test::read(fs::path(bundled_roster_dir()) / "committees.csv");
+  std::size_t at = 0;
+  for (int line = 0; line < 169; ++line) at = committees.find("\r\n", at) + 2;
+  roster_test::write(older / "committees.csv", committees.substr(0, at));
+  ASSERT_EQ(import(older.string()), 0) << err_.str();
+  err_.str("");
+  EXPECT_EQ(import(bundled_roster_dir()), 1);
+  EXPECT_EQ(
+      err_.str(),
+      "lawdesk: the data files here already hold part of this roster (549 of its 549 members and 168 of "
+      "its 173 committees, by the same numbers and names); nothing was imported\n");
+  EXPECT_EQ(contents().memberships.size(), 0u);
+
+  // One member renamed in the files: that number is a fault of its own.
+  ASSERT_TRUE(store::open(store::MBR)) << store::detail();
+  store::clear(store::MBR);
+  store::MBR.NUMBER = 5;
+  store::get(store::MBR, store::MBR.BY_NUMBER);
+  ASSERT_EQ(store::errorcode(), 0);
+  store::MBR.NAME = "Renamed, Rita";
+  store::put(store::MBR);
+  ASSERT_EQ(store::errorcode(), 0) << store::detail();
+  store::close(store::MBR);
+  err_.str("");
+  EXPECT_EQ(import(bundled_roster_dir()), 1);
+  EXPECT_NE(
+      err_.str().find("lawdesk: members.csv line 6, field number: duplicate number 5: MEMBERS.DAT already "
+                      "holds it, for \"Renamed, Rita\"\n"),
+      std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("already hold part of this roster (548 of its 549 members and 168 of its 173"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("lawdesk: nothing was imported\n"), std::string::npos) << err_.str();
 }
 
 TEST_F(RosterTest, ExportThenImportIntoEmptyFilesGivesBackTheSameRecords) {
   // The bundled roster, a member and a committee whose fields need quoting
   // and code page 437 letters, and memberships named both ways.
-  fs::path src = scratch("src");
-  fs::copy_file(fs::path(bundled_roster_dir()) / "members.csv", src / "members.csv");
-  fs::copy_file(fs::path(bundled_roster_dir()) / "committees.csv", src / "committees.csv");
-  ASSERT_EQ(import(src.string()), 0) << err_.str();
+  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
 
   fs::path extra = scratch("extra");
   roster_test::write(extra / "members.csv",
@@ -116,19 +242,19 @@ TEST_F(RosterTest, ExportThenImportIntoEmptyFilesGivesBackTheSameRecords) {
   roster_test::write(extra / "memberships.csv", std::string(kMembershipsHeader) + "900,,," + kLongCommittee +
                                                     "\r\n"
                                                     ",142,\"Dole, Robert J.\",\r\n"
-                                                    "1,1,,\r\n");
+                                                    "1,100,\"Murkowski, Frank H.\",Appropriations\r\n");
   ASSERT_EQ(import(extra.string()), 0) << err_.str();
   Contents before = contents();
   ASSERT_EQ(before.members.size(), 550u);
-  ASSERT_EQ(before.committees.size(), 169u);
-  ASSERT_EQ(before.memberships.size(), 3u);
-  EXPECT_EQ(before.committees.back().number, 169);
+  ASSERT_EQ(before.committees.size(), 174u);
+  ASSERT_EQ(before.memberships.size(), 1274u);
+  EXPECT_EQ(before.committees.back().number, 174);
   EXPECT_EQ(before.memberships.back().mbr_number, 900);
   EXPECT_EQ(before.memberships.back().comm_name, std::string(50, 'W'));
 
   fs::path exported = scratch("exported");
   ASSERT_EQ(export_roster(exported.string(), quiet(), out_, err_), 0) << err_.str();
-  EXPECT_NE(out_.str().find("Exported 550 members, 169 committees and 3 memberships"), std::string::npos);
+  EXPECT_NE(out_.str().find("Exported 550 members, 174 committees and 1274 memberships"), std::string::npos);
 
   enter_fresh_directory();
   ASSERT_EQ(import(exported.string()), 0) << err_.str();
@@ -140,7 +266,7 @@ TEST_F(RosterTest, ExportThenImportIntoEmptyFilesGivesBackTheSameRecords) {
   for (const char* f : {"members.csv", "committees.csv", "memberships.csv"})
     EXPECT_EQ(roster_test::read(again / f), roster_test::read(exported / f)) << f;
   std::string memberships = roster_test::read(again / "memberships.csv");
-  EXPECT_NE(memberships.find("900,169,\"O\"\"Brien, Se\u00E1n \u00C9.\"," + std::string(50, 'W') + "\r\n"),
+  EXPECT_NE(memberships.find("900,174,\"O\"\"Brien, Se\u00E1n \u00C9.\"," + std::string(50, 'W') + "\r\n"),
             std::string::npos)
       << memberships;
 }
@@ -225,10 +351,17 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
       {"member name unknown",  "", "", j + ",1,\"Nobody, Here\",\r\n",          "memberships.csv line 2, field member_name: no member is named \"Nobody, Here\""},
       {"committee name twice", "", c + ",Agriculture,S,,,,\r\n", j + "2,,,agriculture\r\n", "memberships.csv line 2, field committee_name: 2 committees are named \"agriculture\"; give committee_number"},
       {"neither number nor name", "", "", j + ",1,,\r\n",                       "memberships.csv line 2, field member_number: is blank and no member_name is given"},
-      {"seat held already",    "", "", j + "1,1,,\r\n",                         "memberships.csv line 2: committee 1 (Agriculture) already has a member of the name of member 1 (Doe, Jane)"},
+      {"member name not its number's",    "", "", j + "1,1,\"Roe, Richard\",\r\n", "memberships.csv line 2, field member_name: \"Roe, Richard\" is not the name of member 1 (Doe, Jane)"},
+      {"member name by another number",   m + "5,\"Doe, John\",R,TX,05,H,,,,\r\n", "", j + "5,1,\"Doe, Jane\",Agriculture\r\n", "memberships.csv line 2, field member_name: \"Doe, Jane\" is not the name of member 5 (Doe, John)"},
+      {"committee name not its number's", "", "", j + "2,2,,Agriculture\r\n",  "memberships.csv line 2, field committee_name: \"Agriculture\" is not the name of committee 2 (" + kLongCommittee + ")"},
+      {"committee name cut elsewhere",    "", "", j + "2,2,," + std::string(49, 'W') + "\r\n", "memberships.csv line 2, field committee_name: \"" + std::string(49, 'W') + "\" is not the name of committee 2"},
+      {"House committee, senator",        "", "", j + "2,1,,\r\n",            "memberships.csv line 2, field committee_number: committee 1 (Agriculture) is a committee of the House and member 2 (Roe, Richard) sits in the Senate; only a joint committee takes members of both"},
+      {"Senate committee by name",        "", "", j + "1,,,\"" + kLongCommittee + "\"\r\n", "memberships.csv line 2, field committee_name: committee 2 (" + kLongCommittee + ") is a committee of the Senate and member 1 (Doe, Jane) sits in the House"},
+      {"seat held already",    "", "", j + "1,1,,\r\n",                         "memberships.csv line 2: committee 1 (Agriculture) already has a member of the name of member 1 (Doe, Jane); the one there is member 1 on committee 1, in JOIN.DAT before this import"},
+      {"one person's two rows on a joint committee", m + "5,\"Roe, Richard\",R,KS,02,H,,,,\r\n", c + "9,Economic,J,,,,\r\n", j + "2,9,,\r\n5,9,,\r\n", "memberships.csv line 3: committee 9 (Economic) already has a member of the name of member 5 (Roe, Richard); the one there is member 2 on committee 9, from line 2"},
       {"same name on committee", m + "5,\"DOE, jane\",R,TX,05,H,,,,\r\n", "", j + "5,1,,\r\n", "committee 1 (Agriculture) already has a member of the name of member 5 (DOE, jane)"},
-      {"first 50 alike",       "", c + "9," + std::string(50, 'W') + " - Other,S,,,,\r\n", j + "2,2,,\r\n2,9,,\r\n", "memberships.csv line 3: member 2 (Roe, Richard) already sits on a committee whose name begins with the same 50 characters"},
-      {"namesake on alike",    m + "5,\"Roe, Richard\",R,TX,05,H,,,,\r\n", c + "9," + std::string(50, 'W') + " - Other,S,,,,\r\n", j + "2,2,,\r\n5,9,,\r\n", "memberships.csv line 3: a member of the name of member 5 (Roe, Richard) already sits on a committee"},
+      {"first 50 alike",       "", c + "9," + std::string(50, 'W') + " - Other,S,,,,\r\n", j + "2,2,,\r\n2,9,,\r\n", "memberships.csv line 3: member 2 (Roe, Richard) already sits on a committee whose name begins with the same 50 characters as committee 9 (" + std::string(50, 'W') + "); the one there is member 2 on committee 2, from line 2"},
+      {"namesake on alike",    m + "5,\"Roe, Richard\",R,TX,,S,,,,\r\n", c + "9," + std::string(50, 'W') + " - Other,S,,,,\r\n", j + "2,2,,\r\n5,9,,\r\n", "memberships.csv line 3: a member of the name of member 5 (Roe, Richard) already sits on a committee"},
       {"membership columns",   "", "", "who,what\r\n1,1\r\n",                  "memberships.csv line 1: the header names neither \"member_number\" nor \"member_name\""},
   };
   // clang-format on
@@ -245,6 +378,34 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
     EXPECT_EQ(contents(), before);
     EXPECT_FALSE(fs::exists("TRANSACT"));
   }
+}
+
+// A name beside a number is compared as the keys compare names (letter case
+// and trailing blanks aside; a committee's whole or its first 50
+// characters), and a joint committee takes members of both chambers.
+TEST_F(RosterTest, NamesBesideNumbersThatAgreeAndJointSeatsAreImported) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", kMembersHeader);
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Economic,J,,,,\r\n");
+  roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) +
+                                                   "1,3,\"DOE, JANE  \",economic\r\n"
+                                                   "2,3,\"Roe, Richard\",\r\n"
+                                                   "2,2,\"roe, richard\"," +
+                                                   std::string(50, 'W') + "\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+  std::vector<std::pair<std::int32_t, std::int32_t>> seats;
+  const Contents c = contents();
+  for (const Membership& j : c.memberships) {
+    seats.emplace_back(j.mbr_number, j.com_number);
+    if (j.mbr_number == 1) {
+      EXPECT_EQ(j.cong_name, "Doe, Jane");  // the member's name, not the row's
+    }
+  }
+  EXPECT_EQ(seats, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 3}, {2, 3}, {2, 2}}));
 }
 
 // The header is checked before any row: a column named twice, a column the
@@ -415,7 +576,7 @@ TEST_F(RosterTest, AFailedExportLeavesTheOldSetWhole) {
 
   fs::path more = scratch("more");
   roster_test::write(more / "members.csv", std::string(kMembersHeader) + "3,\"New, One\",R,TX,05,H,,,,\r\n");
-  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Budget,S,,,,\r\n");
+  roster_test::write(more / "committees.csv", std::string(kCommitteesHeader) + "3,Budget,H,,,,\r\n");
   roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) + "3,3,,\r\n");
   ASSERT_EQ(import(more.string()), 0) << err_.str();
 
@@ -601,7 +762,7 @@ TEST_F(RosterTest, TruncateCutsLongTextToItsField) {
   roster_test::write(dir / "members.csv", std::string(kMembersHeader) + "," + std::string(45, 'N') +
                                               " Jr.   Tail,R,TX,05,H,,,,\r\n");
   roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "," + std::string(120, 'C') +
-                                                 ",S,,,," + std::string(40, 'e') + "\r\n");
+                                                 ",H,,,," + std::string(40, 'e') + "\r\n");
   roster_test::write(dir / "memberships.csv", std::string(kMembershipsHeader) + "1,1,,\r\n");
   EXPECT_EQ(import(dir.string()), 1);  // refused without the option
 

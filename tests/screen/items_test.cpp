@@ -20,7 +20,14 @@ using screen::Line;
 // positions, the harness reads absolute ones.
 constexpr int kTop = 3, kLeft = 5;
 
-void show_boxes() {
+// The screen show() opens; it waits for a key on it.
+const screen::Screen* g_shown = nullptr;
+void show() {
+  screen::Window w(*g_shown);
+  screen::wait_key();
+}
+
+const screen::Screen& boxes() {
   // clang-format off
   static const screen::Screen s = {9, 30, 0x17, kTop, kLeft, {
     screen::area   (1,  1, 9, 30, 0x17),
@@ -30,13 +37,13 @@ void show_boxes() {
     screen::divider(3, 18,    13, 0x1E,             Line::kDouble),
   }, ""};
   // clang-format on
-  screen::Window w(s);
-  screen::wait_key();
+  return s;
 }
 
 TEST(BoxItem, DrawsItsLinesCornersGapsAndDividers) {
   Harness h;
-  h.start(show_boxes);
+  g_shown = &boxes();
+  h.start(show);
   ASSERT_TRUE(h.waiting());
   struct Row {
     int row;
@@ -69,7 +76,7 @@ TEST(BoxItem, DrawsItsLinesCornersGapsAndDividers) {
 
 // A title box standing on a larger box, and a line down the larger one:
 // where lines meet they join.
-void show_joined_boxes() {
+const screen::Screen& joined_boxes() {
   // clang-format off
   static const screen::Screen s = {9, 30, 0x07, kTop, kLeft, {
     screen::box         (1,  8, 3,  9, 0x01, Line::kSingle),
@@ -80,13 +87,13 @@ void show_joined_boxes() {
     screen::divider_down(1, 27, 4,     0x01, Line::kDouble),
   }, ""};
   // clang-format on
-  screen::Window w(s);
-  screen::wait_key();
+  return s;
 }
 
 TEST(BoxItem, LinesJoinWhereTheyMeet) {
   Harness h;
-  h.start(show_joined_boxes);
+  g_shown = &joined_boxes();
+  h.start(show);
   ASSERT_TRUE(h.waiting());
   // clang-format off
   const std::vector<std::string> rows = {

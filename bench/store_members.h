@@ -1,6 +1,7 @@
 #pragma once
-// Ours with the members of bench/store_shape.h: MEMBERS.DAT and its keys in
-// the folder of each size, built once and opened for each case.
+// Our files with the benchmark members (bench/store_shape.h), for the
+// benchmarks that run on our store: made once per size, in one transaction
+// and with a larger cache so that the set-up is quick.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,10 @@ inline void fill(const Member& m) {
   MBR.HS = m.hs;
 }
 
-// Ours with n members, built once per size (in one transaction, with a
-// larger cache so that the set-up is quick) and kept for every case.
-inline void setup_ours(long n) {
+// The member file of n members in dir_for(n) (with all_files, the committee
+// and membership files too, empty, so that the program opens the folder);
+// the current directory is left there and the store closed.
+inline void setup_members(long n, bool all_files = false) {
   static std::map<long, bool> done;
   if (done[n]) return;
   done[n] = true;
@@ -39,7 +41,8 @@ inline void setup_ours(long n) {
   const Names names(n);
   store::testing::reset();
   store::testing::set_cache_frames(8192);
-  if (!store::create(store::MBR)) std::exit(1);
+  if (!store::create(store::MBR) || (all_files && (!store::create(store::COM) || !store::create(store::JOI))))
+    std::exit(1);
   store::begin_transaction("TRANSACT");
   for (long i = 1; i <= n; ++i) {
     fill(member(i, names.of(i)));
@@ -52,18 +55,6 @@ inline void setup_ours(long n) {
   store::commit();
   store::testing::reset();
   store::set_cache_bytes(kCacheKiB * 1024);
-}
-
-// Ours, open on the files of n members.
-inline void ours(long n) {
-  setup_ours(n);
-  fs::current_path(dir_for(n));
-  store::testing::reset();
-  if (!store::open(store::MBR)) {
-    std::fprintf(stderr, "open: %s (%s)\n", std::string(store::error()).c_str(),
-                 store::testing::detail().c_str());
-    std::exit(1);
-  }
 }
 
 }  // namespace shape
