@@ -636,16 +636,12 @@ std::string store_error() {
   return text;
 }
 
-// The data files missing from the current directory: an import that is
-// refused takes away again those it made, so that the folder is left as it
-// was.
-std::vector<store::File*> missing_files() {
-  std::vector<store::File*> missing;
-  for (store::File* f : {static_cast<store::File*>(&store::MBR), static_cast<store::File*>(&store::COM),
-                         static_cast<store::File*>(&store::JOI)})
-    if (!fs::exists(store::name(*f))) missing.push_back(f);
-  return missing;
-}
+// The data files this import made: an import that is refused takes them away
+// again, so that the folder is left as it was. Only a file this copy created
+// counts (the folder was locked for it then): a file that was missing when
+// the import started may have been made meanwhile by another copy, which this
+// one was refused for.
+std::vector<store::File*> g_made;
 
 void remove_made(const std::vector<store::File*>& made) {
   std::error_code ec;
@@ -664,7 +660,10 @@ bool open_file(store::File& f, bool create_missing, Problems& problems) {
   if (store::open(f)) return true;
   int code = store::errorcode();
   if (code == store::kFileNotFound && create_missing) {
-    if (store::create(f)) return true;
+    if (store::create(f)) {
+      g_made.push_back(&f);
+      return true;
+    }
   } else if (code == store::kKeyFileMustBeRebuilt) {
     if (store::build(f)) return true;
   }
@@ -1178,9 +1177,9 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
     return 1;
   }
 
-  const std::vector<store::File*> missing = missing_files();
+  g_made.clear();
   if (!open_files(true, problems)) {
-    remove_made(missing);
+    remove_made(g_made);
     problems.print_refusal(err);
     return 1;
   }
@@ -1217,7 +1216,7 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   }
   close_files();
   if (problems.any()) {
-    if (undone) remove_made(missing);
+    if (undone) remove_made(g_made);
     problems.print_refusal(err);
     return 1;
   }

@@ -76,7 +76,9 @@ TEST(Copies, ImportsStartedTogetherRunOneAtATime) {
     }
     // The roster gives its members and committees numbers: a second import
     // after the first is refused, so exactly one copy imports.
-    EXPECT_EQ(imported, 1);
+    std::string outputs;
+    for (int i = 0; i < kCopies; ++i) outputs += read_text("out" + std::to_string(i) + ".txt");
+    EXPECT_EQ(imported, 1) << outputs;
     const int check = wait_for(start("--check", "check.txt", nullptr));
     const std::string report = read_text("check.txt");
     EXPECT_EQ(check, 0) << report;
