@@ -10,7 +10,9 @@
 //      (a child process of its own, so that the setup does not count)
 // After the run a table gives each figure with its ratio ours/SQLite;
 // "--figures FILE" also writes the figures for scripts/bench, which sets
-// them beside those of bench_store_sqlcipher_bench.
+// them beside those of bench_store_sqlcipher_bench. "--held-lock" runs only
+// the peer's timed cases, the peer holding its file lock for the run as ours
+// does.
 
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +132,8 @@ int page_through(const std::string& which, const std::string& dir) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--page-through") == 0) return page_through(argv[2], argv[3]);
   const char* figures = take_figures_path(argc, argv);
+  g_held = take_flag(argc, argv, "--held-lock");
+  const char* peer = g_held ? "sqlite_held" : "sqlite";
   store::testing::fast_keys();
   if (!make_root()) return 1;
   const fs::path start = fs::current_path();
@@ -137,8 +141,13 @@ int main(int argc, char** argv) {
   void (*const ours_cases[])(benchmark::State&) = {a_ours, b_ours, c_ours, d_ours, e_ours, f_ours};
   for (long n : kSizes) {
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
+      if (g_held) {
+        // Only the peer's timed cases: the lock does not change its memory.
+        if (kSqlCases[i] != f_sql) add(kCases[i], peer, kSqlCases[i], n);
+        continue;
+      }
       add(kCases[i], "ours", ours_cases[i], n);
-      add(kCases[i], "sqlite", kSqlCases[i], n);
+      add(kCases[i], peer, kSqlCases[i], n);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -156,7 +165,7 @@ int main(int argc, char** argv) {
   for (const auto& f : reporter.figures) {
     if (f.side != "ours") continue;
     for (const auto& g : reporter.figures) {
-      if (g.side != "sqlite" || g.what != f.what || g.members != f.members) continue;
+      if (g.side != peer || g.what != f.what || g.members != f.members) continue;
       std::printf("%-26s %9ld %11.3f %-2s %11.3f %-2s %12.3f\n", f.what.c_str(), f.members, f.value,
                   f.unit.c_str(), g.value, g.unit.c_str(), f.value / g.value);
     }

@@ -141,15 +141,17 @@ inline void exec(sqlite3* db, const char* sql) {
 
 // Set by the program: whether the peer is keyed (SQLCipher) or plain.
 inline bool g_keyed = false;
+// The peer's default takes and gives back its file lock around every
+// statement (and checks the file for other writers each time); ours holds
+// its lock for the whole run. With "--held-lock" the peer holds its lock too
+// (locking_mode=EXCLUSIVE), and its figures go under "<peer>_held".
+inline bool g_held = false;
 
 inline sqlite3* open_sql(const fs::path& dir) {
   sqlite3* db = nullptr;
   check(sqlite3_open((dir / "members.db").c_str(), &db), db);
   if (g_keyed) exec(db, (std::string("PRAGMA key='") + kOwner + "';").c_str());
-  // The peer's default takes and gives back its file lock around every
-  // statement; ours holds its lock while the file is open. With
-  // LAWDESK_BENCH_EXCLUSIVE set the peer holds its lock too.
-  if (std::getenv("LAWDESK_BENCH_EXCLUSIVE")) exec(db, "PRAGMA locking_mode=EXCLUSIVE;");
+  if (g_held) exec(db, "PRAGMA locking_mode=EXCLUSIVE;");
   exec(db, ("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
             std::to_string(kCacheKiB) + ";")
                .c_str());
@@ -394,8 +396,6 @@ class Collector : public benchmark::ConsoleReporter {
       const std::string name = r.benchmark_name();
       const auto s1 = name.find('/'), s2 = name.find('/', s1 + 1);
       if (s1 == std::string::npos || s2 == std::string::npos) continue;
-      const std::string base = median ? r.run_name.str() : name;
-      if (median && base != name.substr(0, base.size())) continue;
       Figure f{name.substr(0, s1), name.substr(s1 + 1, s2 - s1 - 1), std::atol(name.c_str() + s2 + 1),
                r.GetAdjustedRealTime(), benchmark::GetTimeUnitString(r.time_unit)};
       if (auto it = r.counters.find("peak_MiB"); it != r.counters.end()) {
@@ -451,6 +451,17 @@ inline void add(const Case& c, const char* side, void (*fn)(benchmark::State&), 
 
 // The SQL cases, in the order of kCases.
 inline void (*const kSqlCases[])(benchmark::State&) = {a_sql, b_sql, c_sql, d_sql, e_sql, f_sql};
+
+// Takes a flag out of the arguments; whether it was given.
+inline bool take_flag(int& argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], flag) != 0) continue;
+    for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    return true;
+  }
+  return false;
+}
 
 // Takes "--figures FILE" out of the arguments; nullptr when not given.
 inline const char* take_figures_path(int& argc, char** argv) {

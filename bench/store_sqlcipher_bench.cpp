@@ -20,9 +20,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* figures = take_figures_path(argc, argv);
+  g_held = take_flag(argc, argv, "--held-lock");
   if (!make_root()) return 1;
-  for (long n : kSizes)
-    for (std::size_t i = 0; i < std::size(kCases); ++i) add(kCases[i], "sqlcipher", kSqlCases[i], n);
+  for (long n : kSizes) {
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+      if (g_held && kSqlCases[i] == f_sql) continue;  // the lock does not change its memory
+      add(kCases[i], g_held ? "sqlcipher_held" : "sqlcipher", kSqlCases[i], n);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
