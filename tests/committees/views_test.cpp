@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,87 @@ TEST_F(Views, EscAndCtrlEscOutOfEveryLookupAndFormWriteNothing) {
     EXPECT_TRUE(h.finished());
     EXPECT_EQ(on_disk(), before);
   }
+}
+
+// The members list of the joint form leaves the chamber selector blank;
+// Ctrl+F12 afterwards still offers the joint committees only.
+TEST_F(Views, AfterAJointAddCtrlF12StillListsJointCommittees) {
+  seed();
+  G_COM_NUMBER = 8;  // Library, no members yet
+  G_COM_CHOSEN = 1;
+  Harness h;
+  h.start(J_COM_TAB);
+  ASSERT_TRUE(h.contains("All Congressmen")) << "the add form at once";
+  h.keys("Down Down Enter");  // the third member by name: Clark
+  EXPECT_EQ(G_HSJ.str(), " ");
+  EXPECT_EQ(listed(h, kJoint), (std::vector<std::string>{"Clark, Cy"}));
+  h.keys("C-F12");
+  ASSERT_TRUE(lookup_open(h));
+  EXPECT_EQ(committees_listed(h), (std::vector<std::string>{"J Economic", "J Library"}));
+  h.keys("Esc");
+  EXPECT_EQ(G_HSJ.str(), "J");
+}
+
+// A change that picks the member the seat already holds is no duplicate.
+TEST_F(Views, ChangingASeatToTheSameMemberRewritesItUnchanged) {
+  seed();
+  const files::Contents before = on_disk();
+  G_COM_NUMBER = 4;
+  G_COM_CHOSEN = 1;
+  Harness h;
+  h.start(SEN_COM_TAB);
+  h.keys("Down Enter");  // baker's seat: the senator list opens on baker
+  ASSERT_TRUE(senators_open(h));
+  EXPECT_EQ(h.color(8, 6), screen::kBar) << "on baker";
+  h.reset_beeps();
+  h.keys("Enter");
+  EXPECT_FALSE(senators_open(h));
+  EXPECT_EQ(h.beeps(), 0);
+  EXPECT_EQ(G_ACTION, 0);
+  EXPECT_EQ(on_disk(), before);
+}
+
+// A committee of more members than a page: scrolling by one row at the
+// bottom, the last page, and the first again, all within the committee.
+TEST_F(Views, AViewOfMoreMembersThanAPageScrollsAndPagesWithinItsCommittee) {
+  files::Contents c = congress();
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) {
+    const std::string name =
+        "Senator " + std::string(1, static_cast<char>('A' + (i * 7) % 25)) + std::to_string(i);
+    c.members.push_back({.number = 100 + i, .name = name, .hs = "S"});
+    c.memberships.push_back({.mbr_number = 100 + i, .com_number = 6});
+    names.push_back(name);
+  }
+  names.push_back("Moore, Max");
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string x = a, y = b;
+    for (char& ch : x) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : y) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return x < y;
+  });
+  seed(c);
+  G_COM_NUMBER = 6;
+  G_COM_CHOSEN = 1;
+  Harness h;
+  h.start(SEN_COM_TAB);
+  auto page = [&](std::size_t from) {
+    return std::vector<std::string>(names.begin() + static_cast<long>(from),
+                                    names.begin() + static_cast<long>(from) + 19);
+  };
+  EXPECT_EQ(listed(h, kSenate), page(0));
+  for (int i = 0; i < 18; ++i) h.keys("Down");
+  h.keys("Down");
+  EXPECT_EQ(listed(h, kSenate), page(1));
+  h.keys("C-NPage");
+  EXPECT_EQ(listed(h, kSenate), page(names.size() - 19));
+  EXPECT_EQ(h.color(kSenate.top + 18, 28), screen::kBar);
+  h.keys("PgDn");
+  EXPECT_EQ(listed(h, kSenate), page(names.size() - 19)) << "nothing of committee 9 after it";
+  h.keys("C-PPage");
+  EXPECT_EQ(listed(h, kSenate), page(0));
+  h.keys("PgUp");
+  EXPECT_EQ(listed(h, kSenate), page(0)) << "nothing of committee 4 before it";
 }
 
 }  // namespace
