@@ -9,7 +9,10 @@
 //             the tenth, Esc
 // Ours is the real procedures on the screen service, with a backend that
 // types the keys; SQLite has an index on (committee, member name) and one
-// on (member, committee name), and joins the committees for their names.
+// on (member, committee name), and joins the committees for their names. The
+// peer runs twice: as it locks by default ("sqlite": its file lock taken and
+// given back around every statement) and holding its lock for the run as
+// ours does ("sqlite_held").
 //
 // A membership holds a five-digit member number, so only the first 99,999
 // members can hold seats: at 10^6 members the seats are those of members 1
@@ -256,8 +259,7 @@ struct Peer {
   }
 };
 
-void chamber_sql(benchmark::State& st) {
-  Peer p(st.range(0));
+void chamber_peer(benchmark::State& st, Peer& p) {
   sqlite3_stmt* title = p.prepare("SELECT name FROM committees WHERE number = ?1");
   sqlite3_stmt* first = p.prepare(
       "SELECT cong_name, rowid FROM seats WHERE com = ?1 ORDER BY cong_name COLLATE NOCASE LIMIT 19");
@@ -282,9 +284,7 @@ void chamber_sql(benchmark::State& st) {
   if (shown != 50) st.SkipWithError("the committee does not have 50 members");
 }
 
-void member_sql(benchmark::State& st) {
-  const long n = st.range(0);
-  Peer p(n);
+void member_peer(benchmark::State& st, Peer& p) {
   sqlite3_stmt* by_number = p.prepare("SELECT name FROM members WHERE number = ?1");
   sqlite3_stmt* names = p.prepare(
       "SELECT name, rowid FROM members WHERE name >= ?1 COLLATE NOCASE ORDER BY name COLLATE NOCASE LIMIT "
@@ -317,6 +317,18 @@ void member_sql(benchmark::State& st) {
   if (shown != 10) st.SkipWithError("the member does not have 10 committees");
 }
 
+// The peer as it locks by default (its file lock taken and given back around
+// every statement), and holding its lock for the run as ours does.
+template <void (*Case)(benchmark::State&, Peer&), bool Held>
+void peer_case(benchmark::State& st) {
+  g_held = Held;
+  {
+    Peer p(st.range(0));
+    Case(st, p);
+  }
+  g_held = false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,8 +342,11 @@ int main(int argc, char** argv) {
     const char* name;
     void (*ours)(benchmark::State&);
     void (*sql)(benchmark::State&);
+    void (*held)(benchmark::State&);
   };
-  const Pair pairs[] = {{"chamber", chamber_ours, chamber_sql}, {"member", member_ours, member_sql}};
+  const Pair pairs[] = {
+      {"chamber", chamber_ours, peer_case<chamber_peer, false>, peer_case<chamber_peer, true>},
+      {"member", member_ours, peer_case<member_peer, false>, peer_case<member_peer, true>}};
   for (long n : kViewSizes)
     for (const Pair& p : pairs) {
       benchmark::RegisterBenchmark((std::string(p.name) + "/ours").c_str(), p.ours)
@@ -340,18 +355,22 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string(p.name) + "/sqlite").c_str(), p.sql)
           ->Arg(n)
           ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((std::string(p.name) + "/sqlite_held").c_str(), p.held)
+          ->Arg(n)
+          ->Unit(benchmark::kMicrosecond);
     }
   benchmark::Initialize(&argc, argv);
   Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-10s %9s %14s %14s %12s\n", "figure", "members", "ours", "SQLite", "ours/SQLite");
+  std::printf("\n%-10s %9s %14s %-12s %14s %12s\n", "figure", "members", "ours", "peer", "peer's",
+              "ours/peer");
   for (const auto& f : reporter.figures) {
     if (f.side != "ours") continue;
     for (const auto& g : reporter.figures)
-      if (g.side == "sqlite" && g.what == f.what && g.members == f.members)
-        std::printf("%-10s %9ld %11.3f %-2s %11.3f %-2s %12.3f\n", f.what.c_str(), f.members, f.value,
-                    f.unit.c_str(), g.value, g.unit.c_str(), f.value / g.value);
+      if (g.side != "ours" && g.what == f.what && g.members == f.members)
+        std::printf("%-10s %9ld %11.3f %-2s %-12s %11.3f %-2s %12.3f\n", f.what.c_str(), f.members, f.value,
+                    f.unit.c_str(), g.side.c_str(), g.value, g.unit.c_str(), f.value / g.value);
   }
   if (figures != nullptr && !reporter.write(figures)) std::fprintf(stderr, "cannot write %s\n", figures);
   fs::current_path(start);

@@ -363,6 +363,7 @@ Window::Window(const Screen& s) {
                                            : place(w->height, w->width, st.ref_row, st.ref_col, st.ref_width);
   w->top = std::clamp(p.top, 1, kRows - w->height + 1);
   w->left = std::clamp(p.left, 1, kCols - w->width + 1);
+  w->saved.reserve(static_cast<std::size_t>(w->height) * static_cast<std::size_t>(w->width));
   for (int r = 0; r < w->height; ++r)
     for (int c = 0; c < w->width; ++c) w->saved.push_back(cell(w->top + r, w->left + c));
   w->saved_cursor_row = st.cursor_row;

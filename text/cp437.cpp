@@ -1,6 +1,8 @@
 #include "text/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace text {
 namespace {
@@ -60,14 +62,25 @@ char32_t cp437_to_unicode(std::uint8_t byte) { return kTable[byte]; }
 
 int unicode_to_cp437(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
-  for (int b = 0; b < 256; ++b) {
-    if (b >= 0x20 && b < 0x7F) continue;
-    if (kTable[static_cast<std::size_t>(b)] == c) return b;
-  }
-  for (const Alias& a : kAliases) {
-    if (a.c == c) return a.byte;
-  }
-  return -1;
+  // Every code point beyond ASCII that has a byte, in code point order (the
+  // first byte of the table for a code point it holds twice, then the
+  // aliases), built once: screens convert their texts at every drawing.
+  struct Entry {
+    char32_t c;
+    int byte;
+    bool operator<(const Entry& o) const { return c < o.c; }
+  };
+  static const std::vector<Entry> sorted = [] {
+    std::vector<Entry> v;
+    for (int b = 0; b < 256; ++b)
+      if ((b < 0x20 || b >= 0x7F) && kTable[static_cast<std::size_t>(b)] >= 0x80)
+        v.push_back({kTable[static_cast<std::size_t>(b)], b});
+    for (const Alias& a : kAliases) v.push_back({a.c, a.byte});
+    std::stable_sort(v.begin(), v.end());
+    return v;
+  }();
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), Entry{c, 0});
+  return it != sorted.end() && it->c == c ? it->byte : -1;
 }
 
 char32_t utf8_decode(std::string_view in, std::size_t& used) {
