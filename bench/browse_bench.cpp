@@ -135,17 +135,20 @@ const Script kPgDn{
     [](long, long) { return one(key::PgDn); },
     [](long k, long n) { return (k + 1) % (n / 15 - 3) == 0 ? one(key::CtrlPgUp) : std::vector<int>{}; }};
 const Script kCtrlPgDn{{}, [](long, long) { return one(key::CtrlPgDn); }, nullptr};
-// A locate: the last character of a member's name, the rest typed quickly
-// before it (untimed) after Ctrl+PgUp has emptied the locator.
-std::vector<int> name_keys(long k, long n, bool last) {
-  const std::string name = member_name((k * 7919) % n + 1).substr(0, 25);
-  if (last) return one(static_cast<unsigned char>(name.back()));
-  std::vector<int> keys{key::CtrlPgUp};
-  for (std::size_t i = 0; i + 1 < name.size(); ++i) keys.push_back(static_cast<unsigned char>(name[i]));
-  return keys;
-}
-const Script kLocate{name_keys(0, 1000, false), [](long k, long n) { return name_keys(k, n, true); },
-                     [](long k, long n) { return name_keys(k + 1, n, false); }};
+// A locate: the first 14 characters of a member's name ("Member00012345")
+// typed quickly, located once, on the last of them (the typing pause sees
+// the others waiting); then, untimed, Ctrl+PgUp empties the locator. The
+// whole typed text is timed: a locate typed after a shorter one would find
+// its pages already read.
+constexpr std::size_t kTyped = 14;
+std::string typed(long k, long n) { return member_name((k * 7919) % n + 1).substr(0, kTyped); }
+const Script kLocate{{},
+                     [](long k, long n) {
+                       std::vector<int> keys;
+                       for (unsigned char c : typed(k, n)) keys.push_back(c);
+                       return keys;
+                     },
+                     [](long, long) { return one(key::CtrlPgUp); }};
 
 void ours_case(benchmark::State& st, const Script& s) {
   const long n = st.range(0);
@@ -249,7 +252,7 @@ void locate_sql(benchmark::State& st) {
   Sql q(n);
   long k = 0;
   for (auto _ : st) {
-    const std::string name = member_name((k++ * 7919) % n + 1).substr(0, 25);
+    const std::string name = typed(k++, n);
     sqlite3_bind_text(q.at, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     q.rows(q.at);
   }
