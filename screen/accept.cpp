@@ -773,10 +773,6 @@ void draw_display_fields(Win& w) {
 
 void display_fields() { draw_display_fields(current()); }
 
-int closing_key() { return detail::state().closed_key; }
-
-void set_keycode(int k) { current().key = k; }
-
 void display() {
   Win& w = current();
   draw_display_fields(w);

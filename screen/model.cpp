@@ -384,7 +384,6 @@ Window::~Window() {
   st.cursor_row = w.saved_cursor_row;
   st.cursor_col = w.saved_cursor_col;
   st.cursor_visible = w.saved_cursor_visible;
-  st.closed_key = w.key;
   st.windows.pop_back();
 }
 

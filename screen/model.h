@@ -68,7 +68,6 @@ struct State {
   Color colors = kNoColor;                      // set_colors(); kNoColor: the screens' own
   std::vector<std::unique_ptr<Window>> windows;
   int pending_key = 0;  // a key peek_key() read ahead
-  int closed_key = 0;   // the key that ended the last accept of the window closed last
   std::string help_file;
   std::vector<std::string> help_folders;  // where a help file named without a folder is looked for
   int runs = 0;                           // run() nesting; restart and end need one

@@ -238,13 +238,6 @@ int field_col(int n);
 int field_height(int n);  // 1 (a point field's list height is its repeat group's rows)
 int field_width(int n);
 void set_choice(int row);  // a point field's current row
-// A procedure that called another (a form calling a list) and selects a
-// hidden stop hands it the key with which the other was left: closing_key()
-// is the key that ended the last accept of the window closed last, and
-// set_keycode() the key that the current window's hidden stops return with
-// until the next key is read there.
-int closing_key();
-void set_keycode(int k);
 
 // True while an entry field with kNumLock is edited. A terminal cannot switch
 // Num Lock, so the state is only recorded; the keypad keys arrive as they are.

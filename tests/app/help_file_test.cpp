@@ -46,6 +46,12 @@ TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
   }
+  // The committees menu, the chamber views, the committee lookup and forms.
+  for (const char* name : {"COMM_TYPE", "SEN_COM_TAB", "H_COM_TAB", "J_COM_TAB", "COMMIT_TAB2", "GET_COM",
+                           "COMMIT_FRM", "JOIN_FRM1", "JOIN_FRM2", "JOIN_FRM_J"}) {
+    ASSERT_TRUE(t.count(name)) << name;
+    EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
+  }
   // The alternates of the keys that many terminals do not send.
   for (const char* alternate : {"Ctrl+J", "Alt+Enter", "Alt+Esc", "Ctrl+]", "Shift+F1"}) {
     EXPECT_NE(t.at("KEYS").find(alternate), std::string::npos) << alternate;
