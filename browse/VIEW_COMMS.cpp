@@ -37,10 +37,15 @@ void read_committee() {
   if (!store::error().empty()) store::clear(COM);
 }
 
+// The member's seats: JOI.MBR_NUMBER has five digits, so a member numbered
+// above 99999 holds none, and its number cut to five digits would list
+// another member's. Such a member's list is held at 0, which names no member.
+void put_member() { JOI.MBR_NUMBER = G_MBR_NUMBER >= 0 && G_MBR_NUMBER <= 99999 ? G_MBR_NUMBER : 0; }
+
 void choose_member(browse::Engine& e) {
   GET_MBRS();
   if (!e.range_is(G_MBR_NUMBER)) {
-    JOI.MBR_NUMBER = G_MBR_NUMBER;
+    put_member();
     e.take_range();
     e.first_page();
   } else {
@@ -60,7 +65,7 @@ void VIEW_COMMS() {
   // clang-format off
   static const browse::Browse b{
       .file = JOI, .key = JOI.BY_MEM,
-      .selection = browse::Selection::kKeyRange, .range = [] { JOI.MBR_NUMBER = G_MBR_NUMBER; },
+      .selection = browse::Selection::kKeyRange, .range = put_member,
       .start = browse::Start::kOnFirstStop, .page_rows = 9, .row = row,
       .key_from_row = {JOI.MBR_NUMBER, JOI.COMM_NAME},
       .locator_field = std::nullopt,

@@ -69,12 +69,8 @@ void pick_committee() {
   JOI.COMM_NAME = COM.NAME.str();  // its first 50 characters
   screen::display(JOI.COMM_NAME.span());
   G_ACTION = saved;
-  if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_MEM)) {
-    G_MESSAGE = "CREATES DUPLICATE ENTRY";
-    forms::refuse();
-    return;
-  }
-  // A membership of no member would name a record that is not there.
+  // A membership of no member would name a record that is not there (these
+  // come before the duplicate tests, which take the member's number).
   read_member();
   if (MBR.NUMBER == 0) {
     G_MESSAGE = "NO MEMBER CHOSEN";
@@ -84,6 +80,11 @@ void pick_committee() {
   // JOI.MBR_NUMBER has five digits: a larger number would name another member.
   if (MBR.NUMBER > 99999) {
     G_MESSAGE = "MEMBER NUMBER TOO LARGE";
+    forms::refuse();
+    return;
+  }
+  if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_MEM)) {
+    G_MESSAGE = "CREATES DUPLICATE ENTRY";
     forms::refuse();
     return;
   }

@@ -471,4 +471,24 @@ TEST_F(MemberViews, JoinComWithNoMemberChosenWritesNothing) {
   EXPECT_EQ(files::read_files(), before_);
 }
 
+// A seat holds five digits of the member's number: a member numbered above
+// 99999 has none, and is never shown the seats of the member whose number
+// has the same last five digits, nor given one.
+TEST_F(MemberViews, AMemberNumberedAboveFiveDigitsHasNoSeatsAndGetsNone) {
+  Contents c = roster();
+  c.members.push_back({.number = 100001, .name = "Zed, Zoe", .hs = "S"});
+  seed(c);
+  G_MBR_NUMBER = 100001;
+  Harness h;
+  h.start(VIEW_COMMS);
+  h.keys("Esc");                                     // the member chosen before
+  EXPECT_EQ(h.text(2, 33, 16), "Which Committee?");  // no seats: the add form at once
+  pick_committee(h, "Budget");                       // Adams (member 1) sits on it
+  EXPECT_EQ(h.beeps(), 1);
+  EXPECT_EQ(h.text(2, 33, 16), "Which Committee?");
+  h.keys("Esc");
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(files::read_files(), before_);
+}
+
 }  // namespace
