@@ -283,12 +283,19 @@ constexpr LineCharacters kDouble = {0x20, 0xBA, 0xBA, 0xBA, 0xCD, 0xBC, 0xBB, 0x
 
 const LineCharacters& characters(Line line) { return line == Line::kDouble ? kDouble : kSingle; }
 
-// The directions of a character of this line (the most a character stands
-// for: a horizontal line both ways), 0 for any other character.
+// By character: the directions of a character of this line (the most a
+// character stands for: a horizontal line both ways), 0 for any other.
+using Directions = std::array<std::uint8_t, 256>;
+constexpr Directions directions_of(const LineCharacters& set) {
+  Directions d{};
+  for (unsigned k = 1; k < 16; ++k) d[set[k]] = static_cast<std::uint8_t>(k);  // the most wins
+  return d;
+}
+constexpr Directions kSingleDirections = directions_of(kSingle);
+constexpr Directions kDoubleDirections = directions_of(kDouble);
+
 unsigned directions(std::uint8_t ch, const LineCharacters& set) {
-  for (unsigned d = 15; d > 0; --d)
-    if (set[d] == ch) return d;
-  return 0;
+  return (&set == &kDouble ? kDoubleDirections : kSingleDirections)[ch];
 }
 
 // One cell of a line, joined to what it is drawn over.
