@@ -98,13 +98,14 @@ std::string screen_text(const Win& w, const Field& f) {
   return t;
 }
 
+// The field's text t (blanks past its end) in its colours.
 void draw_entry(const Win& w, const Field& f, std::string_view t, bool selected) {
   const Color sel = w.item(f).color;
   const Span s = on_screen_span(w, f.row, f.col, f.width);
   for (int c = s.first; c < s.last; ++c) {
     const auto i = static_cast<std::size_t>(c);
     const Color color = selected && sel != kNoColor ? sel : f.base[i];
-    s.at(c) = Cell{static_cast<std::uint8_t>(t[i]), static_cast<std::uint8_t>(color)};
+    s.at(c) = Cell{static_cast<std::uint8_t>(i < t.size() ? t[i] : ' '), static_cast<std::uint8_t>(color)};
   }
 }
 
@@ -242,18 +243,18 @@ Outcome run_entry(Win& w, const Field& f, bool refused) {
 
 // ---- Menu fields -----------------------------------------------------------
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
   std::size_t e = s.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
 }
 
 // The item whose text equals the variable, or -1.
 int item_of_var(const Item& it) {
   if (it.var.empty()) return -1;
-  std::string v = trimmed(std::string_view(it.var.data(), it.var.size()));
+  std::string_view v = trimmed(std::string_view(it.var.data(), it.var.size()));
   for (std::size_t i = 0; i < it.items.size(); ++i) {
-    std::string t = trimmed(it.items[i].text);
-    if (t.size() > it.var.size()) t.resize(it.var.size());
+    std::string_view t = trimmed(it.items[i].text);
+    if (t.size() > it.var.size()) t = t.substr(0, it.var.size());
     if (!v.empty() && t == v) return static_cast<int>(i);
   }
   return -1;
@@ -794,7 +795,8 @@ void display() {
   draw_display_fields(w);
   for (const Field& f : w.fields) {
     const Item& it = w.item(f);
-    if (f.kind == Kind::Entry && !f.hidden) draw_entry(w, f, padded(it.var, f.width), false);
+    if (f.kind == Kind::Entry && !f.hidden)
+      draw_entry(w, f, std::string_view(it.var.data(), it.var.size()), false);
     if (f.kind == Kind::Menu) draw_menu(w, it, item_of_var(it));
   }
 }

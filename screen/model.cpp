@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "screen/keys.h"
 #include "text/cp437.h"
@@ -92,7 +95,7 @@ void put(int row, int col, std::string_view cp437, Color color, int right_edge) 
   const char* from = cp437.data() + (first - col);
   const int n = last - first + 1;
   if (color == kNoColor) {
-    for (int i = 0; i < n; ++i) to[i].ch = static_cast<std::uint8_t>(from[i]);
+    for (int i = 0; i < n; ++i) to[i] = Cell{static_cast<std::uint8_t>(from[i]), to[i].attr};
   } else {
     const auto attr = static_cast<std::uint8_t>(color);
     for (int i = 0; i < n; ++i) to[i] = Cell{static_cast<std::uint8_t>(from[i]), attr};
@@ -100,6 +103,34 @@ void put(int row, int col, std::string_view cp437, Color color, int right_edge) 
 }
 
 namespace {
+
+// Runs of cells written four at a time (a cell is two bytes: its character,
+// then its colour byte).
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, attr) == 1);
+constexpr std::uint64_t kCharBytes =
+    std::endian::native == std::endian::little ? 0x00FF00FF00FF00FFull : 0xFF00FF00FF00FF00ull;
+
+// n cells from p take the colour attr.
+void set_colors(Cell* p, int n, std::uint8_t attr) {
+  const std::uint64_t attrs = ~kCharBytes & (0x0101010101010101ull * attr);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    w = (w & kCharBytes) | attrs;
+    std::memcpy(static_cast<void*>(p + i), &w, sizeof w);
+  }
+  for (; i < n; ++i) p[i].attr = attr;
+}
+
+// n cells from p become the character ch in the colour attr.
+void set_cells(Cell* p, int n, std::uint8_t ch, std::uint8_t attr) {
+  const std::uint64_t both =
+      (kCharBytes & (0x0101010101010101ull * ch)) | (~kCharBytes & (0x0101010101010101ull * attr));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(static_cast<void*>(p + i), &both, sizeof both);
+  for (; i < n; ++i) p[i] = Cell{ch, attr};
+}
 
 // A rectangle clipped to the screen; false when nothing of it is on it.
 bool on_screen_part(int& row, int& col, int& rows, int& cols) {
@@ -117,11 +148,8 @@ bool on_screen_part(int& row, int& col, int& rows, int& cols) {
 
 void paint(int row, int col, int rows, int cols, Color color) {
   if (color == kNoColor || !on_screen_part(row, col, rows, cols)) return;
-  const auto attr = static_cast<std::uint8_t>(color);
-  for (int r = row; r < row + rows; ++r) {
-    Cell* p = row_cells(r) + (col - 1);
-    for (int c = 0; c < cols; ++c) p[c].attr = attr;
-  }
+  for (int r = row; r < row + rows; ++r)
+    set_colors(row_cells(r) + (col - 1), cols, static_cast<std::uint8_t>(color));
 }
 
 void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
@@ -131,7 +159,7 @@ void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
     if (color == kNoColor) {
       for (int c = 0; c < cols; ++c) p[c].ch = ch;
     } else {
-      std::fill_n(p, cols, Cell{ch, static_cast<std::uint8_t>(color)});
+      set_cells(p, cols, ch, static_cast<std::uint8_t>(color));
     }
   }
 }
@@ -356,8 +384,8 @@ void paint_items(detail::Window& w) {
         paint(w.abs_row(it.row), w.abs_col(it.col), it.rows, it.cols, it.color);
         break;
       case Kind::Text: {
-        const std::string converted = detail::is_ascii(it.text) ? std::string() : to_cp437(it.text);
-        const std::string_view t = converted.empty() ? std::string_view(it.text) : converted;
+        std::string storage;
+        const std::string_view t = detail::as_cp437(it.text, storage);
         for (int r = 0; r < std::max(1, it.rows); ++r)
           put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
         break;
@@ -439,7 +467,8 @@ Frame frame() {
 
 void show(int row, int col, std::string_view text) {
   Frame f = frame();
-  std::string t = to_cp437(text);
+  std::string storage;
+  const std::string_view t = detail::as_cp437(text, storage);
   int r = f.top + row - 1, c = f.left + col - 1;
   if (row >= 1 && row <= f.height) put(r, c, t, state().colors, f.left + f.width - 1);
   set_reference(r, c, static_cast<int>(t.size()));

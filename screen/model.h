@@ -107,12 +107,17 @@ inline bool is_ascii(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
-// put() of program text, converted only where it is not ASCII.
+// Program text as code page 437: the text itself where it is ASCII, else
+// its conversion, kept in `storage`.
+inline std::string_view as_cp437(std::string_view text, std::string& storage) {
+  if (is_ascii(text)) return text;
+  storage = to_cp437(text);
+  return storage;
+}
+// put() of program text.
 inline void put_text(int row, int col, std::string_view text, Color color, int right_edge = kCols) {
-  if (is_ascii(text))
-    put(row, col, text, color, right_edge);
-  else
-    put(row, col, to_cp437(text), color, right_edge);
+  std::string storage;
+  put(row, col, as_cp437(text, storage), color, right_edge);
 }
 
 void set_reference(int row, int col, int width);
