@@ -326,14 +326,15 @@ void Journal::begin(const std::string& log, bool user) {
     // The log exists from the begin on, as the program's own sign that a
     // transaction is open.
     log_ = env().open(log_name_, true);
-    if (!log_ || !log_->truncate(0) || !env().sync_dir()) {
+    if (!log_ || !log_->truncate(0)) {
       log_.reset();
       env().remove(log_name_);
       state_ = State::kIdle;
       fail(kUnableToLogTransaction, with_reason("cannot create " + log_name_));
     }
-    log_created_ = log_dir_synced_ = true;
-    removed_unsynced_ = false;  // that sync made every earlier removal durable
+    // Its name is made durable with its first records.
+    log_created_ = true;
+    log_dir_synced_ = false;
   }
 }
 
@@ -424,13 +425,17 @@ void Journal::flush_log() {
     log_created_ = true;
     log_dir_synced_ = existed;
   }
-  if (!log_->write(log_size_, pending_.data(), pending_.size()) || !log_->sync())
+  if (!log_->write(log_size_, pending_.data(), pending_.size()))
+    fail(kUnableToLogTransaction, with_reason("cannot write " + log_name_));
+  // A new log's name, and with it every removal not yet durable, reach the
+  // disk together with its records.
+  bool with_dir = !log_dir_synced_ || removed_unsynced_;
+  if (!(with_dir ? env().sync_all_and_dir({log_.get()}) : log_->sync()))
     fail(kUnableToLogTransaction, with_reason("cannot write " + log_name_));
   log_written_ = true;
   log_size_ += pending_.size();
   pending_.clear();
-  if (!log_dir_synced_) {
-    if (!env().sync_dir()) fail(kUnableToLogTransaction, with_reason("cannot sync the directory"));
+  if (with_dir) {
     log_dir_synced_ = true;
     removed_unsynced_ = false;
   }

@@ -48,7 +48,8 @@
 //
 // "TRANSACT" exists from the begin of the program's transaction to its end.
 // The log of single writes stays in place; a write closes it by blanking its
-// magic. A commit is two rounds of syncs: the log, then the written files.
+// magic. A commit is two rounds of syncs: the log (with the folder, when the
+// log is new), then the written files.
 // The log is then closed (removed, or its magic blanked) without a sync of
 // its own; that closing is made durable before any page of a later
 // transaction is written, and at the first open of a run for what an

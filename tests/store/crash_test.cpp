@@ -378,7 +378,8 @@ class CountingFile : public store::IoFile {
 
 // The disk's environment syncs several files at once on threads it keeps:
 // over calls with more and then fewer files, each file is synced exactly
-// once a call, and one failing sync, wherever it lies, fails the call.
+// once a call, and one failing sync, wherever it lies, fails the call; so
+// too with the folder synced beside them.
 TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
   struct Case {
     int files;
@@ -394,6 +395,10 @@ TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
       }
       EXPECT_EQ(store::posix_env().sync_all(files), c.failing < 0) << c.files << " files, " << c.failing;
       for (const auto& f : owned) EXPECT_EQ(f->syncs.load(), 1) << c.files << " files";
+      // With the folder beside them.
+      EXPECT_EQ(store::posix_env().sync_all_and_dir(files), c.failing < 0)
+          << c.files << " files, " << c.failing;
+      for (const auto& f : owned) EXPECT_EQ(f->syncs.load(), 2) << c.files << " files";
     }
   }
 }
