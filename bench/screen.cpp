@@ -1,15 +1,24 @@
 // The screen service's costs on the paths a browse takes at every key:
 // opening and closing a full-screen window, a one-row scroll of the list area
-// with the new row displayed, and moving a point field's bar.
+// with the new row displayed, and moving a point field's bar; then the real
+// terminal backend (curses, through a pseudo-terminal whose output is read
+// and thrown away) presenting the model after a bar move and after a scroll.
 
 #include "screen/screen.h"
 
 #include <benchmark/benchmark.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "screen/backend.h"
 #include "screen/keys.h"
+#include "screen/terminal.h"
 
 namespace {
 
@@ -109,6 +118,91 @@ void BM_PointFieldBarMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * keys);
 }
 BENCHMARK(BM_PointFieldBarMove);
+
+// The terminal backend on a pseudo-terminal of 80x25 standing in for
+// standard input and output while it lives.
+class PtyTerminal {
+ public:
+  PtyTerminal() {
+    std::fflush(stdout);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+    saved_in_ = dup(STDIN_FILENO);
+    saved_out_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    drain_ = std::thread([fd = master_] {
+      char buf[4096];
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
+    });
+    setenv("TERM", "xterm-256color", 1);
+    backend_ = screen::make_terminal_backend();
+  }
+  ~PtyTerminal() {
+    backend_.reset();
+    std::fflush(stdout);
+    if (saved_out_ >= 0) {
+      dup2(saved_in_, STDIN_FILENO);
+      dup2(saved_out_, STDOUT_FILENO);
+      close(saved_in_);
+      close(saved_out_);
+    }
+    if (slave_ >= 0) close(slave_);  // the reader then sees the end
+    if (drain_.joinable()) drain_.join();
+    if (master_ >= 0) close(master_);
+  }
+  screen::Backend* backend() const { return backend_.get(); }
+
+ private:
+  int master_ = -1, slave_ = -1, saved_in_ = -1, saved_out_ = -1;
+  std::thread drain_;
+  std::unique_ptr<screen::Backend> backend_;
+};
+
+// The list screen's cells with the bar on list row `bar`, the names starting
+// at member `first`.
+screen::Cells list_cells(int first, int bar) {
+  screen::Cells cells{};
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)] = {' ', 0x17};
+  for (int i = 0; i < 15; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "Member%08d              NY D", first + i);
+    for (int c = 0; line[c] != '\0'; ++c)
+      cells[static_cast<std::size_t>((4 + i) * 80 + 2 + c)] = {
+          static_cast<std::uint8_t>(line[c]), static_cast<std::uint8_t>(i + 1 == bar ? 0x70 : 0x17)};
+    if (i + 1 == bar)
+      for (int c = 2; c < 78; ++c) cells[static_cast<std::size_t>((4 + i) * 80 + c)].attr = 0x70;
+  }
+  return cells;
+}
+
+// Presents two models in turn: a and b, a, b ...
+void present_in_turn(benchmark::State& state, const screen::Cells& a, const screen::Cells& b) {
+  PtyTerminal t;
+  if (t.backend() == nullptr) {
+    state.SkipWithError("no terminal");
+    return;
+  }
+  bool odd = false;
+  for (auto _ : state) {
+    t.backend()->present((odd = !odd) ? a : b, 1, 1, false);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_TerminalPresentBarMove(benchmark::State& state) {
+  present_in_turn(state, list_cells(1, 7), list_cells(1, 8));
+}
+BENCHMARK(BM_TerminalPresentBarMove);
+
+void BM_TerminalPresentOneRowScroll(benchmark::State& state) {
+  present_in_turn(state, list_cells(1, 15), list_cells(2, 15));
+}
+BENCHMARK(BM_TerminalPresentOneRowScroll);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 // entry below the current field.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 
@@ -70,21 +71,40 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 // ---- Entry fields ----------------------------------------------------------
 
+// The columns 0..width-1 of a one-row field at window row, col that are on
+// the screen: [first, last), each at(c).
+struct Span {
+  Cell* row = nullptr;  // the screen row's first cell
+  int offset = 0;       // the screen column index of column 0 (may be off the screen)
+  int first = 0, last = 0;
+  Cell& at(int c) const { return row[offset + c]; }
+};
+
+Span on_screen_span(const Win& w, int row, int col, int width) {
+  const int r = w.abs_row(row), c0 = w.abs_col(col);
+  if (r < 1 || r > kRows) return {};
+  Span s;
+  s.first = std::clamp(1 - c0, 0, width);
+  s.last = std::clamp(kCols + 1 - c0, s.first, width);
+  s.row = detail::row_cells(r);
+  s.offset = c0 - 1;
+  return s;
+}
+
 std::string screen_text(const Win& w, const Field& f) {
-  std::string t;
-  for (int c = 0; c < f.width; ++c) {
-    int r = w.abs_row(f.row), ac = w.abs_col(f.col + c);
-    t.push_back(detail::on_screen(r, ac) ? static_cast<char>(detail::cell(r, ac).ch) : ' ');
-  }
+  std::string t(static_cast<std::size_t>(std::max(f.width, 0)), ' ');
+  const Span s = on_screen_span(w, f.row, f.col, f.width);
+  for (int c = s.first; c < s.last; ++c) t[static_cast<std::size_t>(c)] = static_cast<char>(s.at(c).ch);
   return t;
 }
 
-void draw_entry(const Win& w, const Field& f, const std::string& t, bool selected) {
-  Color sel = w.item(f).color;
-  for (int c = 0; c < f.width; ++c) {
-    Color color = selected && sel != kNoColor ? sel : f.base[static_cast<std::size_t>(c)];
-    detail::put(w.abs_row(f.row), w.abs_col(f.col + c), std::string(1, t[static_cast<std::size_t>(c)]),
-                color);
+void draw_entry(const Win& w, const Field& f, std::string_view t, bool selected) {
+  const Color sel = w.item(f).color;
+  const Span s = on_screen_span(w, f.row, f.col, f.width);
+  for (int c = s.first; c < s.last; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    const Color color = selected && sel != kNoColor ? sel : f.base[i];
+    s.at(c) = Cell{static_cast<std::uint8_t>(t[i]), static_cast<std::uint8_t>(color)};
   }
 }
 
@@ -243,7 +263,7 @@ void draw_menu(const Win& w, const Item& it, int highlighted) {
   for (std::size_t i = 0; i < it.items.size(); ++i) {
     const MenuItem& m = it.items[i];
     Color c = static_cast<int>(i) == highlighted ? m.selected : m.normal;
-    detail::put(w.abs_row(m.row), w.abs_col(m.col), detail::to_cp437(m.text), c, w.left + w.width - 1);
+    detail::put_text(w.abs_row(m.row), w.abs_col(m.col), m.text, c, w.left + w.width - 1);
   }
 }
 
@@ -383,11 +403,9 @@ Outcome run_menu(Win& w, const Field& f) {
 // ---- Point fields ----------------------------------------------------------
 
 bool row_empty(const Win& w, const Field& f, int row) {
-  int r = w.abs_row(f.row + row - 1);
-  for (int c = 0; c < f.width; ++c) {
-    int ac = w.abs_col(f.col + c);
-    if (detail::on_screen(r, ac) && detail::cell(r, ac).ch != ' ') return false;
-  }
+  const Span s = on_screen_span(w, f.row + row - 1, f.col, f.width);
+  for (int c = s.first; c < s.last; ++c)
+    if (s.at(c).ch != ' ') return false;
   return true;
 }
 
@@ -410,25 +428,23 @@ Outcome run_point(Win& w, const Field& f) {
   const Item& it = w.item(f);
   int row = entry_row(w, f);
   if (row == 0) return {Exit::Return, 0};  // nothing to point at
-  std::vector<std::uint8_t> under;
+  // The colours under the bar, by column on the screen; a bar is never
+  // wider than the screen where it shows.
+  std::array<std::uint8_t, kCols> under{};
+  int under_count = 0;
   auto bar_on = [&] {
-    under.clear();
-    int r = w.abs_row(f.row + row - 1);
-    for (int c = 0; c < f.width; ++c) {
-      int ac = w.abs_col(f.col + c);
-      if (!detail::on_screen(r, ac)) continue;
-      under.push_back(detail::cell(r, ac).attr);
-      if (it.color != kNoColor) detail::cell(r, ac).attr = static_cast<std::uint8_t>(it.color);
+    const Span s = on_screen_span(w, f.row + row - 1, f.col, f.width);
+    under_count = s.last - s.first;
+    for (int c = s.first; c < s.last; ++c) {
+      under[static_cast<std::size_t>(c - s.first)] = s.at(c).attr;
+      if (it.color != kNoColor) s.at(c).attr = static_cast<std::uint8_t>(it.color);
     }
   };
   auto bar_off = [&] {
-    int r = w.abs_row(f.row + row - 1);
-    std::size_t i = 0;
-    for (int c = 0; c < f.width; ++c) {
-      int ac = w.abs_col(f.col + c);
-      if (detail::on_screen(r, ac) && i < under.size()) detail::cell(r, ac).attr = under[i++];
-    }
-    under.clear();
+    const Span s = on_screen_span(w, f.row + row - 1, f.col, f.width);
+    const int n = std::min(s.last - s.first, under_count);
+    for (int i = 0; i < n; ++i) s.at(s.first + i).attr = under[static_cast<std::size_t>(i)];
+    under_count = 0;
   };
   auto end = [&](Exit how, int k) {
     bar_off();

@@ -87,27 +87,53 @@ void put(int row, int col, std::string_view cp437, Color color, int right_edge) 
   // The columns that are on the screen and not past the right edge.
   const int first = std::max(col, 1);
   const int last = std::min({col + static_cast<int>(cp437.size()) - 1, right_edge, kCols});
-  for (int c = first; c <= last; ++c) {
-    Cell& x = cell(row, c);
-    x.ch = static_cast<std::uint8_t>(cp437[static_cast<std::size_t>(c - col)]);
-    if (color != kNoColor) x.attr = static_cast<std::uint8_t>(color);
+  if (first > last) return;
+  Cell* to = row_cells(row) + (first - 1);
+  const char* from = cp437.data() + (first - col);
+  const int n = last - first + 1;
+  if (color == kNoColor) {
+    for (int i = 0; i < n; ++i) to[i].ch = static_cast<std::uint8_t>(from[i]);
+  } else {
+    const auto attr = static_cast<std::uint8_t>(color);
+    for (int i = 0; i < n; ++i) to[i] = Cell{static_cast<std::uint8_t>(from[i]), attr};
   }
 }
 
+namespace {
+
+// A rectangle clipped to the screen; false when nothing of it is on it.
+bool on_screen_part(int& row, int& col, int& rows, int& cols) {
+  const int r0 = std::max(row, 1), c0 = std::max(col, 1);
+  const int r1 = std::min(row + rows - 1, kRows), c1 = std::min(col + cols - 1, kCols);
+  if (r0 > r1 || c0 > c1) return false;
+  row = r0;
+  col = c0;
+  rows = r1 - r0 + 1;
+  cols = c1 - c0 + 1;
+  return true;
+}
+
+}  // namespace
+
 void paint(int row, int col, int rows, int cols, Color color) {
-  if (color == kNoColor) return;
-  for (int r = row; r < row + rows; ++r)
-    for (int c = col; c < col + cols; ++c)
-      if (on_screen(r, c)) cell(r, c).attr = static_cast<std::uint8_t>(color);
+  if (color == kNoColor || !on_screen_part(row, col, rows, cols)) return;
+  const auto attr = static_cast<std::uint8_t>(color);
+  for (int r = row; r < row + rows; ++r) {
+    Cell* p = row_cells(r) + (col - 1);
+    for (int c = 0; c < cols; ++c) p[c].attr = attr;
+  }
 }
 
 void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color) {
-  for (int r = row; r < row + rows; ++r)
-    for (int c = col; c < col + cols; ++c)
-      if (on_screen(r, c)) {
-        cell(r, c).ch = ch;
-        if (color != kNoColor) cell(r, c).attr = static_cast<std::uint8_t>(color);
-      }
+  if (!on_screen_part(row, col, rows, cols)) return;
+  for (int r = row; r < row + rows; ++r) {
+    Cell* p = row_cells(r) + (col - 1);
+    if (color == kNoColor) {
+      for (int c = 0; c < cols; ++c) p[c].ch = ch;
+    } else {
+      std::fill_n(p, cols, Cell{ch, static_cast<std::uint8_t>(color)});
+    }
+  }
 }
 
 std::string to_cp437(std::string_view text) {
@@ -257,12 +283,19 @@ constexpr LineCharacters kDouble = {0x20, 0xBA, 0xBA, 0xBA, 0xCD, 0xBC, 0xBB, 0x
 
 const LineCharacters& characters(Line line) { return line == Line::kDouble ? kDouble : kSingle; }
 
-// The directions of a character of this line (the most a character stands
-// for: a horizontal line both ways), 0 for any other character.
+// By character: the directions of a character of this line (the most a
+// character stands for: a horizontal line both ways), 0 for any other.
+using Directions = std::array<std::uint8_t, 256>;
+constexpr Directions directions_of(const LineCharacters& set) {
+  Directions d{};
+  for (unsigned k = 1; k < 16; ++k) d[set[k]] = static_cast<std::uint8_t>(k);  // the most wins
+  return d;
+}
+constexpr Directions kSingleDirections = directions_of(kSingle);
+constexpr Directions kDoubleDirections = directions_of(kDouble);
+
 unsigned directions(std::uint8_t ch, const LineCharacters& set) {
-  for (unsigned d = 15; d > 0; --d)
-    if (set[d] == ch) return d;
-  return 0;
+  return (&set == &kDouble ? kDoubleDirections : kSingleDirections)[ch];
 }
 
 // One cell of a line, joined to what it is drawn over.
@@ -323,7 +356,8 @@ void paint_items(detail::Window& w) {
         paint(w.abs_row(it.row), w.abs_col(it.col), it.rows, it.cols, it.color);
         break;
       case Kind::Text: {
-        std::string t = to_cp437(it.text);
+        const std::string converted = detail::is_ascii(it.text) ? std::string() : to_cp437(it.text);
+        const std::string_view t = converted.empty() ? std::string_view(it.text) : converted;
         for (int r = 0; r < std::max(1, it.rows); ++r)
           put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
         break;
@@ -336,7 +370,7 @@ void paint_items(detail::Window& w) {
         break;
       case Kind::Menu:
         for (const MenuItem& m : it.items)
-          put(w.abs_row(m.row), w.abs_col(m.col), to_cp437(m.text), m.normal, right);
+          detail::put_text(w.abs_row(m.row), w.abs_col(m.col), m.text, m.normal, right);
         break;
       default:
         break;
@@ -363,9 +397,10 @@ Window::Window(const Screen& s) {
                                            : place(w->height, w->width, st.ref_row, st.ref_col, st.ref_width);
   w->top = std::clamp(p.top, 1, kRows - w->height + 1);
   w->left = std::clamp(p.left, 1, kCols - w->width + 1);
-  w->saved.reserve(static_cast<std::size_t>(w->height) * static_cast<std::size_t>(w->width));
+  w->saved.resize(static_cast<std::size_t>(w->height) * static_cast<std::size_t>(w->width));
   for (int r = 0; r < w->height; ++r)
-    for (int c = 0; c < w->width; ++c) w->saved.push_back(cell(w->top + r, w->left + c));
+    std::copy_n(detail::row_cells(w->top + r) + (w->left - 1), w->width,
+                w->saved.begin() + static_cast<std::ptrdiff_t>(r) * w->width);
   w->saved_cursor_row = st.cursor_row;
   w->saved_cursor_col = st.cursor_col;
   w->saved_cursor_visible = st.cursor_visible;
@@ -378,9 +413,9 @@ Window::~Window() {
   State& st = state();
   if (st.windows.empty()) return;  // run() already cleared them
   detail::Window& w = *st.windows.back();
-  std::size_t i = 0;
   for (int r = 0; r < w.height; ++r)
-    for (int c = 0; c < w.width; ++c) cell(w.top + r, w.left + c) = w.saved[i++];
+    std::copy_n(w.saved.begin() + static_cast<std::ptrdiff_t>(r) * w.width, w.width,
+                detail::row_cells(w.top + r) + (w.left - 1));
   st.cursor_row = w.saved_cursor_row;
   st.cursor_col = w.saved_cursor_col;
   st.cursor_visible = w.saved_cursor_visible;
@@ -445,21 +480,22 @@ void scroll(int row, int col, int rows, int cols, int n) {
   if (n == 0 || n < -kRows || n > kRows) n = 1;
   if (!clip(row, col, rows, cols)) return;
   // n > 0 moves the contents up (a new row comes in at the bottom), n < 0 down.
-  int shift = std::min(std::abs(n), rows);
-  auto move_row = [&](int to, int from) {
-    for (int c = col; c < col + cols; ++c) cell(to, c) = cell(from, c);
-  };
+  const int shift = std::min(std::abs(n), rows);
+  const Color colors = state().colors;
+  auto row_at = [&](int r) { return detail::row_cells(r) + (col - 1); };
   auto clear_row = [&](int r) {
-    for (int c = col; c < col + cols; ++c) {
-      cell(r, c).ch = ' ';
-      if (state().colors != kNoColor) cell(r, c).attr = static_cast<std::uint8_t>(state().colors);
+    Cell* p = row_at(r);
+    if (colors == kNoColor) {
+      for (int c = 0; c < cols; ++c) p[c].ch = ' ';
+    } else {
+      std::fill_n(p, cols, Cell{' ', static_cast<std::uint8_t>(colors)});
     }
   };
   if (n > 0) {
-    for (int r = row; r + shift < row + rows; ++r) move_row(r, r + shift);
+    for (int r = row; r + shift < row + rows; ++r) std::copy_n(row_at(r + shift), cols, row_at(r));
     for (int r = row + rows - shift; r < row + rows; ++r) clear_row(r);
   } else {
-    for (int r = row + rows - 1; r - shift >= row; --r) move_row(r, r - shift);
+    for (int r = row + rows - 1; r - shift >= row; --r) std::copy_n(row_at(r - shift), cols, row_at(r));
     for (int r = row; r < row + shift; ++r) clear_row(r);
   }
 }

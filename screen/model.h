@@ -76,16 +76,19 @@ struct State {
   bool aborted = false;         // ended by abort_program()
 };
 
-// The one state of the service (inline: every key touches it many times).
-inline State& state() {
-  static State s;
-  return s;
-}
+// The one state of the service. Constant-initialised, so that no call (and
+// every key makes many) checks whether it has been built yet.
+inline constinit State the_state{};
+inline State& state() { return the_state; }
 void reset();  // a blank screen, no windows, reference 1,1,0
 
 Window* top_window();
 inline Cell& cell(int row, int col) {
   return state().cells[static_cast<std::size_t>((row - 1) * kCols + (col - 1))];
+}
+// The first cell of a row: a row's cells follow one another.
+inline Cell* row_cells(int row) {
+  return state().cells.data() + static_cast<std::ptrdiff_t>((row - 1) * kCols);
 }
 inline bool on_screen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
 
@@ -98,6 +101,19 @@ void fill(int row, int col, int rows, int cols, std::uint8_t ch, Color color);
 // Program text (UTF-8, or raw code page 437 bytes where a byte sequence is
 // not UTF-8) as code page 437.
 std::string to_cp437(std::string_view text);
+// ASCII text is the same in code page 437: no conversion needed.
+inline bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+// put() of program text, converted only where it is not ASCII.
+inline void put_text(int row, int col, std::string_view text, Color color, int right_edge = kCols) {
+  if (is_ascii(text))
+    put(row, col, text, color, right_edge);
+  else
+    put(row, col, to_cp437(text), color, right_edge);
+}
 
 void set_reference(int row, int col, int width);
 void present();

@@ -272,6 +272,7 @@ class Terminal final : public Backend {
   void draw();
   void draw_too_small();
   void draw_cell(int y, int x, const Cell& c);
+  void place_cursor_and_refresh(int top, int left);
   void handle_signals();
   void suspend();
   void resize();
@@ -292,6 +293,7 @@ class Terminal final : public Backend {
   int cursor_row_ = 1, cursor_col_ = 1;
   bool cursor_visible_ = false;
   bool presented_ = false;
+  bool drawn_ = false;  // the curses screen holds cells_ (at last_lines_ x last_cols_)
   int last_lines_ = -1, last_cols_ = -1;
   bool too_small_ = false;
 };
@@ -498,6 +500,7 @@ void Terminal::draw_too_small() {
 }
 
 void Terminal::draw() {
+  drawn_ = false;
   if (LINES != last_lines_ || COLS != last_cols_) {
     erase();
     last_lines_ = LINES;
@@ -512,6 +515,11 @@ void Terminal::draw() {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c)
       draw_cell(top + r, left + c, cells_[static_cast<std::size_t>(r * kCols + c)]);
+  drawn_ = true;
+  place_cursor_and_refresh(top, left);
+}
+
+void Terminal::place_cursor_and_refresh(int top, int left) {
   if (cursor_visible_ && cursor_row_ >= 1 && cursor_row_ <= kRows && cursor_col_ >= 1 &&
       cursor_col_ <= kCols) {
     move(top + cursor_row_ - 1, left + cursor_col_ - 1);
@@ -523,12 +531,26 @@ void Terminal::draw() {
 }
 
 void Terminal::present(const Cells& cells, int row, int col, bool show_cursor) {
+  // Where curses already holds the last model at this size, only the cells
+  // that changed are given to it again (it sends the terminal only those in
+  // any case); otherwise everything is drawn.
+  const bool changes_only = screen_ != nullptr && drawn_ && LINES == last_lines_ && COLS == last_cols_;
+  const int top = (LINES - kRows) / 2, left = (COLS - kCols) / 2;
+  if (changes_only)
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        const auto i = static_cast<std::size_t>(r * kCols + c);
+        if (cells[i] != cells_[i]) draw_cell(top + r, left + c, cells[i]);
+      }
   cells_ = cells;
   cursor_row_ = row;
   cursor_col_ = col;
   cursor_visible_ = show_cursor;
   presented_ = true;
-  if (screen_ != nullptr) draw();
+  if (changes_only)
+    place_cursor_and_refresh(top, left);
+  else if (screen_ != nullptr)
+    draw();
 }
 
 void Terminal::redraw_all() {

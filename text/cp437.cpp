@@ -79,8 +79,14 @@ int unicode_to_cp437(char32_t c) {
     std::stable_sort(v.begin(), v.end());
     return v;
   }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), Entry{c, 0});
-  return it != sorted.end() && it->c == c ? it->byte : -1;
+  // Every code point up to the highest of them, by index: the byte, or -1.
+  static const std::vector<std::int16_t> direct = [] {
+    std::vector<std::int16_t> d(static_cast<std::size_t>(sorted.back().c) + 1, -1);
+    for (auto e = sorted.rbegin(); e != sorted.rend(); ++e)  // the first entry for a code point wins
+      d[static_cast<std::size_t>(e->c)] = static_cast<std::int16_t>(e->byte);
+    return d;
+  }();
+  return c < direct.size() ? direct[static_cast<std::size_t>(c)] : -1;
 }
 
 char32_t utf8_decode(std::string_view in, std::size_t& used) {

@@ -18,35 +18,9 @@ struct Row {
   std::string number, name, party, state, district, hs;
 };
 
-// The export's members.csv (RFC 4180) as rows.
-std::vector<Row> read_members(const std::string& csv) {
-  std::vector<std::vector<std::string>> records(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    const char c = csv[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      records.back().push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      records.back().push_back(field);
-      field.clear();
-      records.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
+// The export's members.csv as rows.
+std::vector<Row> read_members(const tmux::fs::path& csv) {
+  const auto records = tmux::read_csv(csv);
   std::vector<Row> rows;
   for (std::size_t r = 1; r < records.size(); ++r) {  // after the header
     const auto& f = records[r];
@@ -123,7 +97,7 @@ TEST(AppBrowse, EachMemberListFromTheMembersMenu) {
   ASSERT_EQ(s.run("--import-roster"), 0);
   std::string out;
   ASSERT_EQ(s.run("--export exported", &out), 0) << out;
-  const std::vector<Row> all = read_members(tmux::read_all(s.dir() / "exported" / "members.csv"));
+  const std::vector<Row> all = read_members(s.dir() / "exported" / "members.csv");
   ASSERT_GT(all.size(), 500u);
 
   s.start();

@@ -16,36 +16,9 @@
 
 namespace {
 
-// The rows of a CSV file as the export writes it (RFC 4180), header dropped.
-std::vector<std::vector<std::string>> read_csv(const std::string& csv) {
-  std::vector<std::vector<std::string>> records(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    const char c = csv[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      records.back().push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      records.back().push_back(field);
-      field.clear();
-      records.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  if (records.back().empty()) records.pop_back();
+// A CSV file's records without its header row.
+std::vector<std::vector<std::string>> rows_of(const tmux::fs::path& path) {
+  auto records = tmux::read_csv(path);
   if (!records.empty()) records.erase(records.begin());
   return records;
 }
@@ -83,10 +56,10 @@ Roster exported(tmux::Session& s, const std::string& folder) {
   tmux::fs::remove_all(s.dir() / folder);
   EXPECT_EQ(s.run("--export " + folder, &out), 0) << out;
   Roster r;
-  for (const auto& f : read_csv(tmux::read_all(s.dir() / folder / "committees.csv")))
+  for (const auto& f : rows_of((s.dir() / folder / "committees.csv")))
     r.committees.push_back({f[0], f[1], f[2]});
-  for (const auto& f : read_csv(tmux::read_all(s.dir() / folder / "members.csv"))) r.chamber_of[f[0]] = f[5];
-  for (const auto& f : read_csv(tmux::read_all(s.dir() / folder / "memberships.csv"))) {
+  for (const auto& f : rows_of((s.dir() / folder / "members.csv"))) r.chamber_of[f[0]] = f[5];
+  for (const auto& f : rows_of((s.dir() / folder / "memberships.csv"))) {
     r.names_on[f[1]].push_back(f[2]);
     r.comm_names_of[f[1]].push_back(f[3]);
   }
@@ -218,7 +191,7 @@ TEST_F(AppCommittees, AMembershipAddedRefusedAsADuplicateAndTakenOffAndACommitte
   std::string senator;
   std::vector<std::string> senators;
   {
-    for (const auto& f : read_csv(tmux::read_all(s_.dir() / "roster" / "members.csv")))
+    for (const auto& f : rows_of((s_.dir() / "roster" / "members.csv")))
       if (f[5] == "S") senators.push_back(f[1]);
   }
   for (const std::string& n : senators) {

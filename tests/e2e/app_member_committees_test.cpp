@@ -16,39 +16,6 @@
 
 namespace {
 
-// The rows of a CSV file as the export writes it (RFC 4180).
-std::vector<std::vector<std::string>> read_csv(const std::string& csv) {
-  std::vector<std::vector<std::string>> records(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    const char c = csv[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      records.back().push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      records.back().push_back(field);
-      field.clear();
-      records.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  if (records.back().empty()) records.pop_back();
-  return records;
-}
-
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -71,8 +38,8 @@ TEST(AppMemberCommittees, OneMembersCommitteesAddedToAndTakenOff) {
   ASSERT_EQ(s.run("--import-roster"), 0);
   std::string out;
   ASSERT_EQ(s.run("--export roster", &out), 0) << out;
-  const auto members = read_csv(tmux::read_all(s.dir() / "roster" / "members.csv"));
-  const auto committees_csv = read_csv(tmux::read_all(s.dir() / "roster" / "committees.csv"));
+  const auto members = tmux::read_csv((s.dir() / "roster" / "members.csv"));
+  const auto committees_csv = tmux::read_csv((s.dir() / "roster" / "committees.csv"));
   ASSERT_GT(members.size(), 500u);
   // The first senator, seated on the first twelve Senate and joint committees.
   std::string number, name;
@@ -176,7 +143,7 @@ TEST(AppMemberCommittees, OneMembersCommitteesAddedToAndTakenOff) {
   EXPECT_EQ(s.run("--check"), 0);
   EXPECT_FALSE(tmux::fs::exists(s.dir() / "TRANSACT"));
   ASSERT_EQ(s.run("--export after", &out), 0) << out;
-  const auto seats_after = read_csv(tmux::read_all(s.dir() / "after" / "memberships.csv"));
+  const auto seats_after = tmux::read_csv((s.dir() / "after" / "memberships.csv"));
   EXPECT_EQ(seats_after.size(), 13u);  // the header and the twelve seats
 }
 

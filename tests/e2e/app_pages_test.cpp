@@ -92,17 +92,7 @@ TEST(AppPages, RandomKeysEndWithoutACrashAndLeaveSoundFiles) {
     s.start();
     ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
   };
-  // Polls until three looks at the pane, 20 ms apart, agree (at most 4 s).
-  auto settle = [&] {
-    std::string before = s.screen();
-    for (int tries = 0, same = 0; tries < 200 && same < 3 && !s.ended(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const std::string now = s.screen();
-      same = now == before ? same + 1 : 0;
-      before = now;
-    }
-    return before;
-  };
+  auto settle = [&] { return s.settle(); };
   start();
   for (int batch = 0; batch < 50; ++batch) {
     // A batch of keys, then Esc (or Ctrl+Esc) alone, so that it is not

@@ -89,15 +89,8 @@ TEST(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
     s.start();
     ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
   };
-  // Polls until three looks at the pane, 20 ms apart, agree (at most 4 s).
   auto settle = [&] {
-    std::string before = s.screen();
-    for (int tries = 0, same = 0; tries < 200 && same < 3 && !s.ended(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const std::string now = s.screen();
-      same = now == before ? same + 1 : 0;
-      before = now;
-    }
+    std::string before = s.settle();
     for (const std::string& t : kScreens)
       if (before.find(t) != std::string::npos) seen.insert(t);
     return before;

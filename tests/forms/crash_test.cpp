@@ -16,6 +16,7 @@
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tests/forms/crash_fixture.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/harness.h"
 
@@ -23,29 +24,7 @@ namespace {
 
 using namespace fixture;
 
-// A faulty environment for one run; the store forgets it when it goes.
-struct Faulty {
-  store::FaultEnv fe;
-  ~Faulty() {
-    store::testing::reset();
-    store::set_env(nullptr);
-  }
-};
-
-// The next start of the program: files opened, an unfinished transaction
-// rolled back.
-void restart() {
-  store::testing::reset();
-  store::open(store::MBR);
-  store::open(store::COM);
-  store::open(store::JOI);
-  store::rollback("TRANSACT");
-}
-
-std::string files() { return members() + memberships() + (sound() ? "sound\n" : "NOT SOUND\n"); }
-
-// The user's part: the keys of the form, then Enter in every stop box.
-using Keys = std::function<void(Harness&)>;
+std::string member_files() { return members() + memberships() + (sound() ? "sound\n" : "NOT SOUND\n"); }
 
 void rename_adams(Harness& h) {
   h.type("Adams, Anne");
@@ -54,85 +33,16 @@ void rename_adams(Harness& h) {
 
 void delete_adams(Harness& h) { h.keys("Enter"); }
 
-class FormCrash : public FormTest {
+class FormCrash : public CrashTest {
  protected:
-  void baseline(store::FaultEnv& fe) {
-    store::set_env(&fe);
-    store::testing::reset();
-    make_roster();
-    ASSERT_EQ(store::errorcode(), 0) << store::error();
-    restart();
-  }
-
-  // Runs the form on member 1 with the given action and keys; with
-  // `continue_stops` the user continues past every stop box, otherwise the
-  // program is cut off where it stands.
-  static void run_form(int action, const Keys& keys, bool continue_stops) {
+  std::string files() override { return member_files(); }
+  // Member 1.
+  void run_form(int action, const Keys& keys, bool continue_stops) override {
     prepare(action, 1);
     Harness h;
     h.start(UPD_MBRS_FRM);
     keys(h);
     while (continue_stops && h.waiting() && h.contains("Program Stop")) h.keys("Enter");
-  }
-
-  // The files before and after a clean run.
-  void clean_run(int action, const Keys& keys, std::string& before, std::string& after) {
-    Faulty run;
-    baseline(run.fe);
-    before = files();
-    run_form(action, keys, false);
-    ASSERT_EQ(G_ACTION, 0);
-    restart();
-    after = files();
-    ASSERT_NE(before, after);
-  }
-
-  void crash_everywhere(int action, const Keys& keys) {
-    std::string before, after;
-    clean_run(action, keys, before, after);
-    if (HasFatalFailure()) return;
-    int crashes = 0;
-    for (long n = 1;; ++n) {
-      SCOPED_TRACE("crash at write or sync " + std::to_string(n));
-      Faulty run;
-      baseline(run.fe);
-      if (HasFatalFailure()) return;
-      run.fe.fail_at(n, /*stop=*/true);
-      run_form(action, keys, false);
-      if (!run.fe.fired()) break;
-      ++crashes;
-      run.fe.crash(/*tear=*/true);
-      run.fe.disarm();
-      restart();
-      const std::string now = files();
-      EXPECT_TRUE(now == before || now == after) << now;
-      EXPECT_FALSE(run.fe.exists("TRANSACT"));
-    }
-    EXPECT_GT(crashes, 10);
-  }
-
-  void fail_everywhere(int action, const Keys& keys) {
-    std::string before, after;
-    clean_run(action, keys, before, after);
-    if (HasFatalFailure()) return;
-    int failures = 0;
-    for (long n = 1;; ++n) {
-      SCOPED_TRACE("failure at write or sync " + std::to_string(n));
-      Faulty run;
-      baseline(run.fe);
-      if (HasFatalFailure()) return;
-      run.fe.fail_at(n, /*stop=*/false);
-      run_form(action, keys, true);
-      if (!run.fe.fired()) break;
-      ++failures;
-      run.fe.disarm();
-      EXPECT_EQ(G_ACTION, 0);
-      const std::string now = files();
-      EXPECT_TRUE(now == before || now == after) << now;
-      restart();
-      EXPECT_EQ(files(), now) << "the same after the next start";
-    }
-    EXPECT_GT(failures, 10);
   }
 };
 

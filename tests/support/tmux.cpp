@@ -58,6 +58,50 @@ Session::Session(Options options) : options_(std::move(options)) {
 }
 
 // The socket lives in the folder, so that it goes with it.
+std::vector<std::vector<std::string>> read_csv(const fs::path& path) {
+  const std::string csv = read_all(path);
+  std::vector<std::vector<std::string>> records(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    const char c = csv[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      records.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      records.back().push_back(field);
+      field.clear();
+      records.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (records.back().empty()) records.pop_back();
+  return records;
+}
+
+std::string Session::settle() const {
+  std::string before = screen();
+  for (int tries = 0, same = 0; tries < 200 && same < 3 && !ended(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string now = screen();
+    same = now == before ? same + 1 : 0;
+    before = now;
+  }
+  return before;
+}
+
 std::string Session::tmux() const { return "tmux -S " + quote((dir_ / "tmux.socket").string()); }
 
 Session::~Session() {

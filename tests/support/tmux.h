@@ -29,6 +29,9 @@ std::string quote(const std::string& s);
 // not exit).
 int shell(const std::string& command, std::string* output = nullptr);
 std::string read_all(const fs::path& path);
+// The records of a CSV file as the export writes it (RFC 4180), its header
+// row first.
+std::vector<std::vector<std::string>> read_csv(const fs::path& path);
 // Polls until done() holds; false once the time limit has passed.
 bool poll_until(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -78,6 +81,9 @@ class Session {
   std::string colors() const;  // capture-pane -p -e
   std::vector<std::string> lines() const;
 
+  // Polls until three looks at the pane, 20 ms apart, agree (at most 4 s),
+  // or the program has ended; the pane as it then is.
+  std::string settle() const;
   // Polls the pane until it shows the text.
   bool wait_for(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Polls until the pane no longer shows the text.
