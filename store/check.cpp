@@ -214,13 +214,20 @@ bool check_files(std::string& report) {
     std::string problem;
     bool readable = Journal::inspect(log, entries, problem);
     std::size_t pages = 0;
-    for (const auto& e : entries) pages += e.type == 2;
+    bool committed = false;  // it names the files' new states
+    for (const auto& e : entries) {
+      pages += e.type == 2;
+      committed = committed || e.type == 3;
+    }
     bool header = problem.find("header") != std::string::npos;
-    report += std::string(log) + ": left by an interrupted run, " + std::to_string(pages) +
-              " page(s) to undo" + (problem.empty() ? "" : " (" + problem + ")") +
-              (!readable ? "; it cannot be undone and is kept\n"
-               : header  ? "; discarded at open\n"
-                         : "; undone at open if it matches the files\n");
+    report +=
+        std::string(log) + ": left by an interrupted run, " + std::to_string(pages) + " page(s) to undo" +
+        (problem.empty() ? "" : " (" + problem + ")") +
+        (!readable ? "; it cannot be undone and is kept\n"
+         : header  ? "; discarded at open\n"
+         : committed
+             ? "; discarded at open if its files are in the state it names, else undone if it matches them\n"
+             : "; undone at open if it matches the files\n");
     if (!readable || header) sound = false;
   }
   // The numbers of the members and committees, and those that memberships

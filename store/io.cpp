@@ -162,6 +162,24 @@ class PosixEnv : public Env {
     if (files.size() < 2) return Env::sync_all(files);
     return syncers_.sync_all(files);
   }
+  bool sync_all_and_dir(const std::vector<IoFile*>& files) override {
+    // The directory as one more file to sync, beside the others.
+    class Dir : public IoFile {
+     public:
+      explicit Dir(PosixEnv& env) : env_(env) {}
+      bool read(std::uint64_t, void*, std::size_t) override { return false; }
+      bool write(std::uint64_t, const void*, std::size_t) override { return false; }
+      bool sync() override { return env_.sync_dir(); }
+      bool truncate(std::uint64_t) override { return false; }
+      std::uint64_t size() override { return 0; }
+
+     private:
+      PosixEnv& env_;
+    } dir(*this);
+    std::vector<IoFile*> all(files);
+    all.push_back(&dir);
+    return sync_all(all);
+  }
   // flock() locks belong to the open file description: one descriptor per
   // name, held until unlock, so the program never conflicts with itself. A
   // process forked from this one shares the descriptions; its inherited

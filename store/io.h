@@ -49,6 +49,13 @@ class Env {
     for (IoFile* f : files) ok = f->sync() && ok;
     return ok;
   }
+  // Syncs files and the current directory (as sync_dir()); all must
+  // succeed. The directory after the files, unless the environment can do
+  // better.
+  virtual bool sync_all_and_dir(const std::vector<IoFile*>& files) {
+    bool ok = sync_all(files);
+    return sync_dir() && ok;
+  }
   // An exclusive lock on a name (a file or a folder such as "."), held by
   // this environment until unlock(); false when another program, or another
   // process forked from this one, holds it.

@@ -11,11 +11,11 @@ namespace store {
 namespace {
 
 constexpr std::size_t kLogHeader = 128;
-constexpr char kLogMagic[] = "LDSKLOG2";
-constexpr char kOldLogMagic[] = "LDSKLOG1";
+constexpr char kLogMagic[] = "LDSKLOG3";
+constexpr const char* kOldLogMagics[] = {"LDSKLOG1", "LDSKLOG2"};
 
-// The shortest and longest sealed record (a FILE record of a one-character
-// name, a PAGE record of the longest name).
+// The shortest and longest sealed record (a FILE or NEW record of a
+// one-character name, a PAGE record of the longest name).
 constexpr std::size_t kShortestRecord = kNonceSize + kTagSize + 2 + 1 + 8 + 16;
 constexpr std::size_t kLongestRecord = kNonceSize + kTagSize + 2 + 255 + 4 + kPageSize;
 
@@ -28,6 +28,18 @@ std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size,
   put64(n, size);
   b.insert(b.end(), n, n + 8);
   b.insert(b.end(), id.begin(), id.end());
+  return b;
+}
+
+std::vector<std::uint8_t> new_body(const std::string& name, std::uint64_t size, const std::uint8_t* tag) {
+  std::vector<std::uint8_t> b;
+  b.push_back(3);
+  b.push_back(static_cast<std::uint8_t>(name.size()));
+  b.insert(b.end(), name.begin(), name.end());
+  std::uint8_t n[8];
+  put64(n, size);
+  b.insert(b.end(), n, n + 8);
+  b.insert(b.end(), tag, tag + kTagSize);
   return b;
 }
 
@@ -99,10 +111,11 @@ bool parse_log(const std::string& name, ParsedLog& out) {
   }
   std::uint8_t sum[32];
   crypto_generichash(sum, 32, all.data(), 88, nullptr, 0);
-  if (std::memcmp(all.data(), kOldLogMagic, 8) == 0 && sodium_memcmp(sum, all.data() + 88, 32) == 0) {
-    out.problem = "written by an earlier version of the program, which must undo it";
-    return false;
-  }
+  for (const char* old : kOldLogMagics)
+    if (std::memcmp(all.data(), old, 8) == 0 && sodium_memcmp(sum, all.data() + 88, 32) == 0) {
+      out.problem = "written by an earlier version of the program, which must undo it";
+      return false;
+    }
   if (std::memcmp(all.data(), kLogMagic, 8) != 0 || sodium_memcmp(sum, all.data() + 88, 32) != 0) {
     out.problem = "header damaged";
     return true;
@@ -138,13 +151,17 @@ bool parse_log(const std::string& name, ParsedLog& out) {
       std::string file(reinterpret_cast<const char*>(body.data() + 2), body[1]);
       std::size_t rest = body.size() - 2 - body[1];
       const std::uint8_t* p = body.data() + 2 + body[1];
-      if (body[0] == 1 && rest == 8 + 16) {
-        Journal::Entry e{1, file, get64(p), {}};
-        std::memcpy(e.id.data(), p + 8, 16);
+      Journal::Entry e;
+      e.type = body[0];
+      e.file = file;
+      if ((e.type == 1 || e.type == 3) && rest == 8 + 16) {
+        e.value = get64(p);
+        std::memcpy(e.type == 1 ? e.id.data() : e.tag.data(), p + 8, 16);
         out.entries.push_back(e);
         good = true;
-      } else if (body[0] == 2 && rest == 4 + kPageSize) {
-        out.entries.push_back({2, file, get32(p), {}});
+      } else if (e.type == 2 && rest == 4 + kPageSize) {
+        e.value = get32(p);
+        out.entries.push_back(e);
         out.images.emplace_back(p + 4, p + 4 + kPageSize);
         good = true;
       }
@@ -219,6 +236,60 @@ void check_files_match(const std::string& log, const ParsedLog& parsed) {
   }
 }
 
+// Whether a file is as a commit left it: of the size it named, the file the
+// log was written for, page 1 bearing the seal it was given at the commit,
+// every page opening and all of them adding up to page 1's digest. Page 1
+// is sealed afresh at every commit, with a random nonce: no earlier state of
+// the file bears its tag.
+bool in_new_state(const std::string& name, const FileId& id, const Journal::Entry& state) {
+  auto io = env().open(name, false);
+  if (!io || io->size() != state.value || state.value % kPageSize != 0 || state.value < 2 * kPageSize)
+    return false;
+  std::array<std::uint8_t, kPageSize> head;
+  Preamble pre;
+  if (!io->read(0, head.data(), head.size()) || !decode_preamble(head.data(), pre) || pre.id != id)
+    return false;
+  const SecretKey& key = derive_key(pre.salt, pre.kdf);
+  auto pages = static_cast<std::uint32_t>(state.value / kPageSize);
+  constexpr std::uint32_t kBatch = 16;
+  std::vector<std::uint8_t> raw(std::size_t{kBatch} * kPageSize);
+  std::array<std::uint8_t, kPayload> payload;
+  std::uint64_t sum = 0, stored = 0;
+  for (std::uint32_t first = 1; first < pages; first += kBatch) {
+    std::uint32_t last = std::min(pages, first + kBatch);
+    if (!io->read(std::uint64_t{first} * kPageSize, raw.data(), std::size_t{last - first} * kPageSize))
+      return false;
+    for (std::uint32_t page = first; page < last; ++page) {
+      const std::uint8_t* sealed = raw.data() + std::size_t{page - first} * kPageSize;
+      if (!open_page(key, pre.id, page, sealed, payload.data())) return false;
+      if (page == 1) {
+        if (sodium_memcmp(tag_of(sealed), state.tag.data(), kTagSize) != 0) return false;
+        stored = stored_digest(payload.data());
+      } else {
+        sum ^= page_digest(key, page, tag_of(sealed));
+      }
+    }
+  }
+  return sum == stored;
+}
+
+// Whether the transaction of a log reached the disk whole: the log names the
+// new state of every file it names, and every file is in that state. Its
+// before-images are then of no use.
+bool finished(const ParsedLog& parsed) {
+  std::map<std::string, const Journal::Entry*> files, states;
+  for (const auto& e : parsed.entries) {
+    if (e.type == 1) files.try_emplace(e.file, &e);
+    if (e.type == 3) states.try_emplace(e.file, &e);
+  }
+  if (files.empty() || states.size() != files.size()) return false;
+  for (const auto& [name, e] : files) {
+    auto it = states.find(name);
+    if (it == states.end() || !in_new_state(name, e->id, *it->second)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Journal::idle(const std::string& log) {
@@ -255,13 +326,38 @@ void Journal::begin(const std::string& log, bool user) {
     // The log exists from the begin on, as the program's own sign that a
     // transaction is open.
     log_ = env().open(log_name_, true);
-    if (!log_ || !log_->truncate(0) || !env().sync_dir()) {
+    if (!log_ || !log_->truncate(0)) {
       log_.reset();
       env().remove(log_name_);
       state_ = State::kIdle;
       fail(kUnableToLogTransaction, with_reason("cannot create " + log_name_));
     }
-    log_created_ = log_dir_synced_ = true;
+    // Its name is made durable with its first records.
+    log_created_ = true;
+    log_dir_synced_ = false;
+  }
+}
+
+void Journal::settle() {
+  removed_unsynced_ = true;
+  single_unsynced_ = env().exists(kSingleLog);
+  try {
+    retire_closed();
+  } catch (const StoreError&) {
+    // Tried again before the next write reaches the disk.
+  }
+}
+
+void Journal::retire_closed() {
+  if (removed_unsynced_) {
+    if (!env().sync_dir()) fail(kUnableToLogTransaction, with_reason("cannot sync the directory"));
+    removed_unsynced_ = false;
+  }
+  if (single_unsynced_) {
+    auto io = env().open(kSingleLog, false);
+    if (io && !io->sync())
+      fail(kUnableToLogTransaction, with_reason("cannot sync " + std::string(kSingleLog)));
+    single_unsynced_ = false;
   }
 }
 
@@ -316,7 +412,10 @@ void Journal::log_pages(Pager& p) {
 }
 
 void Journal::flush_log() {
-  if (pending_.empty()) return;
+  if (pending_.empty()) {
+    retire_closed();
+    return;
+  }
   if (!log_) {
     // The log of single writes stays in place between writes, empty; only
     // a newly made one needs the directory synced.
@@ -326,15 +425,24 @@ void Journal::flush_log() {
     log_created_ = true;
     log_dir_synced_ = existed;
   }
-  if (!log_->write(log_size_, pending_.data(), pending_.size()) || !log_->sync())
+  if (!log_->write(log_size_, pending_.data(), pending_.size()))
+    fail(kUnableToLogTransaction, with_reason("cannot write " + log_name_));
+  // A new log's name, and with it every removal not yet durable, reach the
+  // disk together with its records.
+  bool with_dir = !log_dir_synced_ || removed_unsynced_;
+  if (!(with_dir ? env().sync_all_and_dir({log_.get()}) : log_->sync()))
     fail(kUnableToLogTransaction, with_reason("cannot write " + log_name_));
   log_written_ = true;
   log_size_ += pending_.size();
   pending_.clear();
-  if (!log_dir_synced_) {
-    if (!env().sync_dir()) fail(kUnableToLogTransaction, with_reason("cannot sync the directory"));
+  if (with_dir) {
     log_dir_synced_ = true;
+    removed_unsynced_ = false;
   }
+  // The log of single writes, rewritten from its start, is no longer the one
+  // an earlier commit closed.
+  if (log_name_ == kSingleLog) single_unsynced_ = false;
+  retire_closed();
 }
 
 void Journal::spill(Pager& p) {
@@ -356,33 +464,60 @@ void Journal::commit() {
     rollback();
     fail(kUnableToLogTransaction, "the transaction had failed and was rolled back");
   }
+  std::uint64_t log_before_states = 0;
+  bool states_logged = false;
   try {
+    // Page 1 of every file written is sealed afresh, and that seal goes into
+    // the log with the file's new size before any page is written: a log
+    // whose files all bear it belongs to a transaction that finished.
+    for (auto& [p, t] : touched_)
+      if (!p->has_dirty()) p->write(1);
     for (auto& [p, t] : touched_) log_pages(*p);
+    log_before_states = log_size_ + pending_.size();
+    std::vector<std::pair<Pager*, std::vector<SealedPage>>> sealed;
+    for (auto& [p, t] : touched_) {
+      sealed.emplace_back(p, p->seal_dirty());
+      const auto& pages = sealed.back().second;
+      auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
+      if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
+      std::uint64_t size =
+          std::max<std::uint64_t>(p->io().size(), std::uint64_t{p->page_count()} * kPageSize);
+      add_record(new_body(p->name(), size, tag_of(one->raw.data())));
+    }
+    states_logged = !sealed.empty();
     flush_log();
-    for (auto& [p, t] : touched_) p->write_dirty();
+    for (auto& [p, pages] : sealed) p->write_sealed(pages);
     std::vector<IoFile*> files;
     for (auto& [p, t] : touched_) files.push_back(&p->io());
     if (!env().sync_all(files)) fail(kUnableToLogTransaction, with_reason("cannot sync the written files"));
+    // Every file is in the state the log names: the transaction is done, and
+    // the log is closed without a sync of its own. Should the closing not
+    // reach the disk, a crash brings back a log that recovery finds finished
+    // and discards. It is made durable before pages of another transaction
+    // are written (retire_closed), so a log that comes back never meets
+    // files changed after it.
     if (log_created_ && user_) {
       log_.reset();
       if (!env().remove(log_name_)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log_name_));
-      // Removing the log is the commit point. Should the removal not reach
-      // the disk, a crash brings the log back and the next start undoes the
-      // whole transaction: still all or nothing.
-      env().sync_dir();
+      removed_unsynced_ = true;
     } else if (log_created_) {
-      // Blanking the magic of the log of single writes is their commit
-      // point (an overwrite in place: cheaper to sync than a removal). As
-      // with removing, a sync that fails after that can only let a crash
-      // undo the whole write.
+      // The log of single writes stays in place: its magic is blanked.
       const std::uint8_t zeros[8] = {};
       if (!log_->write(0, zeros, sizeof zeros))
         fail(kUnableToLogTransaction, with_reason("cannot close " + log_name_));
-      log_->sync();
       log_.reset();
+      single_unsynced_ = true;
     }
   } catch (const StoreError& e) {
     state_ = State::kFailed;
+    if (states_logged) {
+      // A commit that reports failure is undone: the new states go from the
+      // log first, so that no later recovery can take it for finished.
+      log_.reset();
+      if (auto io = env().open(log_name_, false)) {
+        if (io->truncate(log_before_states)) io->sync();
+      }
+    }
     try {
       rollback();
     } catch (const StoreError& e2) {
@@ -401,7 +536,7 @@ void Journal::rollback() {
   for (auto& [p, t] : touched_) pagers.push_back(p);
   try {
     if (log_written_) {
-      recover(log_name_);
+      recover(log_name_, /*undo_only=*/true);
     } else if (log_created_) {
       if (!env().remove(log_name_) || !env().sync_dir())
         fail(kUnableToRollback, "cannot remove " + log_name_);
@@ -417,7 +552,7 @@ void Journal::rollback() {
   reset();
 }
 
-void Journal::recover(const std::string& log) {
+void Journal::recover(const std::string& log, bool undo_only) {
   if (!env().exists(log)) return;
   if (Journal::idle(log)) {
     // The log of single writes stays in place between writes.
@@ -434,6 +569,11 @@ void Journal::recover(const std::string& log) {
     fail(kUnableToRollback, log + ": " + parsed.problem +
                                 " (damage, not a cut-short end); the log is kept and "
                                 "nothing was undone");
+  if (!undo_only && finished(parsed)) {
+    // The transaction finished; only its log was left.
+    if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);
+    return;
+  }
   check_files_match(log, parsed);
   std::map<std::string, std::uint64_t> sizes;
   for (const auto& e : parsed.entries)

@@ -4,7 +4,8 @@
 // Log file layout:
 //
 //   OFFSET  SIZE  MEANING
-//   0       8     magic "LDSKLOG2"
+//   0       8     magic "LDSKLOG3" (logs of "LDSKLOG1" and "LDSKLOG2" are
+//                 refused: the program that wrote them must undo them)
 //   8       8     key derivation: passes  } of the file whose key seals
 //   16      8     key derivation: memory  } the records
 //   24      16    key derivation: salt    }
@@ -21,12 +22,22 @@
 //           to, file id (16): the file the log was written for
 //   2 PAGE  name length (1), name, page number (4), the page's 4096 bytes as
 //           they were on the disk before the transaction
+//   3 NEW   name length (1), name, size at the commit (8), authentication tag
+//           of page 1 as sealed at the commit (16): the file's new state,
+//           logged at the commit before any page of it is written
 //
 // A log is read up to its last whole record that opens; a torn or garbage
 // tail is ignored, and so are records of an earlier transaction (another log
 // id) left behind the current ones. A record that does not open but has a
 // whole record of this log after it is damage, not a torn tail: such a log
 // is refused (65) and kept.
+//
+// A log that names the new state of every file it names, and whose files
+// are all in that state (the size, page 1 with that tag, every page opening
+// and adding up to page 1's digest), belongs to a transaction that finished:
+// recovery discards it and undoes nothing. Page 1 changes at every commit
+// and is sealed with a random nonce, so no other state of a file bears the
+// tag. Any other log is undone.
 //
 // A log is undone only over the files it was written for: every file it
 // names must be there with the id it names, and the files as the undo would
@@ -37,7 +48,12 @@
 //
 // "TRANSACT" exists from the begin of the program's transaction to its end.
 // The log of single writes stays in place; a write closes it by blanking its
-// magic.
+// magic. A commit is two rounds of syncs: the log (with the folder, when the
+// log is new), then the written files.
+// The log is then closed (removed, or its magic blanked) without a sync of
+// its own; that closing is made durable before any page of a later
+// transaction is written, and at the first open of a run for what an
+// earlier run closed.
 //
 // States:
 //
@@ -50,10 +66,14 @@
 //      began is overwritten on the disk only after its before-image and the
 //      file's original size are durable in the log (before_write, spill).
 //   2. Commit syncs every written file before it removes the log; so a log
-//      that exists names every change that may be on the disk.
+//      that exists names every change that may be on the disk. A log closed
+//      without a sync is closed on the disk before another transaction
+//      writes a page: a log that a crash brings back was the last to write.
 //   3. Roll back puts the before-images back, truncates the files, syncs them
 //      and only then removes the log: rolling back twice, or again after a
 //      crash during a roll back, gives the same files.
+//   4. A commit that fails is undone, and its new states are cut from the
+//      log first; a roll back in the program always undoes.
 
 #include <map>
 #include <memory>
@@ -94,21 +114,33 @@ class Journal {
   // Undoes a log left on the disk by an earlier run, if it exists; fails 65
   // when it cannot, 5 when the log was written under another owner or one
   // of the files it names is locked by another program.
-  static void recover(const std::string& log);
+  // undo_only: the program's own roll back, which never takes a
+  // transaction for finished.
+  static void recover(const std::string& log, bool undo_only = false);
+  // At the first open of a run: makes durable the closing of the logs that
+  // an earlier run closed without a sync.
+  void settle();
   // True when a log holds nothing to undo: missing, empty, or closed (its
   // magic blanked).
   static bool idle(const std::string& log);
 
   // Reads a log without changing anything: false when it does not open.
   struct Entry {
-    int type;
+    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW
     std::string file;
-    std::uint64_t value;  // original size or page number
-    FileId id{};          // FILE: the file's id
+    std::uint64_t value = 0;                   // original size, page number or size at the commit
+    FileId id{};                               // FILE: the file's id
+    std::array<std::uint8_t, kTagSize> tag{};  // NEW: the tag of page 1
   };
   static bool inspect(const std::string& log, std::vector<Entry>& entries, std::string& problem);
 
-  void reset();  // forgets everything (tests, after a simulated crash)
+  void reset();  // forgets the transaction
+  // Forgets everything a run knows (tests: a new run, after a simulated
+  // crash).
+  void new_run() {
+    reset();
+    removed_unsynced_ = single_unsynced_ = false;
+  }
 
  private:
   enum class State { kIdle, kActive, kFailed };
@@ -123,6 +155,7 @@ class Journal {
   void add_record(const std::vector<std::uint8_t>& body);
   void log_pages(Pager& p);
   void flush_log();
+  void retire_closed();  // makes durable the closing of earlier logs; fails 49
   void undo();
 
   State state_ = State::kIdle;
@@ -138,6 +171,10 @@ class Journal {
   SecretKey log_key_{};
   FileId log_id_{};
   std::vector<std::uint8_t> pending_;  // records not yet written
+  // A log was removed, or the log of single writes blanked, and that is not
+  // yet durable. Not cleared by reset(): they outlive a transaction.
+  bool removed_unsynced_ = false;
+  bool single_unsynced_ = false;
 };
 
 }  // namespace store

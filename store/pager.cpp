@@ -350,29 +350,51 @@ std::vector<std::uint32_t> Pager::dirty_pages() const {
   return out;
 }
 
-void Pager::write_out(const PageRef& f) {
-  std::array<std::uint8_t, kPageSize> raw;
+void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
   if (f->page == 1) {
     store_digest(f->data.data(), digest_);
   } else if (!digest_known_) {
     fail(damaged_, name_ + ": page 1 not read before page " + std::to_string(f->page) + " is written");
   }
-  seal_page(key_, pre_.id, f->page, f->data.data(), raw.data());
-  if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
-    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+  seal_page(key_, pre_.id, f->page, f->data.data(), raw);
   if (f->page != 1) {
     if (f->on_disk) digest_ ^= page_digest(key_, f->page, f->tag.data());
-    digest_ ^= page_digest(key_, f->page, tag_of(raw.data()));
+    digest_ ^= page_digest(key_, f->page, tag_of(raw));
   }
-  std::memcpy(f->tag.data(), tag_of(raw.data()), kTagSize);
+  std::memcpy(f->tag.data(), tag_of(raw), kTagSize);
   f->on_disk = true;
   // A frame that someone holds may change further: it stays dirty.
   if (!held(f)) f->dirty = false;
+}
+
+void Pager::write_out(const PageRef& f) {
+  std::array<std::uint8_t, kPageSize> raw;
+  seal_out(f, raw.data());
+  if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
+    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
   disk_pages_ = std::max(disk_pages_, f->page + 1);
 }
 
 void Pager::write_dirty() {
   for (std::uint32_t n : dirty_pages()) write_out(frames_.at(n).frame);  // by reference: no extra hold
+}
+
+std::vector<SealedPage> Pager::seal_dirty() {
+  std::vector<SealedPage> out;
+  for (std::uint32_t n : dirty_pages()) {
+    out.emplace_back();
+    out.back().page = n;
+    seal_out(frames_.at(n).frame, out.back().raw.data());
+  }
+  return out;
+}
+
+void Pager::write_sealed(const std::vector<SealedPage>& pages) {
+  for (const SealedPage& s : pages) {
+    if (!io_->write(std::uint64_t{s.page} * kPageSize, s.raw.data(), s.raw.size()))
+      fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+    disk_pages_ = std::max(disk_pages_, s.page + 1);
+  }
 }
 
 void Pager::sync() {

@@ -139,6 +139,12 @@ struct Frame {
 };
 using PageRef = std::shared_ptr<Frame>;
 
+// A page sealed for the disk and not yet written.
+struct SealedPage {
+  std::uint32_t page = 0;
+  std::array<std::uint8_t, kPageSize> raw;
+};
+
 class Pager;
 struct CacheEntry {
   Pager* pager;
@@ -172,8 +178,12 @@ class Pager {
   std::vector<std::uint32_t> dirty_pages() const;
   void write_out(const PageRef& f);  // seals and writes one frame; fails 49
   void write_dirty();                // every dirty frame
-  void sync();                       // fails 49
-  void drop();                       // forget every frame; page count from the disk
+  // Seals every dirty frame (page 1 last) without writing it: the seal of
+  // page 1 is then known before any page reaches the disk.
+  std::vector<SealedPage> seal_dirty();
+  void write_sealed(const std::vector<SealedPage>& pages);  // in order; fails 49
+  void sync();                                              // fails 49
+  void drop();                                              // forget every frame; page count from the disk
   void set_damaged_code(int code) { damaged_ = code; }
 
   // Reads every page of the file from the disk and compares them with the
@@ -197,6 +207,7 @@ class Pager {
   };
 
   PageRef load(std::uint32_t page);
+  void seal_out(const PageRef& f, std::uint8_t* raw);  // seals f into raw and takes it as written
   PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);

@@ -195,6 +195,7 @@ void recover_once() {
   if (Journal::get().active()) return;
   Journal::recover("TRANSACT");
   Journal::recover(kSingleLog);
+  Journal::get().settle();
   g_recovered = true;
 }
 
@@ -897,7 +898,7 @@ void reset() {
     f->state().open = false;
     reset_sequence(f->state());
   }
-  Journal::get().reset();
+  Journal::get().new_run();
   posix_env().unlock(".");
   g_recovered = false;
   internal::set_result(kOk);

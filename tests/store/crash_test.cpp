@@ -226,6 +226,94 @@ TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
   }
 }
 
+// A commit closes its log without a sync of its own. A crash that loses the
+// closing brings the log back with every file in the state it names: the
+// write is kept and the log discarded. A later write makes the closing
+// durable before its own pages reach the disk, in this run or the next, so
+// a log that comes back never undoes what was written after it.
+TEST_F(Crash, LogWhoseClosingIsLostKeepsFinishedWrites) {
+  use_memory();
+  auto single = [](int n) { add_member("Single " + std::to_string(n), 200 + n); };
+  auto transaction = [](int n) {
+    begin_transaction("TRANSACT");
+    for (int i = 0; i < 3; ++i)
+      add_member("Batch " + std::to_string(n) + "." + std::to_string(i), 300 + 10 * n + i);
+    commit();
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(int)>> writes;
+    bool restart;  // a new run between the writes
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"one single write",             {single},                   false},
+      {"one transaction",              {transaction},              false},
+      {"single writes",                {single, single},           false},
+      {"transaction, then single",     {transaction, single},      false},
+      {"single, then transaction",     {single, transaction},      false},
+      {"transactions",                 {transaction, transaction}, false},
+      {"transaction, run, single",     {transaction, single},      true},
+      {"single, run, transaction",     {single, transaction},      true},
+  };
+  // clang-format on
+  for (bool tear : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (tear ? ", torn" : ""));
+      Faulty run;
+      FaultEnv& fe = run.fe;
+      baseline(fe);
+      if (HasFatalFailure()) return;
+      reopen();
+      int n = 0;
+      for (const auto& write : c.writes) {
+        if (c.restart && n > 0) reopen();
+        write(++n);
+        ASSERT_STORE_OK();
+      }
+      const std::string after = render();
+      fe.crash(tear);
+      reopen();
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(render(), after);
+      EXPECT_FALSE(fe.exists("TRANSACT"));
+      EXPECT_TRUE(Journal::idle("LAWDESK.JNL"));
+    }
+}
+
+// The finished log as a crash brings it back: the files that it names being
+// in their new state is what makes it finished. One page of them as it was
+// before, and the log is undone instead.
+TEST_F(Crash, LogOverFilesNotAllInTheirNewStateIsUndone) {
+  use_memory();
+  Faulty run;
+  FaultEnv& fe = run.fe;
+  baseline(fe);
+  reopen();
+  const std::string before = render();
+  std::vector<std::uint8_t> old = *fe.contents("MEMBERS.DAT");
+  begin_transaction("TRANSACT");
+  for (int i = 0; i < 30; ++i) add_member("Batch " + std::to_string(i), 100 + i);
+  commit();
+  ASSERT_STORE_OK();
+  fe.crash(/*tear=*/false);
+  ASSERT_TRUE(fe.exists("TRANSACT"));
+  // A page of the data file past page 1 goes back to its old image.
+  auto& data = *fe.contents("MEMBERS.DAT");
+  std::size_t page = 0;
+  for (std::size_t p = 2; p * kPageSize < old.size() && page == 0; ++p)
+    if (!std::equal(old.begin() + p * kPageSize, old.begin() + (p + 1) * kPageSize,
+                    data.begin() + p * kPageSize))
+      page = p;
+  ASSERT_NE(page, 0u);
+  std::copy(old.begin() + page * kPageSize, old.begin() + (page + 1) * kPageSize,
+            data.begin() + page * kPageSize);
+  reopen();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(render(), before);
+  EXPECT_FALSE(fe.exists("TRANSACT"));
+}
+
 TEST_F(Crash, ProgramEndWithOpenTransactionIsUndoneAtNextOpen) {
   use_memory();
   ASSERT_TRUE(create(MBR));
@@ -290,7 +378,8 @@ class CountingFile : public store::IoFile {
 
 // The disk's environment syncs several files at once on threads it keeps:
 // over calls with more and then fewer files, each file is synced exactly
-// once a call, and one failing sync, wherever it lies, fails the call.
+// once a call, and one failing sync, wherever it lies, fails the call; so
+// too with the folder synced beside them.
 TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
   struct Case {
     int files;
@@ -306,6 +395,10 @@ TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
       }
       EXPECT_EQ(store::posix_env().sync_all(files), c.failing < 0) << c.files << " files, " << c.failing;
       for (const auto& f : owned) EXPECT_EQ(f->syncs.load(), 1) << c.files << " files";
+      // With the folder beside them.
+      EXPECT_EQ(store::posix_env().sync_all_and_dir(files), c.failing < 0)
+          << c.files << " files, " << c.failing;
+      for (const auto& f : owned) EXPECT_EQ(f->syncs.load(), 2) << c.files << " files";
     }
   }
 }

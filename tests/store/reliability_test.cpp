@@ -1,6 +1,7 @@
 // What the store guarantees against other copies of the program, logs that
 // do not belong to the files, damaged logs, stale pages and failing disks.
 
+#include <sodium.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -342,6 +343,21 @@ TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
     store::testing::reset();
     restore(damaged);
     expect_refused("is damaged and whole records follow it");
+  }
+}
+
+// A log of an earlier format is left to the program that wrote it.
+TEST_F(LeftLog, LogOfAnEarlierFormatIsRefusedAndKept) {
+  for (const char* magic : {"LDSKLOG1", "LDSKLOG2"}) {
+    SCOPED_TRACE(magic);
+    Folder old = crashed_;
+    auto& log = old.at("TRANSACT");
+    std::copy(magic, magic + 8, log.begin());
+    auto* head = reinterpret_cast<unsigned char*>(log.data());
+    crypto_generichash(head + 88, 32, head, 88, nullptr, 0);
+    store::testing::reset();
+    restore(old);
+    expect_refused("written by an earlier version of the program, which must undo it");
   }
 }
 
