@@ -187,8 +187,13 @@ void run(const Form& form) {
     for (const store::FieldRef& f : form.saved) active.saved.push_back(f.text());
   screen::display();
 
+  // The form cycle on the one accept cycle: at the top of every pass the
+  // message line (centred, and refreshed unless an automatic completion run
+  // is moving forward); after every accept the message from G_ACTION, then
+  // the handler of the field that completed. (A Ctrl+Enter pass only starts
+  // the run: its first field sets the message as every field does.)
   screen::PassOptions options;
-  for (;;) {
+  auto top = [&] {
     if (!form.lookup) G_MESSAGE = screen::center(G_MESSAGE.str(), kMessageWidth);
     const bool run_forward =
         screen::field() > kFirstField && screen::keycode() == 0 && screen::next_field() > screen::field();
@@ -196,22 +201,20 @@ void run(const Form& form) {
       if (form.refresh != nullptr) form.refresh();
       screen::display_fields();
     }
-    const screen::Pass pass = screen::accept_pass(options);
-    if (pass == screen::Pass::kLeave) return;
+  };
+  auto handle = [&] {
     if (!form.lookup) message_from_action();
-    if (pass == screen::Pass::kAgain) continue;  // an automatic completion run starts
-
     const int n = screen::field();
     const int k = screen::keycode();
     if (n == kFirstField) {
-      if (k == key::Esc) return;
+      if (k == key::Esc) return screen::Step::kReturn;
       if (G_ACTION == 3 && !form.lookup) screen::select(confirmation);
     } else if (n == completion) {
       if (form.lookup) {
         G_ACTION = 0;
-        return;
+        return screen::Step::kReturn;
       }
-      if (write(form)) return;
+      if (write(form)) return screen::Step::kReturn;
     } else if (n == confirmation) {
       if (k == key::Enter || k == 0) {
         screen::select(completion);
@@ -222,9 +225,11 @@ void run(const Form& form) {
     } else {
       for (const FieldHandler& h : form.handlers)
         if (h.field == n) h.run();
-      if (active.leaving) return;
+      if (active.leaving) return screen::Step::kReturn;
     }
-  }
+    return screen::Step::kGoOn;
+  };
+  screen::cycle(options, top, handle);
 }
 
 }  // namespace forms
