@@ -221,9 +221,7 @@ void Engine::locator_cursor() {
   }
 }
 
-int Engine::locator_width() const {
-  return b_.locator.width > 0 ? b_.locator.width : static_cast<int>(b_.locator.text.size());
-}
+int Engine::locator_width() const { return static_cast<int>(b_.locator.text.size()); }
 
 // ---- List handling -----------------------------------------------------------
 
@@ -599,14 +597,10 @@ void Engine::row_to_screen() {
 
 // Page row i into the row buffer; false (the buffer unchanged) outside the page.
 bool Engine::get_row(int i) {
-  if (i < 1 || i > static_cast<int>(page_.size())) {
-    last_got_ = 0;
-    return false;
-  }
+  if (i < 1 || i > static_cast<int>(page_.size())) return false;
   const PageRow& r = page_[static_cast<std::size_t>(i - 1)];
   b_.row.bytes() = r.bytes;
   row_position_ = r.position;
-  last_got_ = i;
   return true;
 }
 

@@ -84,7 +84,6 @@ enum class Start {
 
 struct Locator {
   std::span<char> text;  // the locator field's variable; its width is the locator's length
-  int width = 0;         // 0: text.size()
 };
 
 class Engine;
@@ -170,7 +169,6 @@ class Engine {
   const Browse& b_;
   store::FieldRef leading_;
   std::vector<PageRow> page_;
-  int last_got_ = 0;  // the page row last got (0: the last get failed)
   std::uint32_t row_position_ = 0;
   int current_row_ = 1;
   int top_ = 1, left_ = 1, width_ = 0;

@@ -249,28 +249,12 @@ bool in_new_state(const std::string& name, const FileId& id, const Journal::Entr
   Preamble pre;
   if (!io->read(0, head.data(), head.size()) || !decode_preamble(head.data(), pre) || pre.id != id)
     return false;
-  const SecretKey& key = derive_key(pre.salt, pre.kdf);
-  auto pages = static_cast<std::uint32_t>(state.value / kPageSize);
-  constexpr std::uint32_t kBatch = 16;
-  std::vector<std::uint8_t> raw(std::size_t{kBatch} * kPageSize);
-  std::array<std::uint8_t, kPayload> payload;
-  std::uint64_t sum = 0, stored = 0;
-  for (std::uint32_t first = 1; first < pages; first += kBatch) {
-    std::uint32_t last = std::min(pages, first + kBatch);
-    if (!io->read(std::uint64_t{first} * kPageSize, raw.data(), std::size_t{last - first} * kPageSize))
-      return false;
-    for (std::uint32_t page = first; page < last; ++page) {
-      const std::uint8_t* sealed = raw.data() + std::size_t{page - first} * kPageSize;
-      if (!open_page(key, pre.id, page, sealed, payload.data())) return false;
-      if (page == 1) {
-        if (sodium_memcmp(tag_of(sealed), state.tag.data(), kTagSize) != 0) return false;
-        stored = stored_digest(payload.data());
-      } else {
-        sum ^= page_digest(key, page, tag_of(sealed));
-      }
-    }
-  }
-  return sum == stored;
+  std::array<std::uint8_t, kTagSize> tag;
+  std::uint32_t page = 0;
+  return check_pages(*io, derive_key(pre.salt, pre.kdf), pre.id,
+                     static_cast<std::uint32_t>(state.value / kPageSize), page,
+                     tag.data()) == PagesCheck::kSound &&
+         sodium_memcmp(tag.data(), state.tag.data(), kTagSize) == 0;
 }
 
 // Whether the transaction of a log reached the disk whole: the log names the

@@ -401,33 +401,49 @@ void Pager::sync() {
   if (!io_->sync()) fail(kUnableToLogTransaction, with_reason(name_ + ": sync failed"));
 }
 
-void Pager::verify() {
-  std::uint64_t size = io_->size();
-  if (size % kPageSize != 0) fail(damaged_, name_ + ": the file ends inside a page");
-  auto pages = static_cast<std::uint32_t>(size / kPageSize);
+PagesCheck check_pages(IoFile& io, const SecretKey& key, const FileId& id, std::uint32_t pages,
+                       std::uint32_t& bad_page, std::uint8_t* page1_tag) {
   constexpr std::uint32_t kBatch = 16;
   std::vector<std::uint8_t> raw(std::size_t{kBatch} * kPageSize);
   std::array<std::uint8_t, kPayload> payload;
   std::uint64_t sum = 0, stored = 0;
   for (std::uint32_t first = 1; first < pages; first += kBatch) {
     std::uint32_t last = std::min(pages, first + kBatch);
-    if (!io_->read(std::uint64_t{first} * kPageSize, raw.data(), std::size_t{last - first} * kPageSize))
-      fail(damaged_, with_reason(name_ + ": cannot read page " + std::to_string(first)));
+    bad_page = first;
+    if (!io.read(std::uint64_t{first} * kPageSize, raw.data(), std::size_t{last - first} * kPageSize))
+      return PagesCheck::kUnreadable;
     for (std::uint32_t page = first; page < last; ++page) {
       const std::uint8_t* sealed = raw.data() + std::size_t{page - first} * kPageSize;
-      if (!open_page(key_, pre_.id, page, sealed, payload.data()))
-        fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
-      if (page == 1)
+      bad_page = page;
+      if (!open_page(key, id, page, sealed, payload.data())) return PagesCheck::kDamaged;
+      if (page == 1) {
         stored = stored_digest(payload.data());
-      else
-        sum ^= page_digest(key_, page, tag_of(sealed));
+        if (page1_tag != nullptr) std::copy_n(tag_of(sealed), kTagSize, page1_tag);
+      } else {
+        sum ^= page_digest(key, page, tag_of(sealed));
+      }
     }
   }
-  if (sum != stored)
-    fail(damaged_,
-         name_ +
-             ": its pages do not agree with its header (a page older than the rest, or one added or "
-             "taken away); the files are inconsistent: restore them from a backup");
+  return sum == stored ? PagesCheck::kSound : PagesCheck::kDisagree;
+}
+
+void Pager::verify() {
+  std::uint64_t size = io_->size();
+  if (size % kPageSize != 0) fail(damaged_, name_ + ": the file ends inside a page");
+  std::uint32_t page = 0;
+  switch (check_pages(*io_, key_, pre_.id, static_cast<std::uint32_t>(size / kPageSize), page)) {
+    case PagesCheck::kSound:
+      return;
+    case PagesCheck::kUnreadable:
+      fail(damaged_, with_reason(name_ + ": cannot read page " + std::to_string(page)));
+    case PagesCheck::kDamaged:
+      fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+    case PagesCheck::kDisagree:
+      fail(damaged_,
+           name_ +
+               ": its pages do not agree with its header (a page older than the rest, or one added or "
+               "taken away); the files are inconsistent: restore them from a backup");
+  }
 }
 
 }  // namespace store

@@ -115,6 +115,12 @@ bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
 // What a page sealed with this authentication tag adds to its file's digest.
 std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag);
 inline const std::uint8_t* tag_of(const std::uint8_t* sealed) { return sealed + kPayload + kNonceSize; }
+// Reads pages 1 .. pages - 1 of a file (in batches) and opens each, adding
+// them up against the digest page 1 keeps. `bad_page` receives the page a
+// failure was met at; `page1_tag` (kTagSize bytes, optional) page 1's tag.
+enum class PagesCheck { kSound, kUnreadable, kDamaged, kDisagree };
+PagesCheck check_pages(IoFile& io, const SecretKey& key, const FileId& id, std::uint32_t pages,
+                       std::uint32_t& bad_page, std::uint8_t* page1_tag = nullptr);
 inline std::uint64_t stored_digest(const std::uint8_t* page1_payload) {
   std::uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v |= std::uint64_t{page1_payload[kDigestAt + i]} << (8 * i);
