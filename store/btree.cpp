@@ -72,11 +72,15 @@ std::uint32_t BTree::leaf_for(const std::uint8_t* bound,
                               std::vector<std::pair<std::uint32_t, std::size_t>>* path) {
   std::uint32_t page = get32(pager_.read(1)->data.data() + 24);
   for (int depth = 0; depth < 64; ++depth) {
-    PageRef f = pager_.read(page);
+    // A leaf is searched unit by unit by the caller; an inner node whole,
+    // and kept in the cache before leaves and records.
+    PageRef f = pager_.read_part(page, 0, kHead);
     const std::uint8_t* node = f->data.data();
     if (node[0] == kLeaf) return page;
     if (node[0] != kInner || count_of(node) > inner_capacity())
       fail(kInvalidKeyFile, pager_.name() + ": node malformed");
+    pager_.open_part(f, 0, kPayload);
+    pager_.prefer(f);
     std::size_t index = 0;
     std::uint32_t child = child_for(node, bound, &index);
     if (path) path->push_back({page, index});
@@ -88,7 +92,7 @@ std::uint32_t BTree::leaf_for(const std::uint8_t* bound,
 bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out, Position* pos) {
   std::uint32_t page = leaf_for(bound, nullptr);
   for (int hops = 0; page != 0; ++hops) {
-    PageRef f = pager_.read(page);
+    PageRef f = pager_.read_part(page, 0, kHead);
     const std::uint8_t* node = f->data.data();
     std::size_t n = count_of(node);
     if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
@@ -96,6 +100,7 @@ bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out, Positio
     std::size_t lo = 0, hi = n;
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
+      pager_.open_part(f, kHead + mid * len_, len_);
       int c = compare(node + kHead + mid * len_, bound);
       if (c < 0 || (c == 0 && !inclusive))
         lo = mid + 1;
@@ -103,6 +108,7 @@ bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out, Positio
         hi = mid;
     }
     if (lo < n) {
+      pager_.open_part(f, kHead + lo * len_, len_);
       out.assign(node + kHead + lo * len_, node + kHead + (lo + 1) * len_);
       if (pos) *pos = {page, lo, pager_.version()};
       return true;
@@ -116,7 +122,7 @@ bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out, Positio
 bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out, Position* pos) {
   std::uint32_t page = leaf_for(bound, nullptr);
   for (int hops = 0; page != 0; ++hops) {
-    PageRef f = pager_.read(page);
+    PageRef f = pager_.read_part(page, 0, kHead);
     const std::uint8_t* node = f->data.data();
     std::size_t n = count_of(node);
     if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
@@ -124,6 +130,7 @@ bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out, Position
     std::size_t lo = 0, hi = n;
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
+      pager_.open_part(f, kHead + mid * len_, len_);
       int c = compare(node + kHead + mid * len_, bound);
       if (c < 0 || (c == 0 && inclusive))
         lo = mid + 1;
@@ -131,6 +138,7 @@ bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out, Position
         hi = mid;
     }
     if (lo > 0) {
+      pager_.open_part(f, kHead + (lo - 1) * len_, len_);
       out.assign(node + kHead + (lo - 1) * len_, node + kHead + lo * len_);
       if (pos) *pos = {page, lo - 1, pager_.version()};
       return true;
@@ -146,7 +154,7 @@ int BTree::step(Position& at, bool forward, Entry& out) {
   std::uint32_t page = at.page;
   std::size_t index = at.index;
   for (std::uint64_t hops = 0; page != 0; ++hops) {
-    PageRef f = pager_.read(page);
+    PageRef f = pager_.read_part(page, 0, kHead);
     const std::uint8_t* node = f->data.data();
     std::size_t n = count_of(node);
     if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
@@ -155,6 +163,7 @@ int BTree::step(Position& at, bool forward, Entry& out) {
     if (forward) {
       want = hops == 0 ? index + 1 : 0;
       if (want < n) {
+        pager_.open_part(f, kHead + want * len_, len_);
         out.assign(node + kHead + want * len_, node + kHead + (want + 1) * len_);
         at = {page, want, pager_.version()};
         return 1;
@@ -163,6 +172,7 @@ int BTree::step(Position& at, bool forward, Entry& out) {
     } else {
       if (hops == 0 ? index > 0 : n > 0) {
         want = hops == 0 ? index - 1 : n - 1;
+        pager_.open_part(f, kHead + want * len_, len_);
         out.assign(node + kHead + want * len_, node + kHead + (want + 1) * len_);
         at = {page, want, pager_.version()};
         return 1;

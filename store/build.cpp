@@ -86,7 +86,7 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
       }
       std::uint32_t base = (page - 2) * static_cast<std::uint32_t>(per);
       for (std::size_t i = 0; i < per && base + i < slots; ++i) {
-        const std::uint8_t* b = payload.data() + i * (rec_len + 1);
+        const std::uint8_t* b = payload.data() + slot_offset(d, i);
         if (b[0] != 1) continue;
         ++raw.records;
         auto ptr = static_cast<std::uint32_t>(base + i + 1);

@@ -15,10 +15,15 @@
 //             16      4     first free slot (0 none)
 //             20      2     length of the file description
 //             22      ...   the file description (store/records.cpp)
-//   page 2... record slots, R = 4056 / (record length + 1) a page:
-//             slot s lies in page 2 + (s-1)/R at ((s-1) mod R)*(length+1):
-//             1 byte in use (1) or free (0), then the record; a free slot
-//             holds the next free slot in its first 4 bytes.
+//   page 2... record slots of length + 1 bytes each: 1 byte in use (1) or
+//             free (0), then the record; a free slot holds the next free
+//             slot in its first 4 bytes. A record that fits in a unit of
+//             the page (store/pager.h) never crosses one: U = 493 /
+//             (length + 1) slots a unit, R = 8 U a page, and slot s lies in
+//             page 2 + (s-1)/R, slot i = (s-1) mod R of it at
+//             (i / U) * 493 + (i mod U) * (length + 1). Longer records lie
+//             end to end, R = 3944 / (length + 1) a page, slot i at
+//             i * (length + 1).
 //
 // The record pointer is the slot number.
 
@@ -81,6 +86,7 @@ struct Slot {
   std::size_t offset;
 };
 std::size_t per_page(const FileDecl& d);
+std::size_t slot_offset(const FileDecl& d, std::size_t i);  // of slot i of a page, in its payload
 Slot slot_of(const FileDecl& d, std::uint32_t ptr);
 // Reads a record into out (record length bytes); false when the slot is
 // free or beyond the file.

@@ -11,8 +11,9 @@ namespace store {
 namespace {
 
 constexpr std::size_t kLogHeader = 128;
-constexpr char kLogMagic[] = "LDSKLOG3";
-constexpr const char* kOldLogMagics[] = {"LDSKLOG1", "LDSKLOG2"};
+constexpr char kLogMagic[] = "LDSKLOG4";
+// Logs of these hold page images of earlier file formats.
+constexpr const char* kOldLogMagics[] = {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3"};
 
 // The shortest and longest sealed record (a FILE or NEW record of a
 // one-character name, a PAGE record of the longest name).

@@ -4,8 +4,9 @@
 // Log file layout:
 //
 //   OFFSET  SIZE  MEANING
-//   0       8     magic "LDSKLOG3" (logs of "LDSKLOG1" and "LDSKLOG2" are
-//                 refused: the program that wrote them must undo them)
+//   0       8     magic "LDSKLOG4" (logs of "LDSKLOG1" to "LDSKLOG3" hold
+//                 pages of earlier file formats and are refused: the
+//                 program that wrote them must undo them)
 //   8       8     key derivation: passes  } of the file whose key seals
 //   16      8     key derivation: memory  } the records
 //   24      16    key derivation: salt    }

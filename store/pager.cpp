@@ -144,32 +144,58 @@ bool decode_preamble(const std::uint8_t* page, Preamble& p, std::uint32_t* versi
 }
 
 namespace {
-void page_ad(const FileId& id, std::uint32_t page, std::uint8_t* ad) {
+void unit_ad(const FileId& id, std::uint32_t page, std::size_t unit, std::uint8_t* ad) {
   std::memcpy(ad, id.data(), 16);
   put32(ad + 16, page);
+  ad[20] = static_cast<std::uint8_t>(unit);
+}
+void unit_nonce(const std::uint8_t* page_nonce, std::size_t unit, std::uint8_t* nonce) {
+  std::memcpy(nonce, page_nonce, kNonceSize);
+  nonce[kNonceSize - 1] ^= static_cast<std::uint8_t>(unit);
+}
+constexpr std::size_t kAdSize = 21;
+
+// Opens unit u of sealed into out (which may be sealed itself).
+bool open_unit(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
+               std::size_t u, std::uint8_t* out) {
+  std::uint8_t ad[kAdSize], nonce[kNonceSize];
+  unit_ad(id, page, u, ad);
+  unit_nonce(sealed + kNonceAt, u, nonce);
+  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize, kUnitSize,
+                                                             sealed + kTagsAt + u * kTagSize, ad, sizeof ad,
+                                                             nonce, key.data()) == 0;
 }
 }  // namespace
 
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out) {
   init_sodium();
-  std::uint8_t ad[20];
-  page_ad(id, page, ad);
-  std::uint8_t* nonce = out + kPayload;
-  randombytes_buf(nonce, kNonceSize);
-  unsigned long long maclen = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out, out + kPayload + kNonceSize, &maclen, payload,
-                                                      kPayload, ad, sizeof ad, nullptr, nonce, key.data());
+  randombytes_buf(out + kNonceAt, kNonceSize);
+  for (std::size_t u = 0; u < kUnits; ++u) {
+    std::uint8_t ad[kAdSize], nonce[kNonceSize];
+    unit_ad(id, page, u, ad);
+    unit_nonce(out + kNonceAt, u, nonce);
+    unsigned long long maclen = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out + u * kUnitSize, out + kTagsAt + u * kTagSize,
+                                                        &maclen, payload + u * kUnitSize, kUnitSize, ad,
+                                                        sizeof ad, nullptr, nonce, key.data());
+  }
 }
 
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload) {
   init_sodium();
-  std::uint8_t ad[20];
-  page_ad(id, page, ad);
-  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(payload, nullptr, sealed, kPayload,
-                                                             sealed + kPayload + kNonceSize, ad, sizeof ad,
-                                                             sealed + kPayload, key.data()) == 0;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (!open_unit(key, id, page, sealed, u, payload + u * kUnitSize)) return false;
+  return true;
+}
+
+bool open_units(const SecretKey& key, const FileId& id, std::uint32_t page, std::uint8_t* sealed,
+                UnitMask units) {
+  init_sodium();
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if ((units >> u & 1) != 0 && !open_unit(key, id, page, sealed, u, sealed + u * kUnitSize)) return false;
+  return true;
 }
 
 std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag) {
@@ -191,8 +217,17 @@ std::string with_reason(std::string what) {
 // ---------------------------------------------------------------------------
 
 namespace {
+// Two lists, front most recently used: the pages that searches pass
+// through (inner nodes of key trees, kept by prefer()) and all others. The
+// others make room first, so that a long run of records or leaves read once
+// does not push out the few pages every search needs; the kept ones only
+// while they hold more than a quarter of the cache.
 std::list<CacheEntry>& lru() {
-  static auto* l = new std::list<CacheEntry>;  // front: most recently used
+  static auto* l = new std::list<CacheEntry>;
+  return *l;
+}
+std::list<CacheEntry>& kept_lru() {
+  static auto* l = new std::list<CacheEntry>;
   return *l;
 }
 std::size_t g_cache_limit = kDefaultCacheFrames;
@@ -211,16 +246,18 @@ Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, 
   drop();
 }
 
+std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.kept ? kept_lru() : lru(); }
+
 Pager::~Pager() {
   last_.reset();
-  for (auto& [n, slot] : frames_) lru().erase(slot.pos);
+  for (auto& [n, slot] : frames_) list_of(slot).erase(slot.pos);
   frames_.clear();
   Journal::get().forget(*this);
 }
 
 void Pager::drop() {
   last_.reset();
-  for (auto& [n, slot] : frames_) lru().erase(slot.pos);
+  for (auto& [n, slot] : frames_) list_of(slot).erase(slot.pos);
   frames_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
@@ -231,53 +268,79 @@ void Pager::drop() {
 void Pager::insert(const PageRef& f) {
   make_room();
   lru().push_front({this, f->page});
-  frames_[f->page] = Slot{f, lru().begin()};
+  frames_[f->page] = Slot{f, lru().begin(), false};
 }
 
 void Pager::erase(std::uint32_t page) {
   auto it = frames_.find(page);
   if (it == frames_.end()) return;
-  lru().erase(it->second.pos);
+  list_of(it->second).erase(it->second.pos);
   frames_.erase(it);
+}
+
+void Pager::prefer(const PageRef& f) {
+  auto it = frames_.find(f->page);
+  if (it == frames_.end() || it->second.kept) return;
+  kept_lru().splice(kept_lru().begin(), lru(), it->second.pos);
+  it->second.kept = true;
 }
 
 bool Pager::held(const PageRef& f) const { return f.use_count() > 1 + (last_ == f ? 1 : 0); }
 
-PageRef Pager::load(std::uint32_t page) {
-  if (last_ && last_->page == page) return last_;
+PageRef Pager::load(std::uint32_t page, UnitMask units) {
+  if (last_ && last_->page == page && (last_->opened & units) == units) return last_;
   auto it = frames_.find(page);
   if (it != frames_.end()) {
-    lru().splice(lru().begin(), lru(), it->second.pos);
+    auto& l = list_of(it->second);
+    l.splice(l.begin(), l, it->second.pos);
     last_ = it->second.frame;
+    if ((last_->opened & units) != units) open_frame(last_, units);
     return last_;
   }
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
   PageRef f = new_frame(page);
   if (page < disk_pages_) {
-    std::array<std::uint8_t, kPageSize> raw;
-    if (!io_->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
+    if (!io_->read(std::uint64_t{page} * kPageSize, f->data.data(), kPageSize))
       fail(damaged_, name_ + ": cannot read page " + std::to_string(page));
-    if (!open_page(key_, pre_.id, page, raw.data(), f->data.data()))
-      fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
-    std::memcpy(f->tag.data(), tag_of(raw.data()), kTagSize);
     f->on_disk = true;
+    open_frame(f, page == 1 ? kAllUnits : units);
     if (page == 1 && !digest_known_) {
       digest_ = stored_digest(f->data.data());
       digest_known_ = true;
     }
   } else {
     f->data.fill(0);
+    f->opened = kAllUnits;
   }
   insert(f);
   last_ = f;
   return f;
 }
 
-PageRef Pager::read(std::uint32_t page) { return load(page); }
+// Opens further units of a frame as on the disk. One that does not open
+// has lost its sealed bytes: the frame leaves the cache, and the next read
+// of the page reads it again.
+void Pager::open_frame(const PageRef& f, UnitMask units) {
+  units &= static_cast<UnitMask>(~f->opened);
+  if (open_units(key_, pre_.id, f->page, f->data.data(), units)) {
+    f->opened |= units;
+    return;
+  }
+  const std::uint32_t page = f->page;  // f may be last_, reset below
+  if (auto it = frames_.find(page); it != frames_.end() && it->second.frame == f) erase(page);
+  if (last_ == f) last_.reset();
+  fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+}
+
+PageRef Pager::read(std::uint32_t page) { return load(page, kAllUnits); }
+
+PageRef Pager::read_part(std::uint32_t page, std::size_t offset, std::size_t length) {
+  return load(page, units_of(offset, length));
+}
 
 PageRef Pager::write(std::uint32_t page) {
   if (page != 1) write(1);  // its digest changes with the page
-  PageRef f = load(page);
+  PageRef f = load(page, kAllUnits);
   version_ = ++g_versions;
   if (!f->dirty) {
     Journal::get().touch(*this);
@@ -292,6 +355,7 @@ PageRef Pager::append() {
   version_ = ++g_versions;
   PageRef f = new_frame(pages_++);
   f->data.fill(0);
+  f->opened = kAllUnits;
   f->dirty = true;
   insert(f);
   return f;
@@ -306,6 +370,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   f->page = page;
   f->dirty = false;
   f->on_disk = false;
+  f->opened = 0;
   return f;
 }
 
@@ -313,24 +378,31 @@ PageRef Pager::new_frame(std::uint32_t page) {
 // for one more. A dirty victim makes its pager spill: appended pages must
 // reach the disk in order, so it writes every dirty frame at once.
 void Pager::make_room() {
-  auto& l = lru();
-  auto it = l.end();
-  while (l.size() >= g_cache_limit && it != l.begin()) {
+  while (lru().size() + kept_lru().size() >= g_cache_limit) {
+    const bool kept_first = kept_lru().size() > g_cache_limit / 4 || lru().empty();
+    if (!evict_one(kept_first ? kept_lru() : lru()) && !evict_one(kept_first ? lru() : kept_lru())) return;
+  }
+}
+
+// Evicts the least recently used frame of l that nobody holds, or spills the
+// pager of a dirty one; false when every frame of l is held.
+bool Pager::evict_one(std::list<CacheEntry>& l) {
+  for (auto it = l.end(); it != l.begin();) {
     --it;
     Pager* p = it->pager;
     Slot& slot = p->frames_.at(it->page);
     if (p->held(slot.frame)) continue;
     if (slot.frame->dirty) {
       Journal::get().spill(*p);
-      it = l.end();
-      continue;
+      return true;
     }
-    auto victim = it++;
     if (p->last_ == slot.frame) p->last_.reset();
     if (slot.frame.use_count() == 1) g_spare = std::move(slot.frame);
-    p->frames_.erase(victim->page);
-    l.erase(victim);
+    p->frames_.erase(it->page);
+    l.erase(it);
+    return true;
   }
+  return false;
 }
 
 bool Pager::has_dirty() const {
@@ -358,10 +430,10 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
   }
   seal_page(key_, pre_.id, f->page, f->data.data(), raw);
   if (f->page != 1) {
-    if (f->on_disk) digest_ ^= page_digest(key_, f->page, f->tag.data());
+    if (f->on_disk) digest_ ^= page_digest(key_, f->page, tag_of(f->data.data()));
     digest_ ^= page_digest(key_, f->page, tag_of(raw));
   }
-  std::memcpy(f->tag.data(), tag_of(raw), kTagSize);
+  std::memcpy(f->data.data() + kPayload, raw + kPayload, kPageSize - kPayload);
   f->on_disk = true;
   // A frame that someone holds may change further: it stays dirty.
   if (!held(f)) f->dirty = false;

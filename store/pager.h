@@ -2,29 +2,35 @@
 // Pages, their seal, and the bounded cache in front of them.
 //
 // Every file of the store is a sequence of 4 KiB pages. Page 0 is a plain
-// preamble; every later page is sealed on its own:
+// preamble; every later page is sealed on its own, in eight units that open
+// one by one, so that reading one record opens a few hundred bytes rather
+// than the whole page:
 //
 //   OFFSET  SIZE  MEANING
-//   0       4056  payload
-//   4056    24    random nonce (XChaCha20-Poly1305)
-//   4080    16    authentication tag
+//   0       3944  payload: units 0..7 of 493 bytes each
+//   3944    24    random nonce of the page (XChaCha20-Poly1305)
+//   3968    128   authentication tags of units 0..7, 16 bytes each
 //
-// The associated data of a page is the file's 16-byte random id followed by
-// the page number (4 bytes, low byte first), so a page moved to another place
-// or into another file does not open.
+// Unit u is sealed under the page's nonce with its last byte exclusive-ored
+// with u, and its associated data is the file's 16-byte random id, the page
+// number (4 bytes, low byte first) and u (1 byte): a unit moved to another
+// place in its page, another page or another file does not open. Every write
+// seals the whole page afresh under a new nonce; the tag of unit 7 then
+// names that image of the page (its "image tag").
 //
 // The last 8 bytes of the payload of page 1 are the pager's: the digest of
 // the file's other pages, the exclusive or of a keyed BLAKE2b (8 bytes, keyed
-// by the file key) of each page's number and authentication tag as on the
-// disk. A page put back as an older image of itself, or one added or taken
-// away, opens on its own but no longer adds up to the digest; a full read of
-// the file (verify()) tells.
+// by the file key) of each page's number and image tag as on the disk. A
+// page put back as an older image of itself, or one added or taken away,
+// opens on its own but no longer adds up to the digest; a full read of the
+// file (verify()) tells.
 //
 // Preamble (page 0, plain):
 //
 //   OFFSET  SIZE  MEANING
 //   0       8     magic: "LDSKDAT1" data file, "LDSKKEY1" key file
-//   8       4     format version (2; files of version 1 have no digest)
+//   8       4     format version (3; version 2 sealed a page as one unit,
+//                 version 1 also had no digest: both are refused)
 //   12      4     0
 //   16      8     key derivation: passes
 //   24      8     key derivation: memory in bytes
@@ -35,8 +41,9 @@
 //   4064    32    BLAKE2b of bytes 0..4063
 //
 // Invariants of the pager:
-//   1. A frame in the cache holds the opened payload of its page, or of a page
-//      appended since the last flush (page number >= pages on disk).
+//   1. A frame in the cache holds its page as on the disk with the units in
+//      `opened` open, or the payload of a page appended since the last flush
+//      (page number >= pages on disk). A dirty frame has every unit open.
 //   2. A dirty frame is written to the disk only after the journal has made
 //      its before-image durable (Journal::before_write); so any page on disk
 //      is either as of the last commit or covered by the log.
@@ -61,11 +68,27 @@
 namespace store {
 
 inline constexpr std::size_t kPageSize = 4096;
-inline constexpr std::size_t kPayload = 4056;
 inline constexpr std::size_t kNonceSize = 24;
 inline constexpr std::size_t kTagSize = 16;
+inline constexpr std::size_t kUnits = 8;
+inline constexpr std::size_t kUnitSize = 493;
+inline constexpr std::size_t kPayload = kUnits * kUnitSize;  // 3944
+inline constexpr std::size_t kNonceAt = kPayload;
+inline constexpr std::size_t kTagsAt = kNonceAt + kNonceSize;
+static_assert(kTagsAt + kUnits * kTagSize == kPageSize);
 inline constexpr std::size_t kDigestAt = kPayload - 8;  // in page 1
-inline constexpr std::uint32_t kFormatVersion = 2;
+inline constexpr std::uint32_t kFormatVersion = 3;
+// Earlier versions whose files this one recognises, to refuse them with
+// advice rather than as damage.
+inline constexpr std::uint32_t kEarliestVersion = 1;
+using UnitMask = std::uint8_t;
+inline constexpr UnitMask kAllUnits = 0xFF;
+static_assert(kUnits == 8 * sizeof(UnitMask));
+// The units that bytes [offset, offset + length) of the payload lie in.
+inline UnitMask units_of(std::size_t offset, std::size_t length) {
+  std::size_t first = offset / kUnitSize, last = (offset + length - 1) / kUnitSize;
+  return static_cast<UnitMask>(((1u << (last + 1)) - 1) & ~((1u << first) - 1));
+}
 
 using SecretKey = std::array<std::uint8_t, 32>;
 using FileId = std::array<std::uint8_t, 16>;
@@ -112,9 +135,14 @@ void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
                std::uint8_t* out);
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload);
-// What a page sealed with this authentication tag adds to its file's digest.
+// Opens the units of a sealed page named by `units` where they lie, leaving
+// the others sealed; false when one does not open (its bytes are then
+// lost).
+bool open_units(const SecretKey& key, const FileId& id, std::uint32_t page, std::uint8_t* sealed,
+                UnitMask units);
+// What a page sealed with this image tag adds to its file's digest.
 std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag);
-inline const std::uint8_t* tag_of(const std::uint8_t* sealed) { return sealed + kPayload + kNonceSize; }
+inline const std::uint8_t* tag_of(const std::uint8_t* sealed) { return sealed + kPageSize - kTagSize; }
 // Reads pages 1 .. pages - 1 of a file (in batches) and opens each, adding
 // them up against the digest page 1 keeps. `bad_page` receives the page a
 // failure was met at; `page1_tag` (kTagSize bytes, optional) page 1's tag.
@@ -139,9 +167,11 @@ std::string with_reason(std::string what);
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
-  bool on_disk = false;  // the page is on the disk, sealed with `tag`
-  std::array<std::uint8_t, kTagSize> tag{};
-  std::array<std::uint8_t, kPayload> data;
+  bool on_disk = false;  // the page is on the disk, with the seal data holds
+  UnitMask opened = 0;   // units of data that hold their payload
+  // The payload (units not opened still sealed), then the page's nonce and
+  // tags as on the disk.
+  std::array<std::uint8_t, kPageSize> data;
 };
 using PageRef = std::shared_ptr<Frame>;
 
@@ -175,9 +205,21 @@ class Pager {
   std::uint64_t version() const { return version_; }
   std::uint32_t disk_pages() const { return disk_pages_; }
 
-  PageRef read(std::uint32_t page);   // fails with the damaged code
+  PageRef read(std::uint32_t page);  // fails with the damaged code
+  // The page with bytes [offset, offset + length) of its payload open (at
+  // least); the rest of data may still be sealed.
+  PageRef read_part(std::uint32_t page, std::size_t offset, std::size_t length);
   PageRef write(std::uint32_t page);  // the page, dirty, for changing
   PageRef append();                   // a new zeroed page at the end, dirty
+  // Keeps a page in the cache before others: one that every search passes
+  // through (an inner node of a key tree).
+  void prefer(const PageRef& f);
+  // Opens bytes [offset, offset + length) of a frame of this pager's that the
+  // caller holds, when they are not open yet.
+  void open_part(const PageRef& f, std::size_t offset, std::size_t length) {
+    const UnitMask units = units_of(offset, length);
+    if ((f->opened & units) != units) open_frame(f, units);
+  }
 
   // Journal side.
   bool has_dirty() const;
@@ -210,9 +252,13 @@ class Pager {
   struct Slot {
     PageRef frame;
     Lru::iterator pos;
+    bool kept;  // in the list of pages that searches pass through
   };
+  static Lru& list_of(const Slot& s);
+  static bool evict_one(Lru& l);
 
-  PageRef load(std::uint32_t page);
+  PageRef load(std::uint32_t page, UnitMask units);
+  void open_frame(const PageRef& f, UnitMask units);
   void seal_out(const PageRef& f, std::uint8_t* raw);  // seals f into raw and takes it as written
   PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache

@@ -61,11 +61,22 @@ void write_data_meta(Pager& p, const DataMeta& m) {
 // ---------------------------------------------------------------------------
 // Record slots.
 
-std::size_t per_page(const FileDecl& d) { return kPayload / (d.record_length + 1u); }
+namespace {
+std::size_t per_unit(const FileDecl& d) { return kUnitSize / (d.record_length + 1u); }
+}  // namespace
+
+std::size_t per_page(const FileDecl& d) {
+  return per_unit(d) > 0 ? per_unit(d) * kUnits : kPayload / (d.record_length + 1u);
+}
+
+std::size_t slot_offset(const FileDecl& d, std::size_t i) {
+  const std::size_t u = per_unit(d), len = d.record_length + 1u;
+  return u > 0 ? i / u * kUnitSize + i % u * len : i * len;
+}
 
 Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
   std::size_t r = per_page(d);
-  return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), ((ptr - 1) % r) * (d.record_length + 1u)};
+  return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), slot_offset(d, (ptr - 1) % r)};
 }
 
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
@@ -75,7 +86,7 @@ bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   // ones; so the page count is the only bound to test.
   Slot at = slot_of(f.decl(), ptr);
   if (at.page >= s.data->page_count()) return false;
-  PageRef pg = s.data->read(at.page);
+  PageRef pg = s.data->read_part(at.page, at.offset, f.decl().record_length + 1u);
   const std::uint8_t* b = pg->data.data() + at.offset;
   if (b[0] != 1) return false;
   std::memcpy(out.data(), b + 1, f.decl().record_length);
@@ -290,7 +301,8 @@ std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, in
   std::uint32_t version = 0;
   bool whole = io->size() >= 2 * kPageSize && io->read(0, page0.data(), page0.size()) &&
                decode_preamble(page0.data(), pre, &version);
-  if (!whole && version == 1 && std::memcmp(page0.data(), magic, 8) == 0)
+  if (!whole && version >= kEarliestVersion && version < kFormatVersion &&
+      std::memcmp(page0.data(), magic, 8) == 0)
     fail(damaged, name +
                       " was written by an earlier version of the program: export the files with that version "
                       "(lawdesk --export DIR), then import them into an empty folder with this one (lawdesk "

@@ -2,6 +2,7 @@
 // declaration, missing, stale and foreign key files, a second copy of the
 // program.
 
+#include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "fixture.h"
 #include "store/io.h"
+#include "store/pager.h"
 #include "tests/support/other_copy.h"
 
 using namespace store;
@@ -58,14 +60,21 @@ TEST_F(Open, ChangedByteInEachRegionIsRefused) {
       {"MEMBERS.DAT", 2000,                kInvalidDataFile,      0},  // preamble padding
       {"MEMBERS.DAT", 4090,                kInvalidDataFile,      0},  // preamble checksum
       {"MEMBERS.DAT", 4096 + 5,            kInvalidDataFile,      0},  // meta page
-      {"MEMBERS.DAT", 4096 + 4070,         kInvalidDataFile,      0},  // meta nonce
-      {"MEMBERS.DAT", 4096 + 4090,         kInvalidDataFile,      0},  // meta tag
+      {"MEMBERS.DAT", 4096 + 3950,         kInvalidDataFile,      0},  // meta nonce
+      {"MEMBERS.DAT", 4096 + 4070,         kInvalidDataFile,      0},  // meta, a unit's tag
+      {"MEMBERS.DAT", 4096 + 4090,         kInvalidDataFile,      0},  // meta, last tag
       {"MEMBERS.DAT", 2 * 4096 + 300,      kOk,                   kInvalidDataFile},  // records
-      {"MEMBERS.DAT", 3 * 4096 + 4095,     kOk,                   kInvalidDataFile},  // records, tag
+      {"MEMBERS.DAT", 2 * 4096 + 3960,     kOk,                   kInvalidDataFile},  // records, nonce
+      {"MEMBERS.DAT", 3 * 4096 + 3975,     kOk,                   kInvalidDataFile},  // records, first tag
+      {"MEMBERS.DAT", 3 * 4096 + 4095,     kOk,                   kInvalidDataFile},  // records, last tag
       {"MEMBERS.K01",   10,                kKeyFileMustBeRebuilt, 0},  // preamble
       {"MEMBERS.K02", 4096 + 20,           kKeyFileMustBeRebuilt, 0},  // meta page
       {"MEMBERS.K03", 2 * 4096 + 40,       kOk,                   kInvalidKeyFile},   // a node
-      {"MEMBERS.K04", 2 * 4096 + 4060,     kOk,                   kInvalidKeyFile},   // a node's nonce
+      {"MEMBERS.K04", 2 * 4096 + 3950,     kOk,                   kInvalidKeyFile},   // a node's nonce
+      {"MEMBERS.K04", 2 * 4096 + 3970,     kOk,                   kInvalidKeyFile},   // a node's first tag
+      // The tag of a unit that holds no entry yet: no read opens it, the
+      // check does.
+      {"MEMBERS.K04", 2 * 4096 + 4060,     kOk,                   kOk},
   };
   // clang-format on
   for (const Damage& d : cases) {
@@ -91,6 +100,52 @@ TEST_F(Open, ChangedByteInEachRegionIsRefused) {
       EXPECT_EQ(read_all(), 0);
       store::testing::reset();
     }
+    mem_ = MemEnv();
+  }
+}
+
+// A page opens unit by unit: damage in one unit fails the records in it,
+// every time they are read, and no other.
+TEST_F(Open, ADamagedUnitFailsItsOwnRecordsOnly) {
+  use_memory();
+  make_members(60);
+  // Member records take 221 bytes a slot, two to a 493-byte unit: slots 7
+  // and 8 lie in unit 3 of page 2.
+  (*mem_.contents("MEMBERS.DAT"))[2 * 4096 + 3 * 493 + 300] ^= 0x01;
+  ASSERT_TRUE(open(MBR)) << last();
+  struct Read {
+    std::uint32_t pointer;
+    int code;
+  };
+  for (const Read r : {Read{1, kOk}, Read{7, kInvalidDataFile}, Read{6, kOk}, Read{8, kInvalidDataFile},
+                       Read{9, kOk}, Read{7, kInvalidDataFile}, Read{2, kOk}}) {
+    SCOPED_TRACE("record " + std::to_string(r.pointer));
+    get(MBR, r.pointer);
+    EXPECT_EQ(errorcode(), r.code) << last();
+    if (r.code == kOk) {
+      EXPECT_EQ(MBR.NAME.trimmed(), "Member " + std::to_string(r.pointer));
+    }
+  }
+  std::string report;
+  EXPECT_FALSE(check_files(report));
+}
+
+// Files of the earlier formats are told apart from damage and refused with
+// the way to carry them over.
+TEST_F(Open, FilesOfAnEarlierFormatAreRefusedWithAdvice) {
+  for (std::uint32_t version : {1u, 2u}) {
+    SCOPED_TRACE(version);
+    use_memory();
+    make_members(3);
+    auto& page0 = *mem_.contents("MEMBERS.DAT");
+    put32(page0.data() + 8, version);
+    crypto_generichash(page0.data() + 4064, 32, page0.data(), 4064, nullptr, 0);
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kInvalidDataFile);
+    EXPECT_NE(last().find("written by an earlier version of the program: export the files with that version"),
+              std::string::npos)
+        << last();
+    store::testing::reset();
     mem_ = MemEnv();
   }
 }

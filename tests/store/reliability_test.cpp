@@ -348,7 +348,7 @@ TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
 
 // A log of an earlier format is left to the program that wrote it.
 TEST_F(LeftLog, LogOfAnEarlierFormatIsRefusedAndKept) {
-  for (const char* magic : {"LDSKLOG1", "LDSKLOG2"}) {
+  for (const char* magic : {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3"}) {
     SCOPED_TRACE(magic);
     Folder old = crashed_;
     auto& log = old.at("TRANSACT");
