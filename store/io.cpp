@@ -138,6 +138,9 @@ class PosixEnv : public Env {
       failed_call();
       return nullptr;
     }
+    // Reads need not stamp the file's access time (refused, and then
+    // stamped, on a file of another user).
+    if (int fl = ::fcntl(fd, F_GETFL); fl >= 0) (void)::fcntl(fd, F_SETFL, fl | O_NOATIME);
     return std::make_unique<PosixFile>(fd, read_only);
   }
   bool exists(const std::string& name) override {

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 
@@ -300,10 +301,16 @@ PageRef Pager::load(std::uint32_t page, UnitMask units) {
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
   PageRef f = new_frame(page);
   if (page < disk_pages_) {
-    if (!io_->read(std::uint64_t{page} * kPageSize, f->data.data(), kPageSize))
+    // From the first unit wanted to the end, where the seal lies: the units
+    // before are read when they are wanted.
+    if (page == 1) units = kAllUnits;
+    const auto from = static_cast<std::uint8_t>(std::countr_zero(units));
+    const std::size_t at = std::size_t{from} * kUnitSize;
+    if (!io_->read(std::uint64_t{page} * kPageSize + at, f->data.data() + at, kPageSize - at))
       fail(damaged_, name_ + ": cannot read page " + std::to_string(page));
     f->on_disk = true;
-    open_frame(f, page == 1 ? kAllUnits : units);
+    f->read_from = from;
+    open_frame(f, units);
     if (page == 1 && !digest_known_) {
       digest_ = stored_digest(f->data.data());
       digest_known_ = true;
@@ -322,6 +329,13 @@ PageRef Pager::load(std::uint32_t page, UnitMask units) {
 // of the page reads it again.
 void Pager::open_frame(const PageRef& f, UnitMask units) {
   units &= static_cast<UnitMask>(~f->opened);
+  if (const auto from = static_cast<std::uint8_t>(std::countr_zero(units)); from < f->read_from) {
+    const std::size_t at = std::size_t{from} * kUnitSize;
+    if (!io_->read(std::uint64_t{f->page} * kPageSize + at, f->data.data() + at,
+                   (f->read_from - from) * kUnitSize))
+      fail(damaged_, name_ + ": cannot read page " + std::to_string(f->page));
+    f->read_from = from;
+  }
   if (open_units(key_, pre_.id, f->page, f->data.data(), units)) {
     f->opened |= units;
     return;
@@ -371,6 +385,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   f->dirty = false;
   f->on_disk = false;
   f->opened = 0;
+  f->read_from = 0;
   return f;
 }
 

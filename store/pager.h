@@ -167,10 +167,11 @@ std::string with_reason(std::string what);
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
-  bool on_disk = false;  // the page is on the disk, with the seal data holds
-  UnitMask opened = 0;   // units of data that hold their payload
-  // The payload (units not opened still sealed), then the page's nonce and
-  // tags as on the disk.
+  bool on_disk = false;        // the page is on the disk, with the seal data holds
+  UnitMask opened = 0;         // units of data that hold their payload
+  std::uint8_t read_from = 0;  // units below this one are not read yet
+  // The payload (units not opened still sealed, those below read_from not
+  // read), then the page's nonce and tags as on the disk.
   std::array<std::uint8_t, kPageSize> data;
 };
 using PageRef = std::shared_ptr<Frame>;

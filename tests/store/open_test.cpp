@@ -117,8 +117,9 @@ TEST_F(Open, ADamagedUnitFailsItsOwnRecordsOnly) {
     std::uint32_t pointer;
     int code;
   };
-  for (const Read r : {Read{1, kOk}, Read{7, kInvalidDataFile}, Read{6, kOk}, Read{8, kInvalidDataFile},
-                       Read{9, kOk}, Read{7, kInvalidDataFile}, Read{2, kOk}}) {
+  // Record 9 first: the units before its own are read later, when wanted.
+  for (const Read r : {Read{9, kOk}, Read{1, kOk}, Read{7, kInvalidDataFile}, Read{6, kOk},
+                       Read{8, kInvalidDataFile}, Read{16, kOk}, Read{7, kInvalidDataFile}, Read{2, kOk}}) {
     SCOPED_TRACE("record " + std::to_string(r.pointer));
     get(MBR, r.pointer);
     EXPECT_EQ(errorcode(), r.code) << last();
