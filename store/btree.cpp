@@ -1,8 +1,10 @@
 #include "store/btree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/store.h"
+#include "store/threads.h"
 
 namespace store {
 namespace {
@@ -313,7 +315,6 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
   std::size_t count = sorted.size() / len;
   std::size_t leaf_cap = (kPayload - kHead) / len;
   std::size_t inner_cap = (kPayload - kHead - 4) / (len + 4);
-  std::uint32_t next_page = 2;
   std::array<std::uint8_t, kPageSize> raw;
   std::uint64_t digest = 0;
   auto emit = [&](std::uint32_t page, const std::uint8_t* payload) {
@@ -322,22 +323,44 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
       fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
     if (page != 1) digest ^= page_digest(key, page, tag_of(raw.data()));
   };
-  // Level 0: leaves, each followed by the next page.
+  // Level 0: leaves, each followed by the next page. They are filled and
+  // sealed on threads a chunk at a time, and each chunk written at once.
   std::vector<std::pair<std::uint32_t, std::size_t>> level;  // (page, index of its first entry)
   std::size_t leaves = count == 0 ? 1 : (count + leaf_cap - 1) / leaf_cap;
-  std::vector<std::uint8_t> node(kPayload);
-  for (std::size_t l = 0; l < leaves; ++l) {
-    std::fill(node.begin(), node.end(), 0);
+  auto fill_leaf = [&](std::size_t l, std::uint8_t* node) {
+    std::fill(node, node + kPayload, 0);
     std::size_t from = l * leaf_cap, n = std::min(leaf_cap, count - std::min(count, from));
-    std::uint32_t page = next_page++;
+    auto page = static_cast<std::uint32_t>(2 + l);
     node[0] = kLeaf;
-    put16(node.data() + 2, static_cast<std::uint16_t>(n));
-    put32(node.data() + 4, l + 1 < leaves ? page + 1 : 0);
-    put32(node.data() + 8, l > 0 ? page - 1 : 0);
-    if (n > 0) std::memcpy(node.data() + kHead, sorted.data() + from * len, n * len);
-    emit(page, node.data());
-    level.push_back({page, from});
+    put16(node + 2, static_cast<std::uint16_t>(n));
+    put32(node + 4, l + 1 < leaves ? page + 1 : 0);
+    put32(node + 8, l > 0 ? page - 1 : 0);
+    if (n > 0) std::memcpy(node + kHead, sorted.data() + from * len, n * len);
+  };
+  constexpr std::size_t kChunk = 512;  // pages
+  std::vector<std::uint8_t> chunk(std::min(leaves, kChunk) * kPageSize);
+  for (std::size_t first = 0; first < leaves; first += kChunk) {
+    const std::size_t m = std::min(kChunk, leaves - first);
+    const std::size_t parts = std::clamp<std::size_t>(m / 64, 1, internal::most_threads());
+    std::vector<std::uint64_t> sums(parts, 0);
+    internal::on_threads(parts, [&](std::size_t t) {
+      std::array<std::uint8_t, kPayload> node;
+      for (std::size_t j = m * t / parts; j < m * (t + 1) / parts; ++j) {
+        auto page = static_cast<std::uint32_t>(2 + first + j);
+        std::uint8_t* sealed = chunk.data() + j * kPageSize;
+        fill_leaf(first + j, node.data());
+        seal_page(key, pre.id, page, node.data(), sealed);
+        sums[t] ^= page_digest(key, page, tag_of(sealed));
+      }
+    });
+    for (std::uint64_t v : sums) digest ^= v;
+    if (!io.write(std::uint64_t{2 + first} * kPageSize, chunk.data(), m * kPageSize))
+      fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
+    for (std::size_t j = 0; j < m; ++j)
+      level.push_back({static_cast<std::uint32_t>(2 + first + j), (first + j) * leaf_cap});
   }
+  std::uint32_t next_page = static_cast<std::uint32_t>(2 + leaves);
+  std::vector<std::uint8_t> node(kPayload);
   // Inner levels until one node is left.
   while (level.size() > 1) {
     std::vector<std::pair<std::uint32_t, std::size_t>> up;

@@ -9,12 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <optional>
-#include <thread>
 
 #include "store/btree.h"
 #include "store/internal.h"
 #include "store/store.h"
+#include "store/threads.h"
 
 namespace store::internal {
 namespace {
@@ -27,34 +26,10 @@ struct Run {
   std::size_t count(std::size_t len) const { return bytes.size() / len; }
 };
 
-// Runs body(0..n-1) on n threads (the calling thread takes part 0) and
-// rethrows the first error of the lowest part.
-template <typename F>
-void on_threads(std::size_t n, F&& body) {
-  std::vector<std::optional<StoreError>> errors(n);
-  auto guarded = [&](std::size_t i) {
-    try {
-      body(i);
-    } catch (const StoreError& e) {
-      errors[i] = e;
-    } catch (const std::bad_alloc&) {
-      errors[i] = StoreError{kUnableToLogTransaction, "out of memory"};
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(n);
-  for (std::size_t i = 1; i < n; ++i) threads.emplace_back(guarded, i);
-  guarded(0);
-  for (auto& t : threads) t.join();
-  for (auto& e : errors)
-    if (e) throw *e;
-}
-
 // Threads for a build over this many data pages: two at least, and no more
 // than the machine has or than give each a good share of pages.
 std::size_t build_threads(std::uint32_t pages) {
-  std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
-  return std::clamp<std::size_t>(pages / 256, 2, most);
+  return std::clamp<std::size_t>(pages / 256, 2, most_threads());
 }
 
 // The entries of key k for the slots of data pages [from, to), sorted.
