@@ -247,7 +247,7 @@ Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, 
   drop();
 }
 
-std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.kept ? kept_lru() : lru(); }
+std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.frame->kept ? kept_lru() : lru(); }
 
 Pager::~Pager() {
   last_.reset();
@@ -269,7 +269,7 @@ void Pager::drop() {
 void Pager::insert(const PageRef& f) {
   make_room();
   lru().push_front({this, f->page});
-  frames_[f->page] = Slot{f, lru().begin(), false};
+  frames_[f->page] = Slot{f, lru().begin()};
 }
 
 void Pager::erase(std::uint32_t page) {
@@ -280,10 +280,11 @@ void Pager::erase(std::uint32_t page) {
 }
 
 void Pager::prefer(const PageRef& f) {
+  if (f->kept) return;
   auto it = frames_.find(f->page);
-  if (it == frames_.end() || it->second.kept) return;
+  if (it == frames_.end()) return;
   kept_lru().splice(kept_lru().begin(), lru(), it->second.pos);
-  it->second.kept = true;
+  f->kept = true;
 }
 
 bool Pager::held(const PageRef& f) const { return f.use_count() > 1 + (last_ == f ? 1 : 0); }
@@ -384,6 +385,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   f->page = page;
   f->dirty = false;
   f->on_disk = false;
+  f->kept = false;
   f->opened = 0;
   f->read_from = 0;
   return f;

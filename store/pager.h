@@ -168,6 +168,7 @@ struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
   bool on_disk = false;        // the page is on the disk, with the seal data holds
+  bool kept = false;           // in the cache's list of pages that searches pass through
   UnitMask opened = 0;         // units of data that hold their payload
   std::uint8_t read_from = 0;  // units below this one are not read yet
   // The payload (units not opened still sealed, those below read_from not
@@ -253,7 +254,6 @@ class Pager {
   struct Slot {
     PageRef frame;
     Lru::iterator pos;
-    bool kept;  // in the list of pages that searches pass through
   };
   static Lru& list_of(const Slot& s);
   static bool evict_one(Lru& l);
