@@ -136,8 +136,14 @@ bool spool(std::string_view bytes, std::string& reason) {
 
   char prog[] = "lp", opt[] = "-o", raw[] = "raw";
   char* argv[] = {prog, opt, raw, nullptr};
+  // The program's own settings (the owner identifier among them) stay with
+  // the program; the spooler gets the rest of the environment (PRINTER, PATH).
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "LAWDESK_", 8) != 0) env.push_back(*e);
+  env.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, environ);
+  const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(in[0]);

@@ -255,6 +255,25 @@ TEST_F(Printer, SpoolerGetsOneRawJobPerPageWithPrinterHonoured) {
   EXPECT_EQ(slurp(dir_ / "args0"), "-o raw|desk1\n");
 }
 
+// The program's settings, the owner identifier first, are its own: the
+// spooler is started without any LAWDESK_ variable, and with the rest.
+TEST_F(Printer, SpoolerGetsNoneOfTheProgramsSettings) {
+  fake_lp("cat >/dev/null\nenv > '" + (dir_ / "env").string() + "'\n");
+  EnvVar owner("LAWDESK_OWNER", "SECRET");
+  EnvVar cache("LAWDESK_CACHE", "16777216");
+  EnvVar other("LAWDESKTOP", "kept");
+  g_bands = {"PAGE 1\r\n\f\r"};
+  Harness h;
+  h.start(print_bands);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1}));
+  const std::string env = slurp(dir_ / "env");
+  EXPECT_EQ(env.find("LAWDESK_"), std::string::npos) << env;
+  EXPECT_EQ(env.find("SECRET"), std::string::npos) << env;
+  EXPECT_NE(env.find("LAWDESKTOP=kept"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH="), std::string::npos) << env;
+}
+
 TEST_F(Printer, RefusingSpoolerShowsItsMessageAndFailDropsThePage) {
   fake_lp("cat >/dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
   g_bands = {"line\r\n", "PAGE 1\r\n\f\r"};
