@@ -14,9 +14,15 @@
 namespace store {
 namespace {
 
-std::string g_owner(kDefaultOwner);
+SecretText g_owner(kDefaultOwner);
 KdfParams g_kdf{2, 16u << 20};
 constexpr char kKeyCheckText[] = "LAWDESK KEY CHECK";
+
+// The keys derived under the current owner, by salt and parameters.
+std::map<std::string, SecretKey>& key_cache() {
+  static std::map<std::string, SecretKey> cache;
+  return cache;
+}
 
 void init_sodium() {
   static const bool ok = sodium_init() >= 0;
@@ -28,7 +34,7 @@ void init_sodium() {
 [[noreturn]] void fail(int code, std::string detail) { throw StoreError{code, std::move(detail)}; }
 
 KdfParams current_kdf() { return g_kdf; }
-const std::string& owner() { return g_owner; }
+std::string_view owner() { return g_owner.view(); }
 
 namespace {
 
@@ -96,7 +102,10 @@ bool set_owner(std::string_view o) {
                          "owner identifier must be exactly 6 printable characters (" + fault + ")");
     return false;
   }
-  g_owner = std::string(o);
+  if (o != g_owner.view()) {
+    g_owner.assign(o);
+    key_cache().clear();  // the keys of the owner before are wiped
+  }
   internal::set_result(kOk);
   return true;
 }
@@ -120,16 +129,17 @@ void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes) {
 
 const SecretKey& derive_key(const Salt& salt, const KdfParams& params) {
   init_sodium();
-  static std::map<std::string, SecretKey> cache;
+  auto& cache = key_cache();
   std::string id(reinterpret_cast<const char*>(salt.data()), salt.size());
-  id += std::to_string(params.passes) + "/" + std::to_string(params.memory) + "/" + g_owner;
+  id += std::to_string(params.passes) + "/" + std::to_string(params.memory);
   auto it = cache.find(id);
   if (it != cache.end()) return it->second;
   if (params.passes < crypto_pwhash_OPSLIMIT_MIN || params.passes > 16 ||
       params.memory < crypto_pwhash_MEMLIMIT_MIN || params.memory > (1ull << 30))
     fail(kInvalidDataFile, "key derivation parameters out of range");
   SecretKey key{};
-  if (crypto_pwhash(key.data(), key.size(), g_owner.data(), g_owner.size(), salt.data(), params.passes,
+  const std::string_view owner = g_owner.view();
+  if (crypto_pwhash(key.data(), key.size(), owner.data(), owner.size(), salt.data(), params.passes,
                     static_cast<std::size_t>(params.memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
     fail(kAccessDenied, "key derivation ran out of memory");
   return cache.emplace(id, key).first->second;
