@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
   screen::run(LAWDESK);
   screen::set_backend(nullptr);
   terminal.reset();
+  // The stop box has room for only part of a message: each is written whole,
+  // with its reason, now that the terminal is the shell's again.
+  for (const std::string& report : screen::stop_reports()) std::cerr << "lawdesk: " << report << '\n';
   // The files stay open for the whole run; they are given back here, before
   // the program's static objects go away.
   store::close(store::JOI);

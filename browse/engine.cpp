@@ -37,7 +37,7 @@ bool read_fault() {
   if (only_not_found(store::errorcode())) return false;
   std::string text(store::error());
   if (text.empty()) text = std::string(store::message(store::errorcode()));
-  screen::stop(text);
+  screen::stop(text, store::detail());
   return true;
 }
 
