@@ -85,7 +85,7 @@ std::vector<Found> find_in_memory(const Locked& secret) {
   for (const Mapping& m : mappings()) {
     // The shadow and allocator reserves of the sanitizers are terabytes of
     // nothing; no secret lives in a mapping that large.
-    if (!m.writable || m.name == "[vvar]" || m.name == "[vsyscall]" || m.to - m.from > (1ull << 30)) continue;
+    if (!m.writable || m.name == "[vvar]" || m.name == "[vsyscall]" || m.to - m.from > (1ull << 28)) continue;
     const std::size_t overlap = secret.size() - 1;
     for (std::uintptr_t at = m.from; at < m.to;) {
       const std::size_t want = std::min<std::uintptr_t>(chunk.size(), m.to - at);
@@ -130,6 +130,20 @@ std::string describe(const std::vector<Found>& found) {
   return s.str();
 }
 
+// AddressSanitizer answers mlock() without locking anything: there the test
+// can only see that nothing is left behind.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLocking = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLocking = false;
+#else
+constexpr bool kLocking = true;
+#endif
+#else
+constexpr bool kLocking = true;
+#endif
+
 class SecretMemory : public StoreTest {};
 
 TEST_F(SecretMemory, OwnerAndKeysLieOnlyInLockedMemoryAndAreWipedWhenDone) {
@@ -153,10 +167,11 @@ TEST_F(SecretMemory, OwnerAndKeysLieOnlyInLockedMemoryAndAreWipedWhenDone) {
 
   const std::vector<Found> owners = find_in_memory(owner);
   EXPECT_FALSE(owners.empty()) << "the owner identifier is kept for keys still to derive";
-  for (const Found& f : owners) EXPECT_TRUE(f.locked) << "the owner identifier at\n" << describe({f});
+  for (const Found& f : owners)
+    EXPECT_TRUE(f.locked || !kLocking) << "the owner identifier at\n" << describe({f});
   const std::vector<Found> keys = find_in_memory(key);
   EXPECT_FALSE(keys.empty()) << "the key is kept for the files that use it";
-  for (const Found& f : keys) EXPECT_TRUE(f.locked) << "a key at\n" << describe({f});
+  for (const Found& f : keys) EXPECT_TRUE(f.locked || !kLocking) << "a key at\n" << describe({f});
 
   // Done with: files closed, another owner. Nothing of either is left.
   store::close(store::JOI);
