@@ -69,6 +69,7 @@ TEST_F(Views, SenateLookupListsSenateCommitteesAndAPickListsItsMembersByName) {
   ASSERT_TRUE(lookup_open(h));
   EXPECT_EQ(committees_listed(h), (std::vector<std::string>{"S Armed Services", "S Finance"}));
   expect_golden(h, "committees", "COMMIT_TAB2_senate");
+  expect_spot(h, {1, 34, "Which Committee?", 0x0D});  // in the gap of the top border
   h.keys("Down Enter");
   EXPECT_EQ(G_COM_NUMBER, 4);
   EXPECT_EQ(G_HSJ.str(), "S");
@@ -76,6 +77,7 @@ TEST_F(Views, SenateLookupListsSenateCommitteesAndAPickListsItsMembersByName) {
   // Committee 6 follows 4 in the key with nothing of 5 between: it stays out.
   EXPECT_EQ(listed(h, kSenate), (std::vector<std::string>{"Adams, Ann", "baker, Bea", "Young, Yvonne"}));
   expect_golden(h, "committees", "SEN_COM_TAB");
+  expect_spot(h, {1, 31, "Senate Committee on:", 0x1F});  // the window's colour, not the frame's
   h.keys("Esc");
   EXPECT_TRUE(h.finished());
 }
@@ -154,10 +156,11 @@ TEST_F(Views, EachViewListsItsCommitteeAndLooksAsLaidOut) {
     View v;
     std::int32_t committee;
     std::vector<std::string> names;
+    Spot title;
   };
   const Case cases[] = {
-      {kHouse, 2, {"Clark, Cy", "Evans, Ed"}},
-      {kJoint, 9, {"Adams, Ann", "Dunn, Di"}},
+      {kHouse, 2, {"Clark, Cy", "Evans, Ed"}, {1, 32, "House Committee On:", 0x4F}},  // in the gap
+      {kJoint, 9, {"Adams, Ann", "Dunn, Di"}, {2, 32, "Joint Committee On:", 0x0D}},  // under the line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v.name);
@@ -168,6 +171,7 @@ TEST_F(Views, EachViewListsItsCommitteeAndLooksAsLaidOut) {
     EXPECT_EQ(G_HSJ.str(), c.v.hsj);
     EXPECT_EQ(listed(h, c.v), c.names);
     expect_golden(h, "committees", c.v.name);
+    expect_spot(h, c.title);
   }
 }
 
