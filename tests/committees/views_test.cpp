@@ -317,23 +317,50 @@ TEST_F(Views, EscAndCtrlEscOutOfEveryLookupAndFormWriteNothing) {
   }
 }
 
-// The members list of the joint form leaves the chamber selector blank;
-// Ctrl+F12 afterwards still offers the joint committees only.
-TEST_F(Views, AfterAJointAddCtrlF12StillListsJointCommittees) {
+// Each membership form's member list leaves its own chamber in the chamber
+// selector: after an add, Ctrl+F12 offers the Senate or House committees, or
+// after the joint form's list of all members the committees of every chamber.
+TEST_F(Views, AfterAnAddCtrlF12ListsTheCommitteesOfTheChamberTheMemberListLeft) {
+  struct Case {
+    View v;
+    std::int32_t committee;
+    const char* pick;  // from the first member of the list
+    const char* added;
+    const char* hsj;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {kSenate, 4, "Down Down Enter", "Moore, Max", "S", {"S Armed Services", "S Finance"}},
+      {kHouse, 2, "Down Enter", "Dunn, Di", "H", {"H Budget", "H Ways and Means"}},
+      {kJoint,
+       9,
+       "Down Enter",
+       "baker, Bea",
+       " ",
+       {"S Armed Services", "H Budget", "J Economic", "S Finance", "J Library", "H Ways and Means"}},
+  };
   seed();
-  G_COM_NUMBER = 8;  // Library, no members yet
-  G_COM_CHOSEN = 1;
-  Harness h;
-  h.start(J_COM_TAB);
-  ASSERT_TRUE(h.contains("All Congressmen")) << "the add form at once";
-  h.keys("Down Down Enter");  // the third member by name: Clark
-  EXPECT_EQ(G_HSJ.str(), " ");
-  EXPECT_EQ(listed(h, kJoint), (std::vector<std::string>{"Clark, Cy"}));
-  h.keys("C-F12");
-  ASSERT_TRUE(lookup_open(h));
-  EXPECT_EQ(committees_listed(h), (std::vector<std::string>{"J Economic", "J Library"}));
-  h.keys("Esc");
-  EXPECT_EQ(G_HSJ.str(), "J");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v.name);
+    G_COM_NUMBER = c.committee;
+    G_COM_CHOSEN = 1;
+    Harness h;
+    h.start(c.v.proc);
+    h.keys("Ins");
+    h.keys(c.pick);
+    const std::vector<std::string> now = listed(h, c.v);
+    ASSERT_NE(std::find(now.begin(), now.end(), c.added), now.end()) << "the member added";
+    EXPECT_EQ(G_HSJ.str(), c.hsj);
+    h.keys("C-F12");
+    ASSERT_TRUE(lookup_open(h));
+    EXPECT_EQ(committees_listed(h), c.offered);
+    h.keys("Esc");
+    EXPECT_FALSE(lookup_open(h));
+    EXPECT_EQ(listed(h, c.v), now) << "the committee and its page stay";
+    EXPECT_EQ(G_HSJ.str(), c.hsj);
+    h.keys("Esc");
+    EXPECT_TRUE(h.finished());
+  }
 }
 
 // A change that picks the member the seat already holds is no duplicate.
