@@ -30,6 +30,7 @@ void guard_process() {
     return;
   }
   std::memcpy(g_owner, value, n + 1);
+  std::atexit([] { sodium_free(g_owner); });  // wiped as it is given back
   // The environment's copy is wiped where it lies, so that what the system
   // shows of the process's environment holds it no more.
   sodium_memzero(value, n);
