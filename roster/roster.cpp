@@ -1089,7 +1089,11 @@ bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems&
     // The files hold the roster in the clear: each is made afresh for its
     // owner alone (a part left by a run cut short goes first, so that its
     // mode and owner do not carry over).
-    ::unlink(part.c_str());
+    if (::unlink(part.c_str()) != 0 && errno != ENOENT) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
+      remove_parts();
+      return false;
+    }
     const int fd =
         ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) {
