@@ -77,7 +77,10 @@ bool get_or_clear(Key& number_key, std::int64_t number) {
   components(number_key).front().set_number(number);
   get(f, number_key);
   if (ok()) return true;
-  clear(f);
+  const int code = errorcode();
+  const std::string why(detail());
+  clear(f);  // which leaves a result of its own
+  internal::set_result(code, why);
   return false;
 }
 
