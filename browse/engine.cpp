@@ -546,7 +546,9 @@ void Engine::rebuild_page() {
 bool Engine::fetch_bar_record() {
   if (!get_row(current_row_)) return false;
   store::get(b_.file, row_position_);
-  return store::ok();
+  if (store::ok()) return true;
+  read_fault();  // a record gone meanwhile is no fault
+  return false;
 }
 
 void Engine::show_page() {
