@@ -62,10 +62,10 @@ struct Form {
   std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
   std::optional<Dependents> dependents = std::nullopt;
   void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
-  // A lookup (GET_MBRS, GET_COM): no file and nothing written. G_ACTION on
-  // entry is no request and G_MESSAGE is left alone; the last field is the
-  // completion field, which sets G_ACTION 0 and returns; there is no delete
-  // confirmation.
+  // A lookup (run(const Lookup&) below sets it): no file and nothing
+  // written. G_ACTION on entry is no request and G_MESSAGE is left alone; the
+  // last field is the completion field, which sets G_ACTION 0 and returns;
+  // there is no delete confirmation.
   bool lookup = false;
 };
 
