@@ -203,6 +203,31 @@ TEST(AppCommandLine, DirectoryOptionWorksOnTheFilesThere) {
   EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
 }
 
+// A copy of the binary finds the roster and the help file in share/lawdesk
+// of the prefix it stands in, as installed, and nowhere through the build:
+// alone it finds no roster, and says where it looked.
+TEST(AppCommandLine, CopiedBinaryFindsItsFilesBelowItsPrefix) {
+  tmux::Session s(tmux::lawdesk());
+  const fs::path prefix = s.dir() / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(s.dir() / "desk");
+  fs::copy_file(LAWDESK_BINARY, prefix / "bin" / "lawdesk");
+  const std::string run = "cd " + tmux::quote((s.dir() / "desk").string()) + " && " +
+                          tmux::quote((prefix / "bin" / "lawdesk").string()) + " --import-roster";
+  std::string out;
+  EXPECT_EQ(tmux::shell(run, &out), 1) << out;
+  EXPECT_NE(out.find((prefix / "share" / "lawdesk" / "congress104" / "members.csv").string()),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(s.dir() / "desk" / "MEMBERS.DAT"));
+
+  fs::create_directories(prefix / "share" / "lawdesk");
+  fs::copy(fs::path(LAWDESK_SOURCE_DIR) / "data" / "congress104",
+           prefix / "share" / "lawdesk" / "congress104");
+  EXPECT_EQ(tmux::shell(run, &out), 0) << out;
+  EXPECT_NE(out.find("Imported 549 members"), std::string::npos) << out;
+}
+
 TEST(AppCommandLine, RosterImportExportAndCheck) {
   tmux::Session s(tmux::lawdesk());
   std::string out;
