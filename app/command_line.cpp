@@ -3,10 +3,12 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -20,7 +22,22 @@ namespace app {
 namespace {
 
 // Values of the long options without a short one.
-enum : int { kOptVersion = 256, kOptCheck, kOptImport, kOptImportRoster, kOptExport, kOptTruncate };
+enum : int {
+  kOptVersion = 256,
+  kOptCheck,
+  kOptImport,
+  kOptImportRoster,
+  kOptExport,
+  kOptTruncate,
+  kOptFind,
+  kOptShow,
+  kOptExportVcard,
+  kOptMembers,
+  kOptCommittees,
+  kOptChamber,
+  kOptState,
+  kOptFormat,
+};
 
 // clang-format off
 const option kOptions[] = {
@@ -32,6 +49,14 @@ const option kOptions[] = {
     {"export",        required_argument, nullptr, kOptExport},
     {"truncate",      no_argument,       nullptr, kOptTruncate},
     {"directory",     required_argument, nullptr, 'C'},
+    {"find",          no_argument,       nullptr, kOptFind},
+    {"show",          required_argument, nullptr, kOptShow},
+    {"export-vcard",  required_argument, nullptr, kOptExportVcard},
+    {"members",       no_argument,       nullptr, kOptMembers},
+    {"committees",    no_argument,       nullptr, kOptCommittees},
+    {"chamber",       required_argument, nullptr, kOptChamber},
+    {"state",         required_argument, nullptr, kOptState},
+    {"format",        required_argument, nullptr, kOptFormat},
     {nullptr,         0,                 nullptr, 0},
 };
 // clang-format on
@@ -47,7 +72,8 @@ Command usage(std::string problem) {
 bool set_kind(Command& c, Command::Kind kind, std::string_view option) {
   if (c.kind != Command::Start) {
     c = usage(
-        "only one of --help, --version, --check, --import, --import-roster and --export may be given (" +
+        "only one of --help, --version, --check, --import, --import-roster, --export, --find, --show and "
+        "--export-vcard may be given (" +
         std::string(option) + ")");
     return false;
   }
@@ -94,6 +120,8 @@ Command parse_command_line(std::span<const std::string_view> args) {
 
   Command c;
   bool truncate_given = false;
+  std::string filter;  // the first filter or format option given, for the message when it has no place
+  bool only_members = false, only_committees = false;
   opterr = 0;  // the problem is reported by run_command, not by getopt
   optind = 0;  // 0, not 1: starts afresh, also after an earlier parse
   for (;;) {
@@ -135,6 +163,54 @@ Command parse_command_line(std::span<const std::string_view> args) {
       case kOptTruncate:
         truncate_given = true;
         break;
+      case kOptFind:
+        ok = set_kind(c, Command::Find, name);
+        break;
+      case kOptShow:
+      case kOptExportVcard:
+        ok = set_kind(c, opt == kOptShow ? Command::Show : Command::ExportVcard, name);
+        if (ok && optarg[0] == '\0') {
+          return usage(name + (opt == kOptShow ? " needs a name or a number" : " needs a file"));
+        }
+        c.dir = optarg;
+        break;
+      case kOptMembers:
+      case kOptCommittees:
+      case kOptChamber:
+      case kOptState:
+      case kOptFormat: {
+        if (filter.empty()) filter = name;
+        const std::string value = optarg == nullptr ? "" : optarg;
+        std::string upper = value;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (opt == kOptMembers) only_members = true;
+        if (opt == kOptCommittees) only_committees = true;
+        if (opt == kOptChamber) {
+          if (upper != "S" && upper != "H" && upper != "J")
+            return usage("--chamber takes S, H or J, not '" + value + "'");
+          c.query.chamber = upper;
+        }
+        if (opt == kOptState) {
+          if (upper.size() != 2 || !std::isalpha(static_cast<unsigned char>(upper[0])) ||
+              !std::isalpha(static_cast<unsigned char>(upper[1])))
+            return usage("--state takes a state's two letters, not '" + value + "'");
+          c.query.state = upper;
+        }
+        if (opt == kOptFormat) {
+          if (value == "text") {
+            c.query.format = roster::Format::Text;
+          } else if (value == "csv") {
+            c.query.format = roster::Format::Csv;
+          } else if (value == "json") {
+            c.query.format = roster::Format::Json;
+          } else if (value == "tsv") {
+            c.query.format = roster::Format::Tsv;
+          } else {
+            return usage("--format takes text, csv, json or tsv, not '" + value + "'");
+          }
+        }
+        break;
+      }
       case 'C':
         if (optarg[0] == '\0') {
           c = usage(name + " needs a folder");
@@ -161,7 +237,20 @@ Command parse_command_line(std::span<const std::string_view> args) {
     }
     if (!ok) return c;
   }
-  if (optind < argc) return usage("extra operand '" + std::string(argv[optind]) + "'");
+  // Only --find and --export-vcard take words: the text names must hold.
+  if (c.kind == Command::Find || c.kind == Command::ExportVcard) {
+    for (int i = optind; i < argc; ++i) c.query.words.emplace_back(argv[i]);
+  } else if (optind < argc) {
+    return usage("extra operand '" + std::string(argv[optind]) + "'");
+  }
+  if (!filter.empty() && c.kind != Command::Find && c.kind != Command::Show &&
+      c.kind != Command::ExportVcard) {
+    return usage(filter + " goes with --find, --show or --export-vcard");
+  }
+  if (only_members || only_committees) {
+    c.query.members = only_members;
+    c.query.committees = only_committees;
+  }
   if (truncate_given) {
     if (c.kind != Command::Import && c.kind != Command::ImportRoster) {
       return usage("--truncate goes with --import or --import-roster");
@@ -233,8 +322,23 @@ void print_usage(std::ostream& out) {
          "      --export DIR write members.csv, committees.csv and memberships.csv into DIR\n"
          "      --truncate   with --import or --import-roster: cut text that is too long\n"
          "                   for its field instead of refusing the row\n"
+         "      --find [TEXT...]\n"
+         "                   print the members and committees whose names hold every\n"
+         "                   word of TEXT (letter case aside), one line each; status 0\n"
+         "                   when some matched, 1 when none did\n"
+         "      --show NAME-OR-NUMBER\n"
+         "                   print one member with its committees, or one committee with\n"
+         "                   its members; several matches are listed, status 1\n"
+         "      --export-vcard FILE\n"
+         "                   write the members (those TEXT and the filters select) to\n"
+         "                   FILE as vCard 4.0\n"
+         "  With --find, --show and --export-vcard:\n"
+         "      --members, --committees  only members, only committees\n"
+         "      --chamber S|H|J  only that chamber's; --state XX  only that state's members\n"
+         "      --format text|csv|json|tsv\n"
+         "                   text: columns on a terminal, tab-separated otherwise\n"
          "A long option may be shortened to any prefix that names only it (--imp is\n"
-         "ambiguous, --export can be --exp); --OPTION=DIR and --OPTION DIR are alike;\n"
+         "ambiguous, --dir is --directory); --OPTION=DIR and --OPTION DIR are alike;\n"
          "\"--\" ends the options.\n"
          "\n"
          "Settings (environment):\n"
@@ -251,10 +355,12 @@ void print_usage(std::ostream& out) {
          "  NO_COLOR         show no colours; bars and highlights stay in reverse video\n"
          "\n"
          "Exit status:\n"
-         "  0  normal end; --check found the files sound; import or export done\n"
+         "  0  normal end; --check found the files sound; import or export done;\n"
+         "     --find or --show found what was asked for\n"
          "  1  --check found faults; import or export refused (nothing written);\n"
          "     start-up stopped because a data file could not be opened, created or rebuilt,\n"
-         "     or the folder of -C could not be entered;\n"
+         "     or the folder of -C could not be entered; --find or --show found nothing\n"
+         "     (or several records for --show);\n"
          "     the program ended by Abort in the printer-error prompt\n"
          "  2  unknown, ambiguous or misused option, missing argument, extra operand\n"
          "  3  LAWDESK_OWNER is not 6 printable characters, LAWDESK_CACHE is out of\n"
@@ -302,6 +408,16 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
                                                                                          : kExitFailed;
     case Command::Export:
       return roster::export_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
+    case Command::Find:
+    case Command::Show: {
+      roster::Query query = command.query;
+      query.aligned = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
+      const int status = command.kind == Command::Find ? roster::find(query, out, err)
+                                                       : roster::show(command.dir, query, out, err);
+      return status == 0 ? kExitOk : kExitFailed;
+    }
+    case Command::ExportVcard:
+      return roster::export_vcard(command.dir, command.query, out, err) == 0 ? kExitOk : kExitFailed;
     default:
       return kExitUsage;
   }

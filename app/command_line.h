@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "roster/query.h"
+
 namespace app {
 
 // Exit statuses (listed by --help).
@@ -18,12 +20,13 @@ inline constexpr int kExitUsage = 2;    // unknown, ambiguous or misused option,
 inline constexpr int kExitSetting = 3;  // a setting is wrong (LAWDESK_OWNER, _CACHE) or no terminal
 
 struct Command {
-  enum Kind { Start, Help, Version, Check, Import, ImportRoster, Export, Usage };
+  enum Kind { Start, Help, Version, Check, Import, ImportRoster, Export, Find, Show, ExportVcard, Usage };
   Kind kind = Start;
-  std::string dir;                       // Import, Export
+  std::string dir;                       // Import, Export; Show: the name or number; ExportVcard: the file
   bool truncate = false;                 // Import, ImportRoster
   std::string problem;                   // Usage: what was wrong
   std::vector<std::string> directories;  // -C: entered in this order before anything else
+  roster::Query query;                   // Find, Show, ExportVcard
 };
 
 // The options after the program name, parsed as GNU tools parse theirs: a

@@ -45,9 +45,9 @@ TEST(CommandLine, ParsesEachOption) {
     // Abbreviations that name one option; "--import" is itself an option,
     // so it is not taken for a prefix of --import-roster.
     {{"--vers"},                              Command::Version,      "",     false},
-    {{"--ch"},                                Command::Check,        "",     false},
+    {{"--che"},                                Command::Check,        "",     false},
     {{"--import-r", "--t"},                   Command::ImportRoster, "",     true},
-    {{"--exp=out"},                           Command::Export,       "out",  false},
+    {{"--sho=Finance"},                       Command::Show,         "Finance", false},
     {{"--import", "--check"},                 Command::Import,       "--check", false},
     {{"--export", "--"},                      Command::Export,       "--",   false},
     // -C, cumulative, in any place; "--" ends the options.
@@ -85,7 +85,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     {{"--check=now"},             "option '--check' doesn't allow an argument"},
     {{"--ver=1"},                 "option '--version' doesn't allow an argument"},
     {{"--import"},                "option '--import' requires an argument"},
-    {{"--exp"},                   "option '--export' requires an argument"},
+    {{"--dir"},                   "option '--directory' requires an argument"},
+    {{"--exp"},                   "option '--exp' is ambiguous; possibilities: '--export' '--export-vcard'"},
+    {{"--ch"},                    "option '--ch' is ambiguous; possibilities: '--check' '--chamber'"},
     {{"-C"},                      "option requires an argument -- 'C'"},
     {{"--export="},               "--export needs a folder"},
     {{"-C", ""},                  "-C needs a folder"},

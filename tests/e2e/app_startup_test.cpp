@@ -189,7 +189,7 @@ TEST(AppCommandLine, DirectoryOptionWorksOnTheFilesThere) {
   EXPECT_EQ(s.run("-C desk --import-roster", &out), 0) << out;
   EXPECT_TRUE(fs::exists(s.dir() / "desk" / "MEMBERS.DAT"));
   EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
-  EXPECT_EQ(s.run("--directory=desk --ch", &out), 0) << out;
+  EXPECT_EQ(s.run("--directory=desk --che", &out), 0) << out;
   EXPECT_NE(out.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << out;
   EXPECT_EQ(s.run("-C missing --check", &out), 1);
   EXPECT_NE(out.find("lawdesk: cannot change to directory 'missing'"), std::string::npos) << out;
