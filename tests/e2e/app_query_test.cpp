@@ -27,8 +27,7 @@ TEST(AppQuery, FindShowAndVcardsOverTheRoster) {
   const auto before = stamps(s.dir());
 
   EXPECT_EQ(s.run("--find gingrich", &out), 0) << out;
-  EXPECT_EQ(out.rfind("Gingrich, Newton L.\tH\tR\tGA\t06\t", 0), 0u) << out;
-  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+  EXPECT_EQ(out, "Gingrich, Newton L.\tH\tR\tGA\t06\t202-225-4501\n");
   EXPECT_EQ(s.run("--find --chamber S --state KS", &out), 0) << out;
   for (const char* name : {"Dole", "Kassebaum", "Frahm", "Brownback"})
     EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
