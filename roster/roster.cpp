@@ -1342,18 +1342,18 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
 }
 
 std::string bundled_roster_dir() {
-  const fs::path rel = fs::path("data") / "congress104";
+  // Installed, the roster is in ../share/lawdesk beside the binary's
+  // folder; in a build tree the build copies it beside the binary.
+  const fs::path rel = "congress104";
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    fs::path beside = exe.parent_path().parent_path() / rel;
-    if (fs::exists(beside / kMembersCsv, ec)) return beside.string();
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return rel.string();
+  const fs::path bin = exe.parent_path();
+  const fs::path places[] = {bin.parent_path() / "share" / "lawdesk" / rel, bin / rel};
+  for (const fs::path& p : places) {
+    if (fs::exists(p / kMembersCsv, ec)) return p.string();
   }
-#ifdef LAWDESK_SOURCE_DIR
-  return (fs::path(LAWDESK_SOURCE_DIR) / rel).string();
-#else
-  return rel.string();
-#endif
+  return places[0].string();
 }
 
 }  // namespace roster
