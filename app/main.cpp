@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   app::guard_process();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const app::Command command = app::parse_command_line(args);
+  if (!app::enter_directories(command, std::cerr)) return app::kExitFailed;
   if (command.kind != app::Command::Start) return app::run_command(command, std::cout, std::cerr);
 
   if (!app::apply_owner(app::owner_setting(), std::cerr)) return app::kExitSetting;
