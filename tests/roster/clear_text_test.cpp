@@ -1,5 +1,5 @@
 // What the roster files hold in the clear: names that only look blank are
-// blank, and the exported files are the user's alone.
+// blank, and the exported files (CSV and vCards) are the user's alone.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "roster/query.h"
 #include "roster/roster.h"
 #include "tests/roster/roster_fixture.h"
 
@@ -75,6 +76,28 @@ TEST_F(RosterTest, ExportedFilesAreTheOwnersAlone) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
   }
   EXPECT_FALSE(fs::exists(out / "committees.csv.part"));
+}
+
+// The vCards are clear text too: a new file and one they replace are the
+// owner's alone.
+TEST_F(RosterTest, VcardFilesAreTheOwnersAlone) {
+  const fs::path in = scratch("in");
+  roster_test::write(in / "members.csv", std::string(kMembersHeader) + ",\"Doe, Jane\",D,OR,03,H,,,,\r\n");
+  roster_test::write(in / "committees.csv", kCommitteesHeader);
+  ASSERT_EQ(import(in.string()), 0) << err_.str();
+  const fs::path old_file = scratch("out") / "old.vcf";
+  roster_test::write(old_file, "old\r\n");
+  fs::permissions(old_file, fs::perms(0644));
+  const mode_t old_mask = ::umask(0);
+  for (const fs::path& file : {scratch("out") / "new.vcf", old_file}) {
+    SCOPED_TRACE(file.string());
+    ASSERT_EQ(export_vcard(file.string(), {}, out_, err_), 0) << err_.str();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(roster_test::read(file).find("Doe"), std::string::npos);
+  }
+  ::umask(old_mask);
 }
 
 }  // namespace
