@@ -358,8 +358,6 @@ bool Terminal::start() {
   }
   // Before curses starts, so that it leaves these signals to us.
   install_handlers();
-  // Before curses changes any of them.
-  write_all_raw(STDOUT_FILENO, kSaveModes.data(), kSaveModes.size());
 
   // A terminal that cannot place the cursor (TERM=dumb, a printing
   // terminal) would get every cell on one line: it is refused as a missing
@@ -369,6 +367,10 @@ bool Terminal::start() {
     g_error = std::string("the terminal type '") + term +
               "' cannot move the cursor; a terminal with cursor addressing is needed";
   } else {
+    // The modes saved before curses changes any of them (nothing is sent
+    // without TERM, nor to a terminal that cannot move the cursor).
+    if (term != nullptr && term[0] != '\0')
+      write_all_raw(STDOUT_FILENO, kSaveModes.data(), kSaveModes.size());
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       g_error = term == nullptr || term[0] == '\0'
@@ -377,7 +379,6 @@ bool Terminal::start() {
     }
   }
   if (screen_ == nullptr) {
-    write_all_raw(STDOUT_FILENO, kKeysOff.data(), kKeysOff.size());
     remove_handlers();
     for (int& fd : g_wake) {
       if (fd >= 0) close(fd);
