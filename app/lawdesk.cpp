@@ -17,6 +17,7 @@
 namespace {
 
 bool opened = false;
+std::string stop_reason;
 
 // The line goes to the terminal at once (a look at the keyboard shows the
 // screen as it stands), so that a long rebuild is seen while it runs.
@@ -25,8 +26,13 @@ void status_line(const std::string& text) {
   screen::peek_key();
 }
 
-// Continuing the stop box only shows it again; Esc ends the program.
+// Continuing the stop box only shows it again; Esc ends the program. The
+// box holds 46 characters: the whole message, with what the store gives as
+// the reason (the file and the system's words), is kept for the end of the
+// run.
 [[noreturn]] void stop_for_good(const std::string& message) {
+  stop_reason = message;
+  if (!store::detail().empty()) stop_reason += " (" + std::string(store::detail()) + ")";
   for (;;) screen::stop(message);
 }
 
@@ -42,13 +48,16 @@ std::string program_folder() {
 
 namespace app {
 bool files_opened() { return opened; }
+const std::string& start_up_failure() { return stop_reason; }
 }  // namespace app
 
 void G_OPENFILES2(store::File& f) {
   const store::Text<64> file_name(store::name(f));
   const std::string name = file_name.trimmed();
   status_line("OPENING FILE: " + name);
-  if (store::open(f)) return;
+  // The forms write the file: one that may only be read stops here, not
+  // at the first write.
+  if (store::open(f) && store::writable(f)) return;
 
   switch (store::errorcode()) {
     case store::kKeyFileMustBeRebuilt:
@@ -56,6 +65,8 @@ void G_OPENFILES2(store::File& f) {
       status_line("REBUILDING KEY FILES FOR " + name);
       if (!store::build(f))
         stop_for_good("Cannot Build " + name + " - Error: " + std::string(store::error()));
+      if (!store::writable(f))
+        stop_for_good("Cannot Open " + name + " - Error: " + std::string(store::error()));
       screen::set_colors(7, 0);
       screen::blank(25, 1, 1, 80);
       return;
@@ -77,6 +88,7 @@ void G_OPENFILES() {
 
 void LAWDESK() {
   opened = false;
+  stop_reason.clear();
   screen::set_colors(7, 0);
   screen::blank();
   screen::set_help_file("LAWDESK.HLP", {program_folder()});

@@ -1,6 +1,8 @@
 #pragma once
 // The program's entry procedure and the opening of the three data files.
 
+#include <string>
+
 namespace store {
 class File;
 }
@@ -13,4 +15,8 @@ namespace app {
 // True once LAWDESK has opened all three files in this run; false when a
 // start-up stop box ended the program.
 bool files_opened();
+// The message of the stop box that ended start-up, with the store's reason
+// (the file and the system's words) that the box has no room for; empty
+// when start-up did not stop.
+const std::string& start_up_failure();
 }  // namespace app

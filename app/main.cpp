@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   store::close(store::COM);
   store::close(store::MBR);
 
+  // The terminal is back: the reason start-up stopped, in full.
+  if (!app::start_up_failure().empty()) std::cerr << "lawdesk: " << app::start_up_failure() << '\n';
   if (const int signal = screen::terminal_signal(); signal != 0) return 128 + signal;
   if (screen::aborted()) return app::kExitFailed;
   return app::files_opened() ? app::kExitOk : app::kExitFailed;
