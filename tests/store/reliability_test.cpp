@@ -10,10 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "fixture.h"
 #include "store/io.h"
+#include "store/journal.h"
 #include "store/pager.h"
 
 using namespace store;
@@ -276,7 +278,7 @@ class LeftLog : public Reliability {
     EXPECT_EQ(errorcode(), kUnableToRollback) << last();
     EXPECT_NE(store::testing::detail().find(why), std::string::npos) << last();
     EXPECT_NE(store::testing::detail().find("the log is kept"), std::string::npos) << last();
-    EXPECT_EQ(save(), was);
+    EXPECT_TRUE(save() == was) << "the folder changed";
     std::string report;
     EXPECT_FALSE(check_files(report)) << report;
     EXPECT_NE(report.find("MEMBERS.DAT: 65 UNABLE TO ROLLBACK TRANSACTION"), std::string::npos) << report;
@@ -346,9 +348,42 @@ TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
   }
 }
 
+// One changed bit anywhere in the header (its fixed part, the list of files
+// or its authentication) of a log with records behind it: the log is
+// refused and kept, never taken for finished or cut short and discarded.
+TEST_F(LeftLog, ADamagedHeaderIsRefusedAndTheLogKept) {
+  const auto* log = reinterpret_cast<const std::uint8_t*>(crashed_.at("TRANSACT").data());
+  const std::size_t header = 128 + get32(log + 88) + 32;
+  ASSERT_LT(header, crashed_.at("TRANSACT").size());
+  for (std::size_t at = 0; at < header; ++at) {
+    SCOPED_TRACE(at);
+    Folder damaged = crashed_;
+    damaged.at("TRANSACT")[at] ^= static_cast<char>(1 << (at % 8));
+    store::testing::reset();
+    restore(damaged);
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+    EXPECT_NE(store::testing::detail().find("the log is kept and nothing was undone"), std::string::npos)
+        << last();
+    EXPECT_TRUE(save() == damaged);
+  }
+  for (std::size_t at : {std::size_t{10}, std::size_t{63}, header - 1}) {
+    SCOPED_TRACE(at);
+    Folder damaged = crashed_;
+    damaged.at("TRANSACT")[at] ^= 0x04;
+    store::testing::reset();
+    restore(damaged);
+    expect_refused("(damage, not a cut-short end)");
+    std::string report;
+    store::testing::reset();
+    EXPECT_FALSE(check_files(report));
+    EXPECT_NE(report.find("; it cannot be undone and is kept"), std::string::npos) << report;
+  }
+}
+
 // A log of an earlier format is left to the program that wrote it.
 TEST_F(LeftLog, LogOfAnEarlierFormatIsRefusedAndKept) {
-  for (const char* magic : {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3"}) {
+  for (const char* magic : {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3", "LDSKLOG4"}) {
     SCOPED_TRACE(magic);
     Folder old = crashed_;
     auto& log = old.at("TRANSACT");
@@ -358,6 +393,117 @@ TEST_F(LeftLog, LogOfAnEarlierFormatIsRefusedAndKept) {
     store::testing::reset();
     restore(old);
     expect_refused("written by an earlier version of the program, which must undo it");
+  }
+}
+
+// Two backups of the three files: B0 with members, committees and seats; B1
+// is B0 and a small transaction over all three files. A large transaction
+// on B1, writing pages of the member files only, is cut short. Its log is
+// undone over B1; over B0, or B1 with any one file from B0, it is refused
+// and kept, with a message that names the file, and nothing is written.
+class BoundLog : public LeftLog {
+ protected:
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 30; ++i) add_member(i);
+    for (int c = 1; c <= 3; ++c) add_committee(c);
+    for (int i = 1; i <= 6; ++i) add_seat(i, 1 + i % 3);
+    ASSERT_STORE_OK();
+    b0_ = save();
+    begin_transaction();
+    add_member(31);
+    add_committee(4);
+    add_seat(31, 4);
+    commit();
+    ASSERT_STORE_OK();
+    b1_ = save();
+    store::testing::set_cache_frames(16);
+    begin_transaction();
+    for (int i = 100; i <= 500; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    store::testing::reset();  // the program is killed here
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    crashed_ = save();
+    ASSERT_TRUE(crashed_.count("TRANSACT"));
+    std::vector<Journal::Entry> entries;
+    std::string problem;
+    ASSERT_TRUE(Journal::inspect("TRANSACT", entries, problem)) << problem;
+    std::set<std::string> listed, paged;
+    for (const auto& e : entries) (e.type == 4 ? listed : e.type == 2 ? paged : listed).insert(e.file);
+    EXPECT_EQ(listed.size(), 12u) << "the header names every file of the set";
+    for (const auto& file : paged) EXPECT_TRUE(file.starts_with("MEMBERS.")) << file;
+  }
+  static void add_committee(int number) {
+    clear(COM);
+    COM.NAME = "Committee " + std::to_string(number);
+    COM.NUMBER = number;
+    COM.HSJ = "H";
+    add(COM);
+  }
+  static void add_seat(int member, int committee) {
+    clear(JOI);
+    JOI.CONG_NAME = "Member " + std::to_string(member);
+    JOI.MBR_NUMBER = member;
+    JOI.COM_NUMBER = committee;
+    JOI.COMM_NAME = "Committee " + std::to_string(committee);
+    add(JOI);
+  }
+  Folder b0_, b1_;
+};
+
+// Over B1 as it was before the large transaction wrote anything, the log
+// has nothing to undo: it goes, and nothing is written.
+TEST_F(BoundLog, WithNothingToUndoGoesAndWritesNothing) {
+  Folder untouched = b1_;
+  untouched["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(untouched);
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  untouched.erase("TRANSACT");
+  EXPECT_TRUE(save() == untouched);
+}
+
+TEST_F(BoundLog, IsUndoneOverTheFilesOfItsBegin) {
+  ASSERT_TRUE(open(MBR) && open(COM) && open(JOI)) << last();
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  EXPECT_EQ(count_members(), 31u);
+  store::testing::reset();
+  std::string report;
+  EXPECT_TRUE(check_files(report)) << report;
+  for (const auto& [name, b] : b1_) {
+    if (name == "LAWDESK.JNL") continue;
+    EXPECT_EQ(bytes(name), b) << name;
+  }
+}
+
+TEST_F(BoundLog, IsRefusedOverAnOlderBackup) {
+  Folder older = b0_;
+  older["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(older);
+  expect_refused(
+      "does not match COMITEE.DAT: the file is not in the state it was in when the log was written");
+  // Any one file of the set from B0, the others as the crash left them: one
+  // that the log did not touch is refused; one that it did is undone only
+  // when the undo gives it back exactly as in B1 (the pages B1 changed are
+  // all in the log), else refused.
+  for (const auto& [name, b] : b0_) {
+    if (name == "LAWDESK.JNL" || b == b1_.at(name)) continue;
+    SCOPED_TRACE(name);
+    Folder mixed = crashed_;
+    mixed[name] = b;
+    store::testing::reset();
+    restore(mixed);
+    if (name.starts_with("MEMBERS.") && open(MBR)) {
+      Folder now = save();
+      now.erase("LAWDESK.JNL");
+      Folder expected = b1_;
+      expected.erase("LAWDESK.JNL");
+      EXPECT_TRUE(now == expected) << "undone over B0's " << name << ", the files are not B1";
+      continue;
+    }
+    store::testing::reset();
+    expect_refused("does not match " + name + ": ");
   }
 }
 
@@ -469,7 +615,7 @@ TEST_F(Reliability, ReadOnlyFilesCanBeCheckedAndVerified) {
     }
     if (!open(MBR) || !verify(MBR) || count_members() != 3) _exit(2);
     add_member(4);
-    bool refused = errorcode() == kUnableToLogTransaction &&
+    bool refused = errorcode() == kAccessDenied &&
                    store::testing::detail().find("Permission denied") != std::string::npos;
     _exit(refused ? 0 : 4);
   }
