@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -622,6 +623,189 @@ TEST_F(Reliability, ReadOnlyFilesCanBeCheckedAndVerified) {
   int status = 0;
   waitpid(pid, &status, 0);
   fs::permissions(".", fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Files that may be read but not written (mode 0400, their owner not root),
+// held in memory so that the test means the same under root.
+class ReadOnlyFiles : public Reliability {
+ protected:
+  using Folder = std::map<std::string, std::vector<char>>;
+  void SetUp() override {
+    Reliability::SetUp();
+    set_env(&mem_);
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 40; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    store::testing::reset();
+  }
+  void TearDown() override {
+    store::testing::reset();
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    set_env(nullptr);
+  }
+  void member_files_read_only(bool read_only) {
+    for (const std::string& name : mem_.names())
+      if (name.starts_with("MEMBERS.")) mem_.set_read_only(name, read_only);
+  }
+  // A transaction whose pages could not reach the member files: its log
+  // holds their before-images, and nothing of it is on them.
+  void write_that_fails_on_the_files() {
+    ASSERT_TRUE(open(MBR)) << last();
+    store::testing::set_cache_frames(16);
+    begin_transaction();
+    add_member(41);
+    ASSERT_STORE_OK();
+    member_files_read_only(true);
+    for (int i = 42; i <= 400 && errorcode() == 0; ++i) add_member(i);
+    EXPECT_EQ(errorcode(), kUnableToLogTransaction) << last();
+    EXPECT_NE(store::testing::detail().find("Permission denied"), std::string::npos) << last();
+    std::vector<Journal::Entry> entries;
+    std::string problem;
+    ASSERT_TRUE(Journal::inspect("TRANSACT", entries, problem)) << problem;
+    ASSERT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.type == 2; }));
+  }
+  Folder members() {
+    Folder f;
+    for (const std::string& name : mem_.names())
+      if (name.starts_with("MEMBERS.")) {
+        const auto& b = *mem_.contents(name);
+        f[name].assign(b.begin(), b.end());
+      }
+    return f;
+  }
+  MemEnv mem_;
+};
+
+// Found when the files are opened, with the system's reason, before any
+// log is written: the program asks at start-up; a write is refused before
+// it logs anything.
+TEST_F(ReadOnlyFiles, AreFoundBeforeAnythingIsLogged) {
+  member_files_read_only(true);
+  ASSERT_TRUE(open(MBR) && open(COM)) << last();
+  EXPECT_EQ(count_members(), 40u);
+  EXPECT_TRUE(writable(COM)) << last();
+  EXPECT_FALSE(writable(MBR));
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_NE(store::testing::detail().find("MEMBERS.DAT cannot be written: Permission denied"),
+            std::string::npos)
+      << last();
+  const Folder was = members();
+  add_member(41);
+  EXPECT_EQ(errorcode(), kAccessDenied) << last();
+  EXPECT_NE(store::testing::detail().find("cannot be written: Permission denied"), std::string::npos)
+      << last();
+  EXPECT_TRUE(Journal::idle(kSingleLog));
+  begin_transaction();
+  add_member(41);
+  EXPECT_EQ(errorcode(), kAccessDenied) << last();
+  rollback();
+  EXPECT_STORE_OK();
+  EXPECT_FALSE(mem_.exists("TRANSACT"));
+  EXPECT_TRUE(members() == was);
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(count_members(), 40u);
+}
+
+// A log that holds nothing to undo (no page of it reached the files) never
+// locks the files: the roll back in the run, or the next run, discards it
+// without writing, the files still read-only.
+TEST_F(ReadOnlyFiles, ALogWithNothingToUndoNeverLocksThem) {
+  for (bool next_run : {false, true}) {
+    SCOPED_TRACE(next_run ? "the next run" : "the roll back");
+    write_that_fails_on_the_files();
+    if (HasFatalFailure()) return;
+    const Folder was = members();
+    if (next_run) {
+      store::testing::reset();  // the program is killed
+      ASSERT_TRUE(open(MBR)) << last();
+    } else {
+      rollback();
+      ASSERT_STORE_OK();
+    }
+    EXPECT_FALSE(mem_.exists("TRANSACT"));
+    EXPECT_TRUE(members() == was);
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+    EXPECT_EQ(count_members(), 40u);
+    std::string report;
+    EXPECT_TRUE(check_files(report)) << report;
+    member_files_read_only(false);
+    store::testing::reset();
+  }
+}
+
+// A log that must undo pages over files that may not be written: refused
+// with the system's reason and kept; undone once they may be written.
+TEST_F(ReadOnlyFiles, AnUndoTheyRefuseSaysWhyAndKeepsTheLog) {
+  ASSERT_TRUE(open(MBR)) << last();
+  store::testing::set_cache_frames(16);
+  begin_transaction();
+  for (int i = 41; i <= 400; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();  // the program is killed
+  member_files_read_only(true);
+  const Folder was = members();
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+  EXPECT_NE(store::testing::detail().find("cannot be written to undo the log: Permission denied"),
+            std::string::npos)
+      << last();
+  EXPECT_TRUE(mem_.exists("TRANSACT"));
+  EXPECT_TRUE(members() == was);
+  member_files_read_only(false);
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(count_members(), 40u);
+  EXPECT_FALSE(mem_.exists("TRANSACT"));
+}
+
+// The same on the disk, as the user who owns the files (nobody, when the
+// tests run as root): data and key files 0400 in a folder they may write.
+TEST_F(Reliability, ReadOnlyFilesInAWritableFolderLockNobodyOut) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  for (int i = 1; i <= 3; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  const bool root = geteuid() == 0;
+  for (const auto& e : fs::directory_iterator(".")) {
+    if (root) {
+      ASSERT_EQ(chown(e.path().c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(e.path(), fs::perms(0400));
+  }
+  if (root) {
+    ASSERT_EQ(chown(".", 65534, 65534), 0);
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (!open(MBR) || !open(COM) || !open(JOI) || count_members() != 3) _exit(4);
+    if (writable(MBR) || errorcode() != kAccessDenied ||
+        store::testing::detail().find("Permission denied") == std::string::npos)
+      _exit(5);
+    begin_transaction();
+    add_member(4);
+    if (errorcode() != kAccessDenied ||
+        store::testing::detail().find("Permission denied") == std::string::npos)
+      _exit(6);
+    rollback();
+    if (errorcode() != 0 || fs::exists("TRANSACT")) _exit(7);
+    store::testing::reset();
+    std::string report;
+    if (!check_files(report)) {
+      fprintf(stderr, "%s", report.c_str());
+      _exit(8);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (root) {
+    EXPECT_EQ(chown(".", 0, 0), 0);
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
