@@ -188,3 +188,36 @@ TEST_F(StartUp, AFailedRebuildOrCreateStopsInItsBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data files that may be read but not written (held in memory, so that the
+// test means the same under root): start-up stops at the first such file in
+// its "Cannot Open" box, before any form could write, and the whole
+// message, with the system's reason the box has no room for, is kept for
+// standard error.
+TEST_F(StartUp, AFileThatMayNotBeWrittenStopsInACannotOpenBox) {
+  store::MemEnv mem;
+  store::set_env(&mem);
+  create_all();
+  store::testing::reset();
+  mem.set_read_only("COMITEE.K02", true);
+  {
+    Harness h;
+    h.start(LAWDESK);
+    ASSERT_TRUE(h.waiting());
+    EXPECT_TRUE(h.contains("'Cannot Open COMITEE.DAT - Error: ACCESS DENIED'"));
+    EXPECT_EQ(
+        app::start_up_failure(),
+        "Cannot Open COMITEE.DAT - Error: ACCESS DENIED (COMITEE.K02 cannot be written: Permission denied)");
+    h.keys("Esc");
+    EXPECT_TRUE(h.finished());
+  }
+  EXPECT_FALSE(app::files_opened());
+  EXPECT_FALSE(mem.exists("TRANSACT"));
+  close_all();
+  store::testing::reset();
+  store::set_env(nullptr);
+}
+
+}  // namespace
