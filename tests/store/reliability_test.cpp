@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -334,6 +335,36 @@ TEST_F(LeftLog, IsNotAppliedToAnotherSetOfFiles) {
   other["TRANSACT"] = crashed_.at("TRANSACT");
   restore(other);
   expect_refused("does not match MEMBERS.DAT: it was written for another file");
+}
+
+// A changed byte anywhere in the log (fixed seeds): the open either refuses
+// it (65, the log kept, nothing written) or gives the files back exactly as
+// they were before the transaction; never anything else.
+TEST_F(LeftLog, RandomDamageToTheLogNeverGivesOtherFiles) {
+  std::mt19937 rng(19);
+  int refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    Folder damaged = crashed_;
+    auto& log = damaged.at("TRANSACT");
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, log.size() - 1)(rng);
+    log[at] = static_cast<char>(log[at] ^ std::uniform_int_distribution<int>(1, 255)(rng));
+    SCOPED_TRACE(at);
+    store::testing::reset();
+    restore(damaged);
+    if (!open(MBR)) {
+      ++refused;
+      EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+      EXPECT_TRUE(save() == damaged) << "a refused log changed the folder";
+      continue;
+    }
+    Folder now = save();
+    for (const auto& [name, b] : before_) {
+      if (name == "LAWDESK.JNL") continue;
+      EXPECT_TRUE(now.count(name) && now.at(name) == b) << name << " is not as before the transaction";
+    }
+    EXPECT_FALSE(fs::exists("TRANSACT"));
+  }
+  EXPECT_GT(refused, 30);
 }
 
 // One changed byte inside the log, with whole records after it.
