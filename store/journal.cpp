@@ -362,33 +362,39 @@ Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
   LogFiles f = log_files(log, parsed);
   // Nothing was touched: no page of any file was written under the log.
   if (f.touched.empty()) return Verdict::kNothingToUndo;
-  std::map<std::string, OnDisk> disk;
-  for (const auto& [name, b] : f.begin) disk.emplace(name, on_disk(log, name, b->id));
+  // The files as they are, opened when first wanted: those the log did not
+  // touch matter only to an undo.
+  std::map<std::string, OnDisk> files;
+  auto disk = [&](const std::string& name) -> OnDisk& {
+    auto it = files.find(name);
+    if (it == files.end()) it = files.emplace(name, on_disk(log, name, f.begin.at(name)->id)).first;
+    return it->second;
+  };
   // Every touched file as it was when the transaction began.
-  bool untouched = true;
+  bool unchanged = true;
   for (const auto& [name, e] : f.touched)
-    untouched = untouched && in_state(disk.at(name), e->value, f.begin.at(name)->tag, false);
-  if (untouched)
+    unchanged = unchanged && in_state(disk(name), e->value, f.begin.at(name)->tag, false);
+  if (unchanged)
     for (const auto& [name, e] : f.touched)
-      untouched = untouched && in_state(disk.at(name), e->value, f.begin.at(name)->tag, true);
-  if (untouched) return Verdict::kNothingToUndo;
+      unchanged = unchanged && in_state(disk(name), e->value, f.begin.at(name)->tag, true);
+  if (unchanged) return Verdict::kNothingToUndo;
   // Every touched file in the new state the commit named.
   if (!undo_only && f.states.size() == f.touched.size()) {
     bool done = true;
-    for (const auto& [name, e] : f.states) done = done && in_state(disk.at(name), e->value, e->tag, false);
+    for (const auto& [name, e] : f.states) done = done && in_state(disk(name), e->value, e->tag, false);
     if (done)
-      for (const auto& [name, e] : f.states) done = done && in_state(disk.at(name), e->value, e->tag, true);
+      for (const auto& [name, e] : f.states) done = done && in_state(disk(name), e->value, e->tag, true);
     if (done) return Verdict::kFinished;
   }
   // The undo: over files every one of which is as it was when the log was
   // written, or undoes to that.
   for (const auto& [name, b] : f.begin)
-    if (!f.touched.count(name) && !in_state(disk.at(name), b->value, b->tag, false))
+    if (!f.touched.count(name) && !in_state(disk(name), b->value, b->tag, false))
       fail(kUnableToRollback, log + " does not match " + name +
                                   ": the file is not in the state it was in when the log was written (a "
                                   "restored backup, or changed since?)" +
                                   kKept);
-  for (const auto& [name, e] : f.touched) check_undo(log, f, name, disk.at(name));
+  for (const auto& [name, e] : f.touched) check_undo(log, f, name, disk(name));
   return Verdict::kUndo;
 }
 

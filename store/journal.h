@@ -50,17 +50,18 @@
 // no other state of the file bears the same page 1.
 //
 // Recovery, over the files of the log's list:
-//   - every file must be there with the id the list names;
-//   - every file in the state the list names (the touched ones also with
-//     every page opening and adding up to page 1's digest): nothing of the
-//     transaction reached the disk, and the log is discarded;
+//   - a log that touched no file, or whose touched files are all in the
+//     state the list names (with every page opening and adding up to page
+//     1's digest), has nothing to undo: no page of it reached the disk, and
+//     the log is discarded without writing;
 //   - a log that names the new state of every file it touched, with those
-//     files in it and the others in the state the list names, belongs to a
-//     transaction that finished: it is discarded and nothing undone;
-//   - otherwise it is undone, only when every file it did not touch is in
-//     the state the list names and every file it touched, as the undo would
-//     leave it, is in that state too (page 1 of the list, each page opening
-//     and adding up to its digest).
+//     files in it, belongs to a transaction that finished: it is discarded
+//     and nothing undone;
+//   - otherwise it is undone, only when every file of the list is there with
+//     the id the list names, every file it did not touch is in the state the
+//     list names, and every file it touched, as the undo would leave it, is
+//     in that state too (page 1 of the list, each page opening and adding up
+//     to its digest).
 // Anything else (a restored backup, another data set, a file changed or put
 // in place of one the log names) is refused (65): the log is kept, nothing
 // is written, and the message names the file and why.
