@@ -494,6 +494,14 @@ TEST_F(BoundLog, WithNothingToUndoGoesAndWritesNothing) {
   EXPECT_FALSE(fs::exists("TRANSACT"));
   untouched.erase("TRANSACT");
   EXPECT_TRUE(save() == untouched);
+  // So too when a file it did not touch is gone or from B0 meanwhile.
+  untouched["TRANSACT"] = crashed_.at("TRANSACT");
+  untouched.erase("COMITEE.K01");
+  untouched["JOIN.DAT"] = b0_.at("JOIN.DAT");
+  store::testing::reset();
+  restore(untouched);
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_FALSE(fs::exists("TRANSACT"));
 }
 
 TEST_F(BoundLog, IsUndoneOverTheFilesOfItsBegin) {
