@@ -220,8 +220,10 @@ bool check_files(std::string& report) {
       committed = committed || e.type == 3;
     }
     bool header = problem.find("header") != std::string::npos;
+    // A log that cannot be read whole says nothing of how much it holds.
     report +=
-        std::string(log) + ": left by an interrupted run, " + std::to_string(pages) + " page(s) to undo" +
+        std::string(log) + ": left by an interrupted run" +
+        (readable ? ", " + std::to_string(pages) + " page(s) to undo" : std::string()) +
         (problem.empty() ? "" : " (" + problem + ")") +
         (!readable ? "; it cannot be undone and is kept\n"
          : header  ? "; discarded at open\n"

@@ -313,7 +313,10 @@ std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, in
   auto check = key_check(key);
   if (sodium_memcmp(check.data(), pre.check.data(), 32) != 0)
     fail(foreign, name + " was written under another owner identifier");
-  return std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
+  auto pager = std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
+  // One of the files every log of the run names.
+  Journal::get().attach(*pager);
+  return pager;
 }
 
 void compare_description(const FileDecl& d, const std::vector<std::uint8_t>& stored) {
@@ -539,6 +542,18 @@ bool build(File& f) {
       throw;
     }
     f.state().open = true;
+  });
+}
+
+bool writable(File& f) {
+  return run([&] {
+    need_open(f);
+    std::vector<Pager*> pagers{f.state().data.get()};
+    for (auto& k : f.state().keys) pagers.push_back(k.get());
+    for (Pager* p : pagers) {
+      set_io_reason(0);
+      if (!p->io().writable()) fail(kAccessDenied, with_reason(p->name() + " cannot be written"));
+    }
   });
 }
 

@@ -213,6 +213,13 @@ void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes);
 // every operation that goes through whole files (export, import).
 bool verify(File& f);
 
+// Whether every file of an open data file (the data file and its key files)
+// may be written: false, with 5 and the system's reason ("MEMBERS.DAT
+// cannot be written: Permission denied"), when one may not. A file that may
+// only be read opens, for the runs that only read; the program asks this at
+// start-up of the files its forms write.
+bool writable(File& f);
+
 // Integrity check of the three files in the current directory; appends a
 // readable report and returns true when all is sound.
 bool check_files(std::string& report);
