@@ -62,16 +62,22 @@ void write_data_meta(Pager& p, const DataMeta& m) {
 // Record slots.
 
 namespace {
+// Slots in each of the first units and in the last (smaller) one; a record
+// lies in one unit when both are at least 1.
 std::size_t per_unit(const FileDecl& d) { return kUnitSize / (d.record_length + 1u); }
+std::size_t per_last_unit(const FileDecl& d) { return kLastUnitSize / (d.record_length + 1u); }
+bool within_units(const FileDecl& d) { return per_last_unit(d) > 0; }
 }  // namespace
 
 std::size_t per_page(const FileDecl& d) {
-  return per_unit(d) > 0 ? per_unit(d) * kUnits : kPayload / (d.record_length + 1u);
+  return within_units(d) ? per_unit(d) * (kUnits - 1) + per_last_unit(d) : kPayload / (d.record_length + 1u);
 }
 
 std::size_t slot_offset(const FileDecl& d, std::size_t i) {
   const std::size_t u = per_unit(d), len = d.record_length + 1u;
-  return u > 0 ? i / u * kUnitSize + i % u * len : i * len;
+  if (!within_units(d)) return i * len;
+  return i / u < kUnits - 1 ? i / u * kUnitSize + i % u * len
+                            : (kUnits - 1) * kUnitSize + (i - u * (kUnits - 1)) * len;
 }
 
 Slot slot_of(const FileDecl& d, std::uint32_t ptr) {

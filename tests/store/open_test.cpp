@@ -109,9 +109,9 @@ TEST_F(Open, ChangedByteInEachRegionIsRefused) {
 TEST_F(Open, ADamagedUnitFailsItsOwnRecordsOnly) {
   use_memory();
   make_members(60);
-  // Member records take 221 bytes a slot, two to a 493-byte unit: slots 7
+  // Member records take 221 bytes a slot, two to a 512-byte unit: slots 7
   // and 8 lie in unit 3 of page 2.
-  (*mem_.contents("MEMBERS.DAT"))[2 * 4096 + 3 * 493 + 300] ^= 0x01;
+  (*mem_.contents("MEMBERS.DAT"))[2 * 4096 + 3 * 512 + 300] ^= 0x01;
   ASSERT_TRUE(open(MBR)) << last();
   struct Read {
     std::uint32_t pointer;
@@ -134,7 +134,7 @@ TEST_F(Open, ADamagedUnitFailsItsOwnRecordsOnly) {
 // Files of the earlier formats are told apart from damage and refused with
 // the way to carry them over.
 TEST_F(Open, FilesOfAnEarlierFormatAreRefusedWithAdvice) {
-  for (std::uint32_t version : {1u, 2u}) {
+  for (std::uint32_t version : {1u, 2u, 3u}) {
     SCOPED_TRACE(version);
     use_memory();
     make_members(3);
