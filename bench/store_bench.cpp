@@ -12,6 +12,8 @@
 //      between ours and the peer
 //   f  peak resident memory while paging through every member in name order
 //      (a child process of its own, so that the setup does not count)
+//   g  peak resident memory of the check of every file (ours only)
+//   h  peak resident memory of the export of every file (ours only)
 // Every read case of the peer first compares its rows for 2,000 probes with
 // ours. After the run a table gives each figure with its ratio ours/SQLite;
 // "--figures FILE" also writes the figures for scripts/bench, which sets
@@ -23,9 +25,11 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "bench/store_members.h"
 #include "bench/store_shape.h"
+#include "roster/roster.h"
 #include "store/pager.h"
 #include "store/records.h"
 #include "store/testing.h"
@@ -93,10 +97,42 @@ void f_ours(benchmark::State& st) {
   f_peak<kOurs>(st);
 }
 
+// g, h: peak resident memory of "lawdesk --check" and "--export" on the
+// files of n members (and empty committee and membership files), each a
+// child process of its own.
+inline constexpr char kCheck[] = "check";
+inline constexpr char kExport[] = "export";
+template <const char* Which>
+void whole_file_peak(benchmark::State& st) {
+  const long n = st.range(0);
+  setup_members(n);
+  fs::current_path(dir_for(n));
+  store::testing::reset();
+  for (File* f : {static_cast<File*>(&COM), static_cast<File*>(&JOI)})
+    if (!fs::exists(name(*f)) && !create(*f)) st.SkipWithError("cannot create the other files");
+  store::testing::reset();
+  f_peak<Which>(st);
+  fs::remove_all(dir_for(n) / "export");
+}
+
 int page_through(const std::string& which, const std::string& dir) {
   fs::current_path(dir);
   long count = 0;
-  if (which == kOurs) {
+  if (which == kCheck || which == kExport) {
+    set_cache_bytes(kCacheKiB * 1024);
+    std::ostringstream out, err;
+    roster::RosterOptions options;
+    options.progress = false;
+    std::string report;
+    const bool done =
+        which == kCheck ? check_files(report)
+                        : roster::export_roster((fs::path(dir) / "export").string(), options, out, err) == 0;
+    if (!done) {
+      std::fprintf(stderr, "%s failed: %s%s\n", which.c_str(), report.c_str(), err.str().c_str());
+      return 1;
+    }
+    count = 1;
+  } else if (which == kOurs) {
     set_cache_bytes(kCacheKiB * 1024);
     if (!open(MBR)) return 1;
     set(MBR.BY_NAME);
@@ -126,6 +162,8 @@ int main(int argc, char** argv) {
     add(kD, "ours", d_ours<false>, n);
     add(kDOneCore, "ours", d_ours<true>, n);
     add(kF, "ours", f_ours, n);
+    add(kG, "ours", whole_file_peak<kCheck>, n);
+    add(kH, "ours", whole_file_peak<kExport>, n);
     add_peer_cases(n);
   }
   benchmark::Initialize(&argc, argv);

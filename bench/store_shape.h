@@ -603,6 +603,8 @@ inline constexpr Case kD          = {"d_build_one_key",          benchmark::kMil
 inline constexpr Case kDOneCore   = {"d_build_one_key_one_core", benchmark::kMillisecond, 3, 1};
 inline constexpr Case kE          = {"e_durable_add",            benchmark::kMillisecond, 1, 1};  // rounds inside
 inline constexpr Case kF          = {"f_peak_memory_paging",     benchmark::kMillisecond, 1, 1};
+inline constexpr Case kG          = {"g_peak_memory_check",      benchmark::kMillisecond, 1, 1};
+inline constexpr Case kH          = {"h_peak_memory_export",     benchmark::kMillisecond, 1, 1};
 // clang-format on
 
 // Registers case c for one side at n members.
