@@ -797,6 +797,8 @@ void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t hi
 bool add_members(const std::vector<MemberRow>& rows, const RosterOptions& options, std::ostream& err,
                  Problems& problems) {
   Progress progress(err, options, "Importing members", rows.size());
+  // The records first, then each key built from them.
+  store::begin_bulk(store::MBR);
   for (const MemberRow& m : rows) {
     store::clear(store::MBR);
     store::MBR.NAME = m.name;
@@ -816,12 +818,18 @@ bool add_members(const std::vector<MemberRow>& rows, const RosterOptions& option
     }
     progress.step();
   }
+  store::end_bulk(store::MBR);
+  if (store::errorcode() != 0) {
+    problems.add("MEMBERS.DAT: " + store_error());
+    return false;
+  }
   return true;
 }
 
 bool add_committees(const std::vector<CommitteeRow>& rows, const RosterOptions& options, std::ostream& err,
                     Problems& problems) {
   Progress progress(err, options, "Importing committees", rows.size());
+  store::begin_bulk(store::COM);
   for (const CommitteeRow& c : rows) {
     store::clear(store::COM);
     store::COM.NAME = c.name;
@@ -837,6 +845,11 @@ bool add_committees(const std::vector<CommitteeRow>& rows, const RosterOptions& 
       return false;
     }
     progress.step();
+  }
+  store::end_bulk(store::COM);
+  if (store::errorcode() != 0) {
+    problems.add("COMITEE.DAT: " + store_error());
+    return false;
   }
   return true;
 }

@@ -57,6 +57,10 @@ struct FileState {
   // steps on without a search. Valid only while lo and hi are that entry.
   Position at;
   Entry scratch;  // reused by reads, to spare an allocation each
+  // Between begin_bulk and end_bulk: the records added, whose key entries
+  // are still to be put in.
+  bool bulk = false;
+  std::vector<std::uint32_t> bulk_added;
 };
 
 namespace internal {

@@ -15,6 +15,7 @@
 #include "store/journal.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "store/threads.h"
 
 namespace store {
 namespace {
@@ -745,7 +746,7 @@ void add(File& f) {
     const FileDecl& d = f.decl();
     FileState& s = f.state();
     std::vector<Entry> imgs;
-    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    for (std::size_t k = 0; k < d.keys.size() && !s.bulk; ++k) {
       imgs.push_back(image(d, k, f.record()));
       if (!d.keys[k].duplicates() && image_taken(f, k, imgs[k], 0))
         fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
@@ -770,13 +771,118 @@ void add(File& f) {
     pg->data[at.offset] = 1;
     std::memcpy(pg->data.data() + at.offset + 1, f.record().data(), d.record_length);
     ++m.records;
-    for (std::size_t k = 0; k < d.keys.size(); ++k) {
-      tree(f, k).insert(with_pointer(imgs[k], ptr));
-      adjust_key_count(*s.keys[k], 1);
+    if (s.bulk) {
+      s.bulk_added.push_back(ptr);
+      write_data_meta(*s.data, m);  // the key files' stamps follow at end_bulk
+    } else {
+      for (std::size_t k = 0; k < d.keys.size(); ++k) {
+        tree(f, k).insert(with_pointer(imgs[k], ptr));
+        adjust_key_count(*s.keys[k], 1);
+      }
+      bump_stamp(f, m);
     }
-    bump_stamp(f, m);
     s.current = ptr;
   });
+}
+
+void begin_bulk(File& f) {
+  run([&] {
+    need_open(f);
+    if (!Journal::get().active() || !Journal::get().user())
+      fail(kUnableToLogTransaction, "bulk adding needs a transaction");
+    f.state().bulk = true;
+    f.state().bulk_added.clear();
+  });
+}
+
+namespace {
+
+// The entries of key k for the records added in bulk, sorted (end to end).
+std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector<std::vector<char>>& recs,
+                                       const std::vector<std::uint32_t>& ptrs) {
+  const FileDecl& d = f.decl();
+  const std::size_t klen = d.key_length(k), len = klen + 4;
+  std::vector<std::uint8_t> flat(recs.size() * len);
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    std::uint8_t* e = flat.data() + i * len;
+    image_to(d, k, recs[i], e);
+    for (int b = 0; b < 4; ++b)
+      e[klen + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
+  }
+  std::vector<std::uint32_t> order(recs.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(flat.data() + a * len, flat.data() + b * len, len) < 0;
+  });
+  std::vector<std::uint8_t> sorted(flat.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    std::memcpy(sorted.data() + i * len, flat.data() + std::size_t{order[i]} * len, len);
+  return sorted;
+}
+
+void finish_bulk(File& f) {
+  FileState& s = f.state();
+  if (!s.bulk) return;
+  s.bulk = false;
+  const std::vector<std::uint32_t> ptrs = std::move(s.bulk_added);
+  s.bulk_added.clear();
+  const FileDecl& d = f.decl();
+  // The records as written, then each key's entries sorted on a thread of
+  // their own.
+  std::vector<std::vector<char>> recs(ptrs.size());
+  for (std::size_t i = 0; i < ptrs.size(); ++i)
+    if (!read_slot(f, ptrs[i], recs[i])) fail(kInvalidDataFile, d.file_name + ": a record added is gone");
+  std::vector<std::vector<std::uint8_t>> sorted(d.keys.size());
+  on_threads(d.keys.size(), [&](std::size_t k) { sorted[k] = bulk_entries(f, k, recs, ptrs); });
+  recs.clear();
+  recs.shrink_to_fit();
+  // Every check before the first write to a key: an entry that a
+  // no-duplicates key would hold twice fails the transaction.
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    if (d.keys[k].duplicates()) continue;
+    const std::size_t klen = d.key_length(k), len = klen + 4;
+    const bool empty = read_key_meta(*s.keys[k]).entries == 0;
+    for (std::size_t i = 0; i < sorted[k].size(); i += len) {
+      const std::uint8_t* e = sorted[k].data() + i;
+      if ((i > 0 && std::memcmp(e - len, e, klen) == 0) ||
+          (!empty && image_taken(f, k, Entry(e, e + klen), 0))) {
+        Journal::get().set_failed();
+        fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
+      }
+    }
+  }
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    const std::size_t len = d.key_length(k) + 4;
+    KeyMeta km = read_key_meta(*s.keys[k]);
+    BTree t = tree(f, k);
+    if (km.entries == 0) {
+      km.root = t.load(km.root, sorted[k]);
+      km.entries = sorted[k].size() / len;
+      write_key_meta(*s.keys[k], km);
+    } else {
+      for (std::size_t i = 0; i < sorted[k].size(); i += len)
+        t.insert(Entry(sorted[k].begin() + static_cast<std::ptrdiff_t>(i),
+                       sorted[k].begin() + static_cast<std::ptrdiff_t>(i + len)));
+      adjust_key_count(*s.keys[k], static_cast<std::int64_t>(sorted[k].size() / len));
+    }
+    sorted[k].clear();
+    sorted[k].shrink_to_fit();
+  }
+  DataMeta m = read_data_meta(*s.data);
+  bump_stamp(f, m);
+}
+
+void forget_bulk() {
+  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+    f->state().bulk = false;
+    f->state().bulk_added.clear();
+  }
+}
+
+}  // namespace
+
+void end_bulk(File& f) {
+  write_op(f, [&] { finish_bulk(f); });
 }
 
 void put(File& f) {
@@ -889,6 +995,8 @@ void commit() {
   run([&] {
     Journal& j = Journal::get();
     if (!j.active() || !j.user()) return;
+    for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)})
+      if (f->state().bulk && !write_op(*f, [&] { finish_bulk(*f); })) fail(errorcode(), internal::detail());
     j.commit();
   });
 }
@@ -896,6 +1004,7 @@ void commit() {
 void rollback(std::string_view log) {
   run([&] {
     Journal& j = Journal::get();
+    forget_bulk();
     if (j.active()) {
       j.rollback();
       return;
@@ -910,6 +1019,7 @@ void rollback(std::string_view log) {
 namespace testing {
 
 void reset() {
+  forget_bulk();
   for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
     f->state().keys.clear();
     f->state().data.reset();
