@@ -797,29 +797,40 @@ void begin_bulk(File& f) {
 
 namespace {
 
-// The entries of key k for the records added in bulk, sorted (end to end).
-std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector<std::vector<char>>& recs,
-                                       const std::vector<std::uint32_t>& ptrs) {
+// The entries of key k for the records added in bulk, sorted (end to end):
+// the records read one at a time, the entries sorted in parts on threads and
+// the parts merged.
+std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector<std::uint32_t>& ptrs) {
   const FileDecl& d = f.decl();
   const std::size_t klen = d.key_length(k), len = klen + 4;
-  std::vector<std::uint8_t> flat(recs.size() * len);
-  for (std::size_t i = 0; i < recs.size(); ++i) {
+  std::vector<std::uint8_t> flat(ptrs.size() * len);
+  std::vector<char> rec;
+  for (std::size_t i = 0; i < ptrs.size(); ++i) {
+    if (!read_slot(f, ptrs[i], rec)) fail(kInvalidDataFile, d.file_name + ": a record added is gone");
     std::uint8_t* e = flat.data() + i * len;
-    image_to(d, k, recs[i], e);
-    for (int b = 0; b < 4; ++b)
-      e[klen + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
+    image_to(d, k, rec, e);
+    for (std::size_t b = 0; b < 4; ++b) e[klen + b] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
   }
-  std::vector<std::uint32_t> order(recs.size());
+  std::vector<std::uint32_t> order(ptrs.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(flat.data() + a * len, flat.data() + b * len, len) < 0;
-  });
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(flat.data() + std::size_t{a} * len, flat.data() + std::size_t{b} * len, len) < 0;
+  };
+  const std::size_t parts = std::clamp<std::size_t>(order.size() / 1024, 1, most_threads());
+  auto bound = [&](std::size_t t) {
+    return order.begin() + static_cast<std::ptrdiff_t>(order.size() * t / parts);
+  };
+  on_threads(parts, [&](std::size_t t) { std::sort(bound(t), bound(t + 1), less); });
+  for (std::size_t t = 1; t < parts; ++t) std::inplace_merge(order.begin(), bound(t), bound(t + 1), less);
   std::vector<std::uint8_t> sorted(flat.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     std::memcpy(sorted.data() + i * len, flat.data() + std::size_t{order[i]} * len, len);
   return sorted;
 }
 
+// Puts the entries of the records added in bulk into every key, one key at
+// a time. An entry that a no-duplicates key would hold twice fails the
+// transaction (which is then rolled back) before that key is written.
 void finish_bulk(File& f) {
   FileState& s = f.state();
   if (!s.bulk) return;
@@ -827,46 +838,30 @@ void finish_bulk(File& f) {
   const std::vector<std::uint32_t> ptrs = std::move(s.bulk_added);
   s.bulk_added.clear();
   const FileDecl& d = f.decl();
-  // The records as written, then each key's entries sorted on a thread of
-  // their own.
-  std::vector<std::vector<char>> recs(ptrs.size());
-  for (std::size_t i = 0; i < ptrs.size(); ++i)
-    if (!read_slot(f, ptrs[i], recs[i])) fail(kInvalidDataFile, d.file_name + ": a record added is gone");
-  std::vector<std::vector<std::uint8_t>> sorted(d.keys.size());
-  on_threads(d.keys.size(), [&](std::size_t k) { sorted[k] = bulk_entries(f, k, recs, ptrs); });
-  recs.clear();
-  recs.shrink_to_fit();
-  // Every check before the first write to a key: an entry that a
-  // no-duplicates key would hold twice fails the transaction.
   for (std::size_t k = 0; k < d.keys.size(); ++k) {
-    if (d.keys[k].duplicates()) continue;
     const std::size_t klen = d.key_length(k), len = klen + 4;
-    const bool empty = read_key_meta(*s.keys[k]).entries == 0;
-    for (std::size_t i = 0; i < sorted[k].size(); i += len) {
-      const std::uint8_t* e = sorted[k].data() + i;
-      if ((i > 0 && std::memcmp(e - len, e, klen) == 0) ||
-          (!empty && image_taken(f, k, Entry(e, e + klen), 0))) {
-        Journal::get().set_failed();
-        fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
-      }
-    }
-  }
-  for (std::size_t k = 0; k < d.keys.size(); ++k) {
-    const std::size_t len = d.key_length(k) + 4;
+    const std::vector<std::uint8_t> sorted = bulk_entries(f, k, ptrs);
     KeyMeta km = read_key_meta(*s.keys[k]);
+    if (!d.keys[k].duplicates())
+      for (std::size_t i = 0; i < sorted.size(); i += len) {
+        const std::uint8_t* e = sorted.data() + i;
+        if ((i > 0 && std::memcmp(e - len, e, klen) == 0) ||
+            (km.entries > 0 && image_taken(f, k, Entry(e, e + klen), 0))) {
+          Journal::get().set_failed();
+          fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
+        }
+      }
     BTree t = tree(f, k);
     if (km.entries == 0) {
-      km.root = t.load(km.root, sorted[k]);
-      km.entries = sorted[k].size() / len;
+      km.root = t.load(km.root, sorted);
+      km.entries = sorted.size() / len;
       write_key_meta(*s.keys[k], km);
     } else {
-      for (std::size_t i = 0; i < sorted[k].size(); i += len)
-        t.insert(Entry(sorted[k].begin() + static_cast<std::ptrdiff_t>(i),
-                       sorted[k].begin() + static_cast<std::ptrdiff_t>(i + len)));
-      adjust_key_count(*s.keys[k], static_cast<std::int64_t>(sorted[k].size() / len));
+      for (std::size_t i = 0; i < sorted.size(); i += len)
+        t.insert(Entry(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                       sorted.begin() + static_cast<std::ptrdiff_t>(i + len)));
+      adjust_key_count(*s.keys[k], static_cast<std::int64_t>(sorted.size() / len));
     }
-    sorted[k].clear();
-    sorted[k].shrink_to_fit();
   }
   DataMeta m = read_data_meta(*s.data);
   bump_stamp(f, m);
