@@ -9,6 +9,7 @@
 #include "browse/engine.h"
 #include "forms/forms.h"
 #include "screen/keys.h"
+#include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
 
@@ -26,9 +27,8 @@ void range() { JOI.COM_NUMBER = G_COM_NUMBER; }
 // The committee listed, for the title and for a new membership; a committee
 // that no longer exists leaves the title blank.
 void read_committee() {
-  COM.NUMBER = G_COM_NUMBER;
-  store::get(COM, COM.BY_NUMBER);
-  if (!store::error().empty()) store::clear(COM);
+  store::get_or_clear(COM.BY_NUMBER, G_COM_NUMBER);
+  store::report_fault(screen::stop);
   screen::display(COM.NAME.span().first(30));
 }
 

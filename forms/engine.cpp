@@ -13,6 +13,7 @@
 #include "forms/engine.h"
 
 #include <algorithm>
+#include <string>
 
 #include "screen/keys.h"
 #include "store/globals.h"
@@ -42,13 +43,13 @@ int count_fields(const screen::Screen& s) {
 
 void message_from_action() {
   switch (G_ACTION) {
-    case 1:
+    case action::kAdd:
       G_MESSAGE = "Record will be Added";
       break;
-    case 2:
+    case action::kChange:
       G_MESSAGE = "Record will be Changed";
       break;
-    case 3:
+    case action::kDelete:
       G_MESSAGE = "Press Enter to Delete";
       break;
     default:
@@ -56,8 +57,10 @@ void message_from_action() {
   }
 }
 
-std::string_view operation(const Form& form, int action) {
-  return action >= 1 && action <= 3 ? form.operations[static_cast<std::size_t>(action - 1)] : "";
+std::string_view operation(const Form& form, int request) {
+  return request >= action::kAdd && request <= action::kDelete
+             ? form.operations[static_cast<std::size_t>(request - action::kAdd)]
+             : "";
 }
 
 void stop_with(std::string_view text, std::string_view op) {
@@ -67,12 +70,12 @@ void stop_with(std::string_view text, std::string_view op) {
 // After a rename or a delete: each membership of the record, in the order of
 // the dependents' key, gets the new name or is deleted. A failed one shows
 // the stop box and the visit goes on.
-void update_dependents(const Form& form, int action) {
+void update_dependents(const Form& form, int request) {
   if (!form.dependents) return;
   const Dependents& d = *form.dependents;
   store::File& file = d.key.file();
-  const bool renamed = action == 2 && d.name.text() != saved(d.name);
-  if (action != 3 && !renamed) return;
+  const bool renamed = request == action::kChange && d.name.text() != saved(d.name);
+  if (request != action::kDelete && !renamed) return;
   const std::string name = d.name.text();
   const std::int64_t owner = d.owner.number_value();
   store::clear(file, -1);
@@ -80,14 +83,14 @@ void update_dependents(const Form& form, int action) {
   store::set(d.key, d.key);
   while (!store::eof(file)) {
     store::next(file);
-    if (store::errorcode() != store::kOk) {
-      // Not the end of the file (eof() said so): a read that failed. The
-      // ones not visited keep the old name; the user is told.
-      screen::stop(store::error());
+    if (!store::ok()) {
+      // A read that failed (the ones not visited keep the old name) is told;
+      // the end of the file, which eof() did not see, ends the visit too.
+      store::report_fault(screen::stop);
       break;
     }
     if (d.number.number_value() != owner) break;
-    if (action == 3) {
+    if (request == action::kDelete) {
       store::erase(file);
     } else {
       d.copy.set_text(name);
@@ -99,26 +102,26 @@ void update_dependents(const Form& form, int action) {
 
 // The completion field's handler. Returns true when the form is to return.
 bool write(const Form& form) {
-  const int action = G_ACTION;
-  const std::string_view op = operation(form, action);
+  const int request = G_ACTION;
+  const std::string_view op = operation(form, request);
   if (form.transaction) {
     store::rollback(kLog);  // what an interrupted run left half done
     store::begin_transaction(kLog);
     if (store::errorcode() != store::kOk) {
       // Without its log the write could not be undone: it is not made.
       stop_with(store::error(), op);
-      G_ACTION = 0;
+      G_ACTION = action::kNone;
       return true;
     }
   }
-  switch (action) {
-    case 1:
+  switch (request) {
+    case action::kAdd:
       store::add(*form.file);
       break;
-    case 2:
+    case action::kChange:
       store::put(*form.file);
       break;
-    case 3:
+    case action::kDelete:
       store::erase(*form.file);
       break;
     default:
@@ -136,21 +139,54 @@ bool write(const Form& form) {
     if (form.transaction) store::rollback(kLog);
     stop_with(text, op);
   } else {
-    update_dependents(form, action);
+    update_dependents(form, request);
   }
   if (form.transaction) {
     store::commit();
     // A commit that fails has undone the whole transaction: say so.
     if (store::errorcode() != store::kOk) stop_with(store::error(), op);
   }
-  G_ACTION = 0;
+  G_ACTION = action::kNone;
   return true;
+}
+
+// ---- Lookups -------------------------------------------------------------------
+
+constexpr int kLookupField = 2;
+const Lookup* g_lookup = nullptr;  // the lookup being run, innermost
+
+void show_number(const Lookup& l, std::int64_t n) {
+  std::string s = std::to_string(n);
+  if (s.size() < l.shown.size()) s.insert(0, l.shown.size() - s.size(), ' ');
+  std::fill(l.shown.begin(), l.shown.end(), ' ');
+  std::copy_n(s.begin(), std::min(s.size(), l.shown.size()), l.shown.begin());
+}
+
+void lookup_field() {
+  const Lookup& l = *g_lookup;
+  const store::FieldRef number = store::components(l.number_key).front();
+  number.set_number(l.number);
+  store::get(l.number_key.file(), l.number_key);  // the list opens on the record picked last, if there is one
+  if (!pick(l.list)) return;
+  l.number = static_cast<std::int32_t>(number.number_value());
+  show_number(l, l.number);
+  screen::display(l.shown);
 }
 
 }  // namespace
 
 void leave() {
   if (g_active != nullptr) g_active->leaving = true;
+}
+
+bool pick(screen::Procedure list) {
+  const std::int16_t saved = G_ACTION;
+  G_ACTION = action::kSelect;
+  list();
+  const bool picked = G_ACTION == action::kNone;
+  G_ACTION = saved;
+  if (!picked) leave();
+  return picked;
 }
 
 void refuse() {
@@ -182,8 +218,8 @@ void run(const Form& form) {
 
   screen::Window window(s);
   screen::hide_cursor();
-  if (G_ACTION == 1 && form.add_preset != nullptr) form.add_preset();
-  if (G_ACTION == 2)
+  if (G_ACTION == action::kAdd && form.add_preset != nullptr) form.add_preset();
+  if (G_ACTION == action::kChange)
     for (const store::FieldRef& f : form.saved) active.saved.push_back(f.text());
   screen::display();
 
@@ -208,10 +244,10 @@ void run(const Form& form) {
     const int k = screen::keycode();
     if (n == kFirstField) {
       if (k == key::Esc) return screen::Step::kReturn;
-      if (G_ACTION == 3 && !form.lookup) screen::select(confirmation);
+      if (G_ACTION == action::kDelete && !form.lookup) screen::select(confirmation);
     } else if (n == completion) {
       if (form.lookup) {
-        G_ACTION = 0;
+        G_ACTION = action::kNone;
         return screen::Step::kReturn;
       }
       if (write(form)) return screen::Step::kReturn;
@@ -230,6 +266,21 @@ void run(const Form& form) {
     return screen::Step::kGoOn;
   };
   screen::cycle(options, top, handle);
+}
+
+void run(const Lookup& lookup) {
+  struct Innermost {
+    const Lookup* outer = g_lookup;
+    ~Innermost() { g_lookup = outer; }
+  } innermost;
+  g_lookup = &lookup;
+  const Form form = {
+      .screen = lookup.screen,
+      .handlers = {{kLookupField, lookup_field}},
+      .refresh = [] { show_number(*g_lookup, g_lookup->number); },
+      .lookup = true,
+  };
+  run(form);
 }
 
 }  // namespace forms

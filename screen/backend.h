@@ -26,6 +26,9 @@ class Backend {
   virtual int read_key(int timeout_ms) = 0;
   virtual void beep() = 0;
   virtual long hundredths() = 0;  // time of day
+  // True when colours cannot be shown (NO_COLOR, a monochrome terminal) and
+  // only reverse video and bold tell cells apart.
+  virtual bool monochrome() const { return false; }
 };
 
 // The backend in use; the program installs the terminal, tests a headless one.

@@ -262,6 +262,7 @@ using detail::top_window;
 
 void set_backend(Backend* b) { detail::installed = b; }
 Backend& backend() { return detail::installed ? *detail::installed : detail::null_backend; }
+bool monochrome() { return backend().monochrome(); }
 
 // ---- Windows -----------------------------------------------------------
 

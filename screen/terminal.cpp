@@ -264,6 +264,7 @@ class Terminal final : public Backend {
   int read_key(int timeout_ms) override;
   void beep() override { ::beep(); }
   long hundredths() override;
+  bool monochrome() const override { return mode_ == ColorMode::None; }
 
  private:
   void stop();

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "browse/browses.h"
 #include "forms/forms.h"
 #include "menus/menus.h"
+#include "store/store.h"
 #include "tests/committees/committee_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_checks.h"
@@ -173,6 +175,28 @@ TEST_F(Views, EachViewListsItsCommitteeAndLooksAsLaidOut) {
     expect_golden(h, "committees", c.v.name);
     expect_spot(h, c.title);
   }
+}
+
+// The view's committee, read by its number at every pass: a read that fails
+// is told in the stop box, not taken for a committee gone.
+TEST_F(Views, AFailedReadOfTheViewsCommitteeIsTold) {
+  seed();
+  G_COM_CHOSEN = 1;
+  store::close(store::COM);
+  const std::string key_file = store::COM.decl().key_file_name(1);  // COM.BY_NUMBER
+  {
+    std::fstream f(key_file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * 4096 + 100);  // its one leaf
+    f.write("garbage", 7);
+  }
+  ASSERT_TRUE(store::open(store::COM)) << store::error();
+  G_COM_NUMBER = 4;
+  Harness h;
+  h.start(SEN_COM_TAB);
+  EXPECT_TRUE(h.contains("Program Stop"));
+  EXPECT_TRUE(h.contains("INVALID KEY FILE"));
+  h.keys("Esc");  // ends the program
+  EXPECT_TRUE(h.finished());
 }
 
 TEST_F(Views, AllWithAHouseCommitteeOpensTheHouseViewWithoutASecondLookup) {

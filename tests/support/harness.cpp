@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -72,6 +73,8 @@ class Harness::Backend : public screen::Backend {
     return clock;
   }
 
+  bool monochrome() const override { return mono; }
+
   int pop() {
     int k = queue.front();
     queue.pop_front();
@@ -89,6 +92,7 @@ class Harness::Backend : public screen::Backend {
   bool blocked = false;
   bool running = false;
   bool stopping = false;
+  std::atomic<bool> mono = false;
   std::string failure;  // what escaped the program, if anything
 };
 
@@ -292,6 +296,8 @@ bool Harness::cursor_visible() const {
   std::lock_guard l(backend_->m);
   return backend_->cursor_visible;
 }
+
+void Harness::set_monochrome(bool on) { backend_->mono = on; }
 
 int Harness::beeps() const {
   std::lock_guard l(backend_->m);

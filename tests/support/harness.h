@@ -69,6 +69,10 @@ class Harness {
   int cursor_col() const;
   bool cursor_visible() const;
 
+  // The terminal shows no colours (NO_COLOR): screens that look otherwise
+  // then ask for it through screen::monochrome().
+  void set_monochrome(bool on);
+
   int beeps() const;
   void reset_beeps();
   long clock() const;
