@@ -176,6 +176,30 @@ TEST_F(Crash, TransactionIsAllOrNothing) {
   });
 }
 
+// Bulk adds into keys that hold entries, and into keys emptied in the same
+// transaction (loaded bottom-up), with the slots of the deleted reused.
+TEST_F(Crash, BulkAddsAreAllOrNothing) {
+  use_memory();
+  crash_everywhere([] {
+    begin_transaction("TRANSACT");
+    begin_bulk(MBR);
+    for (int i = 0; i < 20; ++i) add_member("Bulk " + std::to_string(i), 100 + i);
+    end_bulk(MBR);
+    commit();
+  });
+  crash_everywhere([] {
+    begin_transaction("TRANSACT");
+    for (int i = 1; i <= 40; ++i) {
+      MBR.NUMBER = i;
+      get(MBR, MBR.BY_NUMBER);
+      erase(MBR);
+    }
+    begin_bulk(MBR);
+    for (int i = 0; i < 60; ++i) add_member("Bulk " + std::to_string(i), 100 + i);
+    commit();  // ends the bulk
+  });
+}
+
 TEST_F(Crash, FailedWritesChangeNothing) {
   use_memory();
   fail_everywhere([] {
