@@ -41,6 +41,7 @@
 #include "store/fields.h"
 #include "store/records.h"
 #include "store/store.h"
+#include "text/cp437.h"
 
 namespace roster {
 namespace {
@@ -386,6 +387,10 @@ class RowReader {
     std::string error;
     if (!encoding::to_cp437(utf8, conv, error)) {
       fail(field, error);
+      return {};
+    }
+    if (required && text::blank_cp437(conv.bytes)) {  // no-break spaces look blank
+      fail(field, "is blank");
       return {};
     }
     if (!stored) conv.replaced.clear();
@@ -1083,8 +1088,16 @@ bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems&
   };
   for (const OutFile& f : files) {
     const fs::path part = dir / (std::string(f.name) + ".part");
+    // The files hold the roster in the clear: each is made afresh for its
+    // owner alone (a part left by a run cut short goes first, so that its
+    // mode and owner do not carry over).
+    if (::unlink(part.c_str()) != 0 && errno != ENOENT) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
+      remove_parts();
+      return false;
+    }
     const int fd =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) {
       problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
       remove_parts();
@@ -1342,18 +1355,18 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
 }
 
 std::string bundled_roster_dir() {
-  const fs::path rel = fs::path("data") / "congress104";
+  // Installed, the roster is in ../share/lawdesk beside the binary's
+  // folder; in a build tree the build copies it beside the binary.
+  const fs::path rel = "congress104";
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    fs::path beside = exe.parent_path().parent_path() / rel;
-    if (fs::exists(beside / kMembersCsv, ec)) return beside.string();
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return rel.string();
+  const fs::path bin = exe.parent_path();
+  const fs::path places[] = {bin.parent_path() / "share" / "lawdesk" / rel, bin / rel};
+  for (const fs::path& p : places) {
+    if (fs::exists(p / kMembersCsv, ec)) return p.string();
   }
-#ifdef LAWDESK_SOURCE_DIR
-  return (fs::path(LAWDESK_SOURCE_DIR) / rel).string();
-#else
-  return rel.string();
-#endif
+  return places[0].string();
 }
 
 }  // namespace roster

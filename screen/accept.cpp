@@ -25,6 +25,7 @@
 
 #include "screen/keys.h"
 #include "screen/model.h"
+#include "text/cp437.h"
 
 namespace screen {
 namespace {
@@ -55,7 +56,7 @@ bool alerted(const Win& w, int k) {
 
 int field_count(const Win& w) { return static_cast<int>(w.fields.size()); }
 
-bool is_blank(const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; }
+bool is_blank(const std::string& t) { return text::blank_cp437(t); }
 
 std::string padded(std::span<const char> bytes, int width) {
   std::string t(static_cast<std::size_t>(width), ' ');
@@ -152,6 +153,7 @@ Outcome run_entry(Win& w, const Field& f, bool refused) {
     st.cursor_row = w.abs_row(f.row);
     st.cursor_col = w.abs_col(f.col + std::min(pos, f.width - 1));
     st.cursor_visible = true;
+    w.focus_row = st.cursor_row;
     int k = detail::next_key();
     if (blocks) {
       draw_entry(w, f, t, true);
@@ -339,6 +341,7 @@ Outcome run_menu(Win& w, const Field& f) {
   int cur = std::max(item_of_var(it), 0);
   for (;;) {
     draw_menu(w, it, cur);
+    w.focus_row = w.abs_row(it.items[static_cast<std::size_t>(cur)].row);
     int k = detail::next_key();
     if (alerted(w, k)) return choose(w, it, cur, k);
     int nb = -1;
@@ -470,6 +473,7 @@ Outcome run_point(Win& w, const Field& f) {
   };
   bar_on();
   for (;;) {
+    w.focus_row = w.abs_row(f.row + row - 1);
     int k = detail::next_key();
     if (alerted(w, k)) return end(Exit::Return, k);
     switch (k) {
@@ -525,6 +529,7 @@ Outcome run_pause(Win& w, const Field& f) {
     under.push_back(detail::on_screen(r, c) ? detail::cell(r, c) : Cell{});
   }
   detail::put(r, w.abs_col(f.col), prompt, it.color, w.left + w.width - 1);
+  w.focus_row = r;
   auto restore = [&] {
     for (std::size_t i = 0; i < under.size(); ++i) {
       int c = w.abs_col(f.col) + static_cast<int>(i);
