@@ -3,7 +3,8 @@
 // committee is the one in the committee record buffer; the member is picked
 // from the view's member list, which the form's hidden lookup field opens as
 // soon as the cycle reaches it. A pick that would seat the member twice is
-// refused with "CREATES DUPLICATE ENTRY" and the list opens again. The write
+// refused with "CREATES DUPLICATE ENTRY" and the list opens again, and so is
+// any pick while the view has no committee ("NO COMMITTEE CHOSEN"). The write
 // is a single record, without a transaction.
 
 #include "browse/browses.h"
@@ -54,6 +55,13 @@ void pick_member(screen::Procedure list) {
   if (!forms::pick(list)) return;
   JOI.CONG_NAME = MBR.NAME.str();
   screen::display(JOI.CONG_NAME.span().first(25));
+  // A seat must name a committee: a view with none chosen, or whose committee
+  // is gone, has a cleared committee record, and committees count from 1.
+  if (JOI.COM_NUMBER == 0) {
+    G_MESSAGE = "NO COMMITTEE CHOSEN";
+    forms::refuse();
+    return;
+  }
   if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_COMMITTEE)) {
     G_MESSAGE = "CREATES DUPLICATE ENTRY";
     screen::select(kLookupField);
