@@ -17,7 +17,10 @@
 //       .key_from_row = {MBR.HS, MBR.NAME},
 //       .locator_field = MBR.NAME, .locator = {locator.span()},
 //       .form = UPD_MBRS_FRM, .number_key = &MBR.BY_NUMBER,
-//       .screen = { ... the screen, its display fields bound to row.show(...) ... }};
+//       .screen = { ... the screen: hidden(3, 36).named(browse::kFirstStop),
+//                   hidden(3, 36).named(browse::kPreFieldStop), the repeat
+//                   group's display fields bound to row.show(...), and
+//                   point(7, 3, 70, kBar).named(browse::kListField) ... }};
 //   browse::run(b);                                          // in S_NAME_TAB()
 //
 // The screen has exactly three fields, named so that the engine finds them
