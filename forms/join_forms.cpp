@@ -19,8 +19,6 @@ using store::COM;
 using store::JOI;
 using store::MBR;
 
-constexpr int kLookupField = 2;
-
 // clang-format off
 constexpr screen::Color kFill  = 0x4F;
 constexpr screen::Color kFrame = 0x47;  // the box and the labels
@@ -37,10 +35,10 @@ screen::Screen join_screen(std::string_view topic) {
     screen::display(2, 11, 30, G_MESSAGE.span(), 0x4E),
     screen::display(4, 22, 25, JOI.CONG_NAME.span().first(25), 0x4F),
     screen::display(5, 22, 25, JOI.COMM_NAME.span().first(25), 0x4F),
-    screen::hidden (5, 47),                   // 1 first field
-    screen::hidden (4, 22),                   // 2 lookup field (JOI.CONG_NAME)
-    screen::hidden (4, 47),                   // 3 completion
-    screen::pause  (4, 47, "", kBar),         // 4 delete confirmation
+    screen::hidden (5, 47).named(forms::kFirstStop),
+    screen::hidden (4, 22).named(forms::kLookupField),  // over JOI.CONG_NAME
+    screen::hidden (4, 47).named(forms::kCompletion),
+    screen::pause  (4, 47, "", kBar).named(forms::kConfirmation),
   }, topic};
   // clang-format on
 }
@@ -64,7 +62,7 @@ void pick_member(screen::Procedure list) {
   }
   if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_COMMITTEE)) {
     G_MESSAGE = "CREATES DUPLICATE ENTRY";
-    screen::select(kLookupField);
+    screen::select(forms::kLookupField);
     screen::beep();
     return;
   }
@@ -81,7 +79,7 @@ forms::Form join_form(const screen::Screen& (*screen)(), void (*lookup)()) {
       .screen = screen,
       .file = &JOI,
       .add_preset = add_preset,
-      .handlers = {{kLookupField, lookup}},
+      .handlers = {{forms::kLookupField, lookup}},
       .operations = {"Adding to JOIN", "Changing JOIN", "Deleting from JOIN"},
   };
 }
