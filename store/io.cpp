@@ -249,15 +249,13 @@ class MemFile : public IoFile {
     if (node_->read_only) return denied();
     if (node_->data.size() < offset + n) node_->data.resize(offset + n);
     std::memcpy(node_->data.data() + offset, data, n);
-    node_->pending = true;
-    node_->pending_offset = offset;
     const auto* p = static_cast<const std::uint8_t*>(data);
-    node_->pending_bytes.assign(p, p + n);
+    node_->unsynced.push_back({offset, std::vector<std::uint8_t>(p, p + n)});
     return true;
   }
   bool sync() override {
     node_->durable = node_->data;
-    node_->pending = false;
+    node_->unsynced.clear();
     return true;
   }
   bool truncate(std::uint64_t size) override {
@@ -349,16 +347,28 @@ bool MemEnv::lock(const std::string& name) {
 }
 void MemEnv::unlock(const std::string& name) { locks_.erase(name); }
 
-void MemEnv::crash(bool tear) {
+void MemEnv::crash(Survivors kept) {
   files_ = durable_;
   for (auto& [name, node] : files_) {
-    if (tear && node->pending) {
-      auto& d = node->durable;
-      std::size_t half = node->pending_bytes.size() / 2;
-      if (d.size() < node->pending_offset + half) d.resize(node->pending_offset + half);
-      std::memcpy(d.data() + node->pending_offset, node->pending_bytes.data(), half);
+    auto& d = node->durable;
+    const std::size_t n = node->unsynced.size();
+    auto keep = [&](std::size_t i) {
+      return kept == Survivors::kAll || (kept == Survivors::kLastTorn && i + 1 == n) ||
+             (kept == Survivors::kEveryOtherTorn && i % 2 == 0);
+    };
+    // The last write kept goes in part when the pattern tears.
+    std::size_t last_kept = n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (keep(i)) last_kept = i;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!keep(i)) continue;
+      const auto& w = node->unsynced[i];
+      const bool torn = i == last_kept && kept != Survivors::kAll;
+      const std::size_t len = torn ? w.bytes.size() / 2 : w.bytes.size();
+      if (d.size() < w.offset + len) d.resize(w.offset + len);
+      std::memcpy(d.data() + w.offset, w.bytes.data(), len);
     }
-    node->pending = false;
+    node->unsynced.clear();
     node->data = node->durable;
   }
   locks_.clear();

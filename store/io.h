@@ -90,10 +90,16 @@ class MemEnv : public Env {
   bool lock(const std::string& name) override;
   void unlock(const std::string& name) override;
 
-  // Back to the durable state: every file loses what was not synced and the
-  // directory what was not synced. When tear is set, the last unsynced write
-  // of a file survives in part (its first half), as a torn page would.
-  void crash(bool tear);
+  // Which of a file's writes since its last sync a crash keeps: none; the
+  // last one in part (its first half, as a torn page); every one; or every
+  // other one (the first, the third, ...), the last of those in part. The
+  // disk may write back unsynced pages in any order, so a write may be kept
+  // while an earlier one is lost.
+  enum class Survivors { kNone, kLastTorn, kAll, kEveryOtherTorn };
+  // Back to the durable state: every file loses the unsynced writes that
+  // `kept` does not keep, and the directory what was not synced.
+  void crash(Survivors kept);
+  void crash(bool tear) { crash(tear ? Survivors::kLastTorn : Survivors::kNone); }
 
   // Direct access for tests.
   std::vector<std::uint8_t>* contents(const std::string& name);
@@ -106,10 +112,12 @@ class MemEnv : public Env {
     std::vector<std::uint8_t> data;     // what reads see
     std::vector<std::uint8_t> durable;  // what survives a crash
     bool read_only = false;
-    // The last write not yet synced, for tearing.
-    bool pending = false;
-    std::uint64_t pending_offset = 0;
-    std::vector<std::uint8_t> pending_bytes;
+    // The writes not yet synced, in the order they were made.
+    struct Write {
+      std::uint64_t offset = 0;
+      std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Write> unsynced;
   };
 
  protected:

@@ -85,8 +85,15 @@ class Crash : public StoreTest {
 
   std::vector<std::uint8_t> older_committees_;
 
+  // Every way a crash may treat the writes not yet synced: the disk writes
+  // back pages in any order, so later ones may be kept and earlier ones lost.
+  static constexpr MemEnv::Survivors kEverySurvivors[] = {
+      MemEnv::Survivors::kNone, MemEnv::Survivors::kLastTorn, MemEnv::Survivors::kAll,
+      MemEnv::Survivors::kEveryOtherTorn};
+
   // Runs op once cleanly for the state after it; then crashes it at every
-  // write and sync in turn and checks the state after recovery.
+  // write and sync in turn, keeping each pattern of the unsynced writes, and
+  // checks the state after recovery.
   void crash_everywhere(const std::function<void()>& op) {
     std::string before, after;
     {
@@ -102,24 +109,31 @@ class Crash : public StoreTest {
     ASSERT_NE(before, after);
     int crashes = 0;
     for (long n = 1;; ++n) {
-      Faulty run;
-      FaultEnv& fe = run.fe;
-      baseline(fe);
-      if (HasFatalFailure()) return;
-      reopen();
-      fe.fail_at(n, /*stop=*/true);
-      op();
-      if (!fe.fired()) break;
+      bool fired = false;
+      for (MemEnv::Survivors kept : kEverySurvivors) {
+        Faulty run;
+        FaultEnv& fe = run.fe;
+        baseline(fe);
+        if (HasFatalFailure()) return;
+        reopen();
+        fe.fail_at(n, /*stop=*/true);
+        op();
+        fired = fe.fired();
+        if (!fired) break;
+        fe.crash(kept);
+        fe.disarm();
+        reopen();
+        if (HasFatalFailure()) return;
+        std::string now = render();
+        EXPECT_TRUE(now == before || now == after)
+            << "crash at call " << n << ", unsynced writes kept " << static_cast<int>(kept) << ":\n"
+            << now;
+        EXPECT_FALSE(fe.exists("TRANSACT"));
+        EXPECT_TRUE(Journal::idle("LAWDESK.JNL"));
+        store::testing::reset();
+      }
+      if (!fired) break;
       ++crashes;
-      fe.crash(/*tear=*/true);
-      fe.disarm();
-      reopen();
-      if (HasFatalFailure()) return;
-      std::string now = render();
-      EXPECT_TRUE(now == before || now == after) << "crash at call " << n << ":\n" << now;
-      EXPECT_FALSE(fe.exists("TRANSACT"));
-      EXPECT_TRUE(Journal::idle("LAWDESK.JNL"));
-      store::testing::reset();
     }
     EXPECT_GT(crashes, 5);
   }
@@ -253,7 +267,7 @@ TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
     commit();
   };
   long calls = 0;
-  std::string before;
+  std::string before, after;
   {
     Faulty run;
     baseline(run.fe);
@@ -262,29 +276,37 @@ TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
     long start = run.fe.count();
     op();
     calls = run.fe.count() - start;
+    reopen();
+    after = render();
   }
-  // The crash comes just before the log is removed: every page of the
-  // transaction is on the disk and the log must undo them all.
+  // The crash comes at the last sync of the commit: every page of the
+  // transaction has been written, and the log must undo them all, unless
+  // the crash kept every unsynced write (then the files are in the state the
+  // log names, and it is finished).
   for (long m = 1;; ++m) {
-    Faulty run;
-    FaultEnv& fe = run.fe;
-    baseline(fe);
-    if (HasFatalFailure()) return;
-    reopen();
-    fe.fail_at(calls - 1, true);
-    op();
-    fe.crash(true);
-    fe.disarm();
-    ASSERT_TRUE(fe.exists("TRANSACT"));
-    store::testing::reset();
-    fe.fail_at(m, true);
-    open(MBR);  // recovery, crashing at its mth write or sync
-    bool fired = fe.fired();
-    fe.crash(true);
-    fe.disarm();
-    reopen();
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(render(), before) << "recovery crashed at call " << m;
+    bool fired = false;
+    for (MemEnv::Survivors kept : kEverySurvivors) {
+      Faulty run;
+      FaultEnv& fe = run.fe;
+      baseline(fe);
+      if (HasFatalFailure()) return;
+      reopen();
+      fe.fail_at(calls - 1, true);
+      op();
+      fe.crash(kept);
+      fe.disarm();
+      ASSERT_TRUE(fe.exists("TRANSACT"));
+      store::testing::reset();
+      fe.fail_at(m, true);
+      open(MBR);  // recovery, crashing at its mth write or sync
+      fired = fe.fired();
+      fe.crash(kept);
+      fe.disarm();
+      reopen();
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(render(), kept == MemEnv::Survivors::kAll ? after : before)
+          << "recovery crashed at call " << m << ", unsynced writes kept " << static_cast<int>(kept);
+    }
     if (!fired) break;
   }
 }
