@@ -243,19 +243,39 @@ bool check_files(std::string& report) {
     return false;
   }
   bool sound = true;
+  // The writes of this run are checked as committed: the files are brought
+  // up to date with the log of single writes first.
+  if (!Journal::get().active()) {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError& e) {
+      report += std::string(kSingleLog) + ": " + std::to_string(e.code) + " " + std::string(message(e.code)) +
+                " (" + e.detail + ")\n";
+      sound = false;
+    }
+  }
   for (const char* log : {"TRANSACT", kSingleLog}) {
     if (!env().exists(log)) continue;
     if (Journal::idle(log)) continue;
     std::vector<Journal::Entry> entries;
     std::string problem;
     bool readable = Journal::inspect(log, entries, problem);
-    std::size_t pages = 0;
+    std::size_t pages = 0, writes = 0;
     bool committed = false;  // it names the files' new states
     for (const auto& e : entries) {
       pages += e.type == 2;
+      writes += e.type == 6;
       committed = committed || e.type == 3;
     }
     bool header = problem.find("header") != std::string::npos;
+    if (readable && !header && writes > 0) {
+      // A log of single writes that the files were not yet synced with.
+      report += std::string(log) + ": left by an interrupted run, " + std::to_string(writes) +
+                " write(s) to bring the files up to date with" +
+                (problem.empty() ? "" : " (" + problem + ")") +
+                "; brought up to date at open if it matches the files\n";
+      continue;
+    }
     // A log that cannot be read whole says nothing of how much it holds.
     report +=
         std::string(log) + ": left by an interrupted run" +

@@ -239,13 +239,14 @@ bool denied() {
 
 class MemFile : public IoFile {
  public:
-  explicit MemFile(std::shared_ptr<MemEnv::Node> node) : node_(std::move(node)) {}
+  explicit MemFile(std::shared_ptr<MemEnv::Node> node) : node_(std::move(node)), epoch_(node_->epoch) {}
   bool read(std::uint64_t offset, void* data, std::size_t n) override {
     if (offset + n > node_->data.size()) return false;
     std::memcpy(data, node_->data.data() + offset, n);
     return true;
   }
   bool write(std::uint64_t offset, const void* data, std::size_t n) override {
+    if (gone()) return false;
     if (node_->read_only) return denied();
     if (node_->data.size() < offset + n) node_->data.resize(offset + n);
     std::memcpy(node_->data.data() + offset, data, n);
@@ -254,11 +255,13 @@ class MemFile : public IoFile {
     return true;
   }
   bool sync() override {
+    if (gone()) return false;
     node_->durable = node_->data;
     node_->unsynced.clear();
     return true;
   }
   bool truncate(std::uint64_t size) override {
+    if (gone()) return false;
     if (node_->read_only) return denied();
     node_->data.resize(size);
     return true;
@@ -267,7 +270,14 @@ class MemFile : public IoFile {
   bool writable() override { return !node_->read_only || denied(); }
 
  protected:
+  // Opened before a crash.
+  bool gone() {
+    if (epoch_ == node_->epoch) return false;
+    t_reason = EBADF;
+    return true;
+  }
   std::shared_ptr<MemEnv::Node> node_;
+  std::uint64_t epoch_;
 };
 
 class FaultFile : public MemFile {
@@ -370,6 +380,7 @@ void MemEnv::crash(Survivors kept) {
     }
     node->unsynced.clear();
     node->data = node->durable;
+    ++node->epoch;
   }
   locks_.clear();
 }

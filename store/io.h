@@ -118,6 +118,9 @@ class MemEnv : public Env {
       std::vector<std::uint8_t> bytes;
     };
     std::vector<Write> unsynced;
+    // Counts the crashes: a handle opened before the last one belongs to a
+    // program that is gone, and writes nothing.
+    std::uint64_t epoch = 0;
   };
 
  protected:

@@ -22,30 +22,48 @@ constexpr const char* kOldLogMagics[] = {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3", "LD
 
 // The shortest and longest sealed record (a FILE or NEW record of a
 // one-character name, a PAGE record of the longest name).
-constexpr std::size_t kShortestRecord = kNonceSize + kTagSize + 2 + 1 + 8 + 16;
+constexpr std::size_t kShortestRecord = kNonceSize + kTagSize + 2 + 8;
 constexpr std::size_t kLongestRecord = kNonceSize + kTagSize + 2 + 255 + 4 + kPageSize;
 
-std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size, const FileId& id) {
-  std::vector<std::uint8_t> b;
-  b.push_back(1);
-  b.push_back(static_cast<std::uint8_t>(name.size()));
-  b.insert(b.end(), name.begin(), name.end());
-  std::uint8_t n[8];
-  put64(n, size);
-  b.insert(b.end(), n, n + 8);
-  b.insert(b.end(), id.begin(), id.end());
+// A record's body: its type, the file's name and what follows the name.
+std::vector<std::uint8_t> body_of(std::uint8_t type, const std::string& name, std::size_t rest) {
+  std::vector<std::uint8_t> b(2 + name.size() + rest);
+  b[0] = type;
+  b[1] = static_cast<std::uint8_t>(name.size());
+  std::memcpy(b.data() + 2, name.data(), name.size());
   return b;
 }
 
+std::vector<std::uint8_t> file_body(const std::string& name, std::uint64_t size, const FileId& id) {
+  auto b = body_of(1, name, 8 + id.size());
+  std::uint8_t* p = b.data() + 2 + name.size();
+  put64(p, size);
+  std::memcpy(p + 8, id.data(), id.size());
+  return b;
+}
+
+// A page as sealed at the commit, for the log of single writes.
+std::vector<std::uint8_t> image_body(const std::string& name, const SealedPage& s) {
+  auto b = body_of(5, name, 4 + kPageSize);
+  std::uint8_t* p = b.data() + 2 + name.size();
+  put32(p, s.page);
+  std::memcpy(p + 4, s.raw.data(), kPageSize);
+  return b;
+}
+
+std::vector<std::uint8_t> commit_body(std::uint64_t number) {
+  auto b = body_of(6, "", 8);
+  put64(b.data() + 2, number);
+  return b;
+}
+
+std::uint64_t g_checkpoint_bytes = 4 << 20;
+
 std::vector<std::uint8_t> new_body(const std::string& name, std::uint64_t size, const std::uint8_t* tag) {
-  std::vector<std::uint8_t> b;
-  b.push_back(3);
-  b.push_back(static_cast<std::uint8_t>(name.size()));
-  b.insert(b.end(), name.begin(), name.end());
-  std::uint8_t n[8];
-  put64(n, size);
-  b.insert(b.end(), n, n + 8);
-  b.insert(b.end(), tag, tag + kTagSize);
+  auto b = body_of(3, name, 8 + kTagSize);
+  std::uint8_t* p = b.data() + 2 + name.size();
+  put64(p, size);
+  std::memcpy(p + 8, tag, kTagSize);
   return b;
 }
 
@@ -212,15 +230,19 @@ bool parse_log(const std::string& name, ParsedLog& out) {
       Journal::Entry e;
       e.type = body[0];
       e.file = file;
-      if ((e.type == 1 || e.type == 3) && rest == 8 + 16) {
+      if ((e.type == 1 || e.type == 3) && rest == 8 + 16 && !file.empty()) {
         e.value = get64(p);
         std::memcpy(e.type == 1 ? e.id.data() : e.tag.data(), p + 8, 16);
         out.entries.push_back(e);
         good = true;
-      } else if (e.type == 2 && rest == 4 + kPageSize) {
+      } else if ((e.type == 2 || e.type == 5) && rest == 4 + kPageSize && !file.empty()) {
         e.value = get32(p);
         out.entries.push_back(e);
         out.images.emplace_back(p + 4, p + 4 + kPageSize);
+        good = true;
+      } else if (e.type == 6 && file.empty() && rest == 8) {
+        e.value = get64(p);
+        out.entries.push_back(e);
         good = true;
       }
     }
@@ -310,21 +332,27 @@ bool in_state(OnDisk& d, std::uint64_t size, const std::array<std::uint8_t, kTag
                      static_cast<std::uint32_t>(size / kPageSize), page) == PagesCheck::kSound;
 }
 
-// Refuses, before anything is written, a touched file that the undo would
-// not bring back to the state it had when the transaction began.
-void check_undo(const std::string& log, const LogFiles& f, const std::string& name, OnDisk& d) {
-  const Journal::Entry& b = *f.begin.at(name);
-  if (b.value % kPageSize != 0 || b.value < 2 * kPageSize)
+using Images = std::map<std::pair<std::string, std::uint64_t>, const std::vector<std::uint8_t>*>;
+
+// Refuses, before anything is written, a touched file that the log would
+// not bring to the state of `size` and page 1 `tag` (an undo to the state it
+// had when the transaction began, or bringing it up to date with the last
+// commit of the log of single writes): every page, from the log or the
+// disk, must open and add up to the digest of page 1, which bears the tag.
+void check_result(const std::string& log, const Images& images, const std::string& name, OnDisk& d,
+                  std::uint64_t size, const std::array<std::uint8_t, kTagSize>& tag, const char* done,
+                  const char* state) {
+  if (size % kPageSize != 0 || size < 2 * kPageSize)
     fail(kUnableToRollback,
          log + " does not match " + name + ": the size it names is not whole pages" + kKept);
   const SecretKey& key = derive_key(d.pre.salt, d.pre.kdf);
-  auto pages = static_cast<std::uint32_t>(b.value / kPageSize);
+  auto pages = static_cast<std::uint32_t>(size / kPageSize);
   std::uint64_t sum = 0, stored = 0;
   std::array<std::uint8_t, kPageSize> raw;
   std::array<std::uint8_t, kPayload> payload;
   for (std::uint32_t page = 1; page < pages; ++page) {
     const std::uint8_t* sealed = raw.data();
-    if (auto it = f.images.find({name, page}); it != f.images.end()) {
+    if (auto it = images.find({name, page}); it != images.end()) {
       sealed = it->second->data();
     } else if (std::uint64_t{page + 1} * kPageSize > d.size ||
                !d.io->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size())) {
@@ -332,24 +360,28 @@ void check_undo(const std::string& log, const LogFiles& f, const std::string& na
                                   ": the file is shorter than it was (a restored backup?)" + kKept);
     }
     if (!open_page(key, d.pre.id, page, sealed, payload.data()))
-      fail(kUnableToRollback, log + " does not match " + name + ": undone, its page " + std::to_string(page) +
-                                  " would not open" + kKept);
+      fail(kUnableToRollback, log + " does not match " + name + ": " + done + ", its page " +
+                                  std::to_string(page) + " would not open" + kKept);
     if (page == 1) {
       stored = stored_digest(payload.data());
-      if (sodium_memcmp(tag_of(sealed), b.tag.data(), kTagSize) != 0)
-        fail(kUnableToRollback, log + " does not match " + name +
-                                    ": undone, it would not be in the state it was in when the log was "
-                                    "written (a restored backup or another set of files?)" +
-                                    kKept);
+      if (sodium_memcmp(tag_of(sealed), tag.data(), kTagSize) != 0)
+        fail(kUnableToRollback, log + " does not match " + name + ": " + done +
+                                    ", it would not be in the state " + state +
+                                    " (a restored backup or another set of files?)" + kKept);
     } else {
       sum ^= page_digest(key, page, tag_of(sealed));
     }
   }
   if (sum != stored)
-    fail(kUnableToRollback, log + " does not match " + name +
-                                ": undone, its pages would not agree with its header (a restored backup or "
+    fail(kUnableToRollback, log + " does not match " + name + ": " + done +
+                                ", its pages would not agree with its header (a restored backup or "
                                 "another set of files?)" +
                                 kKept);
+}
+
+void check_undo(const std::string& log, const LogFiles& f, const std::string& name, OnDisk& d) {
+  const Journal::Entry& b = *f.begin.at(name);
+  check_result(log, f.images, name, d, b.value, b.tag, "undone", "it was in when the log was written");
 }
 
 enum class Verdict { kNothingToUndo, kFinished, kUndo };
@@ -398,6 +430,77 @@ Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
   return Verdict::kUndo;
 }
 
+// Whether a log is one of single writes that commit through new images.
+bool holds_new_images(const ParsedLog& parsed) {
+  for (const auto& e : parsed.entries)
+    if (e.type == 5 || e.type == 6) return true;
+  return false;
+}
+
+// Brings the files up to date with the writes of a log of single writes up
+// to its last COMMIT (what follows it reached no file), writing the last
+// image of each page and syncing the files; refuses (65) a log whose files
+// are not those it was written for, or would not end in the state its last
+// write names. False when it holds no committed write.
+bool replay(const std::string& log, const ParsedLog& parsed) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < parsed.entries.size(); ++i)
+    if (parsed.entries[i].type == 6) end = i + 1;
+  if (end == 0) return false;
+  std::map<std::string, const Journal::Entry*> begin, touched, states;
+  Images images;
+  std::size_t image = 0;
+  auto malformed = [&](const std::string& name) {
+    fail(kUnableToRollback,
+         log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto& e = parsed.entries[i];
+    if (e.type == 4) begin.try_emplace(e.file, &e);
+    if (e.type == 1) touched.try_emplace(e.file, &e);
+    if (e.type == 3) states[e.file] = &e;
+    if (e.type == 5) images[{e.file, e.value}] = &parsed.images[image++];
+    if (e.type == 2) malformed(e.file);
+  }
+  for (const auto& [name, e] : touched) {
+    auto b = begin.find(name);
+    if (b == begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(name);
+  }
+  for (const auto& [name, e] : states)
+    if (!touched.count(name)) malformed(name);
+  for (const auto& [file, page] : images)
+    if (!states.count(file.first)) malformed(file.first);
+  std::map<std::string, OnDisk> files;
+  for (const auto& [name, b] : begin) files.emplace(name, on_disk(log, name, b->id));
+  for (const auto& [name, b] : begin)
+    if (!states.count(name) && !in_state(files.at(name), b->value, b->tag, false))
+      fail(kUnableToRollback, log + " does not match " + name +
+                                  ": the file is not in the state it was in when the log was written (a "
+                                  "restored backup, or changed since?)" +
+                                  kKept);
+  for (const auto& [name, e] : states)
+    check_result(log, images, name, files.at(name), e->value, e->tag, "brought up to date",
+                 "its last write names");
+  std::map<std::string, std::unique_ptr<IoFile>> out;
+  for (const auto& [name, e] : states) {
+    auto io = env().open(name, false);
+    if (!io)
+      fail(kUnableToRollback,
+           with_reason(name + " cannot be opened to bring it up to date") + "; the log is kept");
+    if (!io->writable())
+      fail(kUnableToRollback, with_reason(name + " cannot be written to bring it up to date") +
+                                  "; the log is kept and nothing was written");
+    out[name] = std::move(io);
+  }
+  for (const auto& [file, bytes] : images)
+    if (!out.at(file.first)->write(file.second * kPageSize, bytes->data(), bytes->size()))
+      fail(kUnableToRollback, with_reason(file.first + ": write failed") + "; the log is kept");
+  for (auto& [name, io] : out)
+    if (!io->truncate(states.at(name)->value) || !io->sync())
+      fail(kUnableToRollback, with_reason(name + ": truncate or sync failed") + "; the log is kept");
+  return true;
+}
+
 }  // namespace
 
 bool Journal::idle(const std::string& log) {
@@ -427,6 +530,7 @@ Journal& Journal::get() {
 
 void Journal::reset() {
   state_ = State::kIdle;
+  redo_ = false;
   touched_.clear();
   log_.reset();
   pending_.clear();
@@ -435,11 +539,17 @@ void Journal::reset() {
   seq_ = 0;
 }
 
+void Journal::set_checkpoint_bytes(std::uint64_t bytes) { g_checkpoint_bytes = bytes; }
+
 void Journal::begin(const std::string& log, bool user) {
   if (active()) fail(kLogoutAlreadyActive);
+  // A transaction's log names the files as they are on the disk: those
+  // written by single writes are synced first.
+  if (user || log != kSingleLog) checkpoint();
   reset();
   log_name_ = log;
   user_ = user;
+  redo_ = !user && log == kSingleLog;
   state_ = State::kActive;
   if (user) {
     // The log exists from the begin on, as the program's own sign that a
@@ -521,7 +631,10 @@ void Journal::add_record(const std::vector<std::uint8_t>& body) {
   seal_record(log_key_, log_id_, seq_++, body, pending_);
 }
 
-void Journal::attach(Pager& p) { open_.push_back(&p); }
+void Journal::attach(Pager& p) {
+  open_.push_back(&p);
+  live_.set_changed = true;
+}
 
 void Journal::touch(Pager& p) {
   if (state_ == State::kIdle) fail(kUnableToLogTransaction, "write outside a transaction");
@@ -530,11 +643,38 @@ void Journal::touch(Pager& p) {
   // A file that may not be written is refused before anything is logged.
   set_io_reason(0);
   if (!p.io().writable()) fail(kAccessDenied, with_reason(p.name() + " cannot be written"));
-  if (seq_ == 0 && pending_.empty() && log_size_ == 0) open_log(p);
+  if (!redo_ && seq_ == 0 && pending_.empty() && log_size_ == 0) open_log(p);
   auto& t = touched_[&p];
   t.original_pages = p.disk_pages();
   t.original_size = p.io().size();
-  add_record(file_body(p.name(), t.original_size, p.preamble().id));
+  // Single writes log their files at the commit.
+  if (!redo_) add_record(file_body(p.name(), t.original_size, p.preamble().id));
+}
+
+void Journal::to_undo() {
+  checkpoint();
+  redo_ = false;
+  open_log(*touched_.begin()->first);
+  for (auto& [p, t] : touched_) add_record(file_body(p->name(), t.original_size, p->preamble().id));
+}
+
+void Journal::checkpoint() {
+  if (!live_.on) return;
+  std::vector<IoFile*> files;
+  for (Pager* p : live_.unsynced) files.push_back(&p->io());
+  if (!env().sync_all(files)) fail(kUnableToLogTransaction, with_reason("cannot sync the written files"));
+  live_.unsynced.clear();
+  // A file closed without its sync: the log stays for the next start.
+  if (live_.keep) return;
+  // Closed as after a write of old: the magic blanked without a sync, made
+  // durable before pages of a transaction are written (retire_closed); a
+  // later single write rewrites the log from its start.
+  auto io = env().open(kSingleLog, false);
+  const std::uint8_t zeros[8] = {};
+  if (!io || !io->write(0, zeros, sizeof zeros))
+    fail(kUnableToLogTransaction, with_reason("cannot close " + std::string(kSingleLog)));
+  single_unsynced_ = true;
+  live_ = Live{};
 }
 
 void Journal::log_pages(Pager& p) {
@@ -593,6 +733,7 @@ void Journal::flush_log() {
 
 void Journal::spill(Pager& p) {
   try {
+    if (redo_) to_undo();
     log_pages(p);
     flush_log();
     p.write_dirty();
@@ -603,6 +744,7 @@ void Journal::spill(Pager& p) {
 }
 
 void Journal::forget(Pager& p) {
+  if (live_.unsynced.erase(&p) && !p.io().sync()) live_.keep = true;
   touched_.erase(&p);
   open_.erase(std::remove(open_.begin(), open_.end(), &p), open_.end());
 }
@@ -612,6 +754,11 @@ void Journal::commit() {
   if (state_ == State::kFailed) {
     rollback();
     fail(kUnableToLogTransaction, "the transaction had failed and was rolled back");
+  }
+  if (redo_) {
+    commit_redo();
+    reset();
+    return;
   }
   std::uint64_t log_before_states = 0;
   bool states_logged = false;
@@ -677,6 +824,79 @@ void Journal::commit() {
   reset();
 }
 
+// A single write: its pages as sealed and every file's new state go into
+// the log of single writes after the writes since the last checkpoint, with
+// a COMMIT record; one sync of the log makes it durable. The pages are then
+// written to the files without a sync: a checkpoint syncs them, and until
+// then the log brings them up to date after a crash.
+void Journal::commit_redo() {
+  if (touched_.empty()) return;
+  bool logged = false;
+  const bool fresh = !live_.on || live_.set_changed;
+  try {
+    for (auto& [p, t] : touched_)
+      if (!p->has_dirty()) p->write(1);
+    if (fresh) {
+      checkpoint();
+      open_log(*touched_.begin()->first);
+      live_.files.clear();
+      log_size_ = 0;
+    } else {
+      log_key_ = live_.key;
+      log_id_ = live_.id;
+      seq_ = live_.seq;
+      log_size_ = live_.size;
+    }
+    std::vector<std::pair<Pager*, std::vector<SealedPage>>> sealed;
+    for (auto& [p, t] : touched_) {
+      if (!live_.files.count(p->name())) add_record(file_body(p->name(), t.original_size, p->preamble().id));
+      sealed.emplace_back(p, p->seal_dirty());
+      const auto& pages = sealed.back().second;
+      auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
+      if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
+      for (const SealedPage& s : pages) add_record(image_body(p->name(), s));
+      std::uint64_t size =
+          std::max<std::uint64_t>(p->io().size(), std::uint64_t{p->page_count()} * kPageSize);
+      add_record(new_body(p->name(), size, tag_of(one->raw.data())));
+    }
+    add_record(commit_body(live_.commits + 1));
+    const std::uint64_t before = log_size_;
+    try {
+      flush_log();
+    } catch (const StoreError&) {
+      // Cut back to the writes before this one, which then never happened.
+      log_.reset();
+      if (auto io = env().open(log_name_, false))
+        if (io->truncate(fresh ? 0 : before)) io->sync();
+      throw;
+    }
+    logged = true;
+    live_.on = true;
+    live_.set_changed = false;
+    live_.size = log_size_;
+    live_.seq = seq_;
+    live_.commits += 1;
+    live_.id = log_id_;
+    live_.key = log_key_;
+    for (auto& [p, pages] : sealed) {
+      live_.files.insert(p->name());
+      live_.unsynced.insert(p);
+    }
+    for (auto& [p, pages] : sealed) p->write_sealed(pages);
+    if (live_.size > g_checkpoint_bytes) checkpoint();
+  } catch (const StoreError& e) {
+    std::vector<Pager*> pagers;
+    for (auto& [p, t] : touched_) pagers.push_back(p);
+    for (Pager* p : pagers) p->drop();
+    reset();
+    if (!logged) throw;
+    // The write is in the log: the files are brought up to date with it
+    // now, or at the next start.
+    live_ = Live{};
+    recover(kSingleLog);
+  }
+}
+
 void Journal::rollback() {
   if (state_ == State::kIdle) return;
   log_.reset();
@@ -723,6 +943,12 @@ void Journal::recover(const std::string& log, bool undo_only) {
     fail(kUnableToRollback, log + ": " + parsed.problem +
                                 " (damage, not a cut-short end); the log is kept and "
                                 "nothing was undone");
+  // A log of single writes: the files are brought up to date with it.
+  if (parsed.header_ok && holds_new_images(parsed)) {
+    replay(log, parsed);
+    discard();
+    return;
+  }
   // A header cut short with nothing after it: the first write of the log,
   // before any page of a file.
   if (!parsed.header_ok || judge(log, parsed, undo_only) != Verdict::kUndo) {

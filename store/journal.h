@@ -34,6 +34,10 @@
 //   3 NEW   name length (1), name, size at the commit (8), authentication tag
 //           of page 1 as sealed at the commit (16): the file's new state,
 //           logged at the commit before any page of it is written
+//   5 IMAGE name length (1), name, page number (4), the page's 4096 bytes as
+//           sealed at the commit (the log of single writes)
+//   6 COMMIT name length 0, number of the write in the log (8): the images
+//           and NEW records before it are one write, done
 //
 // A log is read up to its last whole record that opens; a torn or garbage
 // tail is ignored, and so are records of an earlier transaction (another log
@@ -66,10 +70,31 @@
 // in place of one the log names) is refused (65): the log is kept, nothing
 // is written, and the message names the file and why.
 //
+// The log of single writes (LAWDESK.JNL) holds the new images instead: a
+// single write appends the FILE records of the files it is the first to
+// touch since the header, the images of its pages as sealed, each file's
+// NEW state and a COMMIT, and syncs the log once: the write is then
+// durable. Its pages go to the files without a sync. The writes that follow
+// append to the same log, until a checkpoint (the log past a size, a
+// transaction's begin, a check, a file closed or opened, the end of the
+// program) syncs the files written and closes the log by blanking its
+// magic. The header names the files as the last checkpoint left them.
+// Recovery of such a log ignores what follows its last COMMIT (it reached no
+// file) and writes the last image of each page, sets each file to its last
+// NEW size and syncs the files, only when every file of the list is there
+// with its id, every file no write touched is in the state the list names,
+// and every touched file, as the log would leave it, bears the tag of its
+// last NEW, with each page opening and adding up to page 1's digest; else it
+// is refused (65) as above. Writing the images again gives the same files,
+// so a crash in a checkpoint or in a recovery recovers again. A single
+// write whose pages must reach the disk before its commit (a spill) is
+// logged for an undo instead, after a checkpoint.
+//
 // "TRANSACT" exists from the begin of the program's transaction to its end.
-// The log of single writes stays in place; a write closes it by blanking its
-// magic. A commit is two rounds of syncs: the log (with the folder, when the
-// log is new), then the written files.
+// The log of single writes stays in place; a checkpoint (or a write logged
+// for an undo) closes it by blanking its magic. A transaction's commit is
+// two rounds of syncs: the log (with the folder, when the log is new), then
+// the written files; a single write's is one sync of the log.
 // The log is then closed (removed, or its magic blanked) without a sync of
 // its own; that closing is made durable before any page of a later
 // transaction is written, and at the first open of a run for what an
@@ -86,7 +111,9 @@
 //      began is overwritten on the disk only after its before-image and the
 //      file's original size are durable in the log (before_write, spill).
 //   2. Commit syncs every written file before it removes the log; so a log
-//      that exists names every change that may be on the disk. A log closed
+//      that exists names every change that may be on the disk. A single
+//      write's pages reach its files only after its COMMIT is durable, and
+//      a checkpoint syncs them before it closes the log. A log closed
 //      without a sync is closed on the disk before another transaction
 //      writes a page: a log that a crash brings back was the last to write.
 //   3. Roll back puts the before-images back, truncates the files, syncs them
@@ -155,12 +182,22 @@ class Journal {
   };
   static bool inspect(const std::string& log, std::vector<Entry>& entries, std::string& problem);
 
+  // Brings the files up to date with the log of single writes: syncs every
+  // file written since the last checkpoint, then closes the log. Fails 49.
+  void checkpoint();
+  // The log of single writes holds writes that the files are not yet synced
+  // with.
+  bool live() const { return live_.on; }
+  // The size of the log of single writes past which a commit checkpoints.
+  static void set_checkpoint_bytes(std::uint64_t bytes);
+
   void reset();  // forgets the transaction
   // Forgets everything a run knows (tests: a new run, after a simulated
   // crash).
   void new_run() {
     reset();
     removed_unsynced_ = single_unsynced_ = false;
+    live_ = Live{};
   }
 
  private:
@@ -172,6 +209,22 @@ class Journal {
     bool recorded = false;
   };
 
+  // The log of single writes between two checkpoints.
+  struct Live {
+    bool on = false;  // it holds committed writes
+    std::uint64_t size = 0;
+    std::uint32_t seq = 0;
+    std::uint64_t commits = 0;
+    FileId id{};
+    SecretKey key{};
+    std::set<std::string> files;  // named by a FILE record of it
+    std::set<Pager*> unsynced;    // written since the last checkpoint
+    bool set_changed = false;     // a file opened or closed since its header
+    bool keep = false;            // a file closed without its sync: only recovery may close the log
+  };
+
+  void commit_redo();
+  void to_undo();  // a transaction of single writes that must spill: logged for an undo
   void open_log(const Pager& p);
   void add_record(const std::vector<std::uint8_t>& body);
   void log_pages(Pager& p);
@@ -193,6 +246,10 @@ class Journal {
   SecretKey log_key_{};
   FileId log_id_{};
   std::vector<std::uint8_t> pending_;  // records not yet written
+  // A transaction of single writes commits through the new images of its
+  // pages (see above), unless it had to spill.
+  bool redo_ = false;
+  Live live_;
   // A log was removed, or the log of single writes blanked, and that is not
   // yet durable. Not cleared by reset(): they outlive a transaction.
   bool removed_unsynced_ = false;

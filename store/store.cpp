@@ -390,6 +390,15 @@ void reset_sequence(FileState& s) {
 
 void close_state(File& f) {
   FileState& s = f.state();
+  // The files are brought up to date with the writes of the run before one
+  // closes (at the end of the program, or before an open).
+  if (s.open && !Journal::get().active()) {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+      // The log stays; the next start brings the files up to date.
+    }
+  }
   s.keys.clear();
   s.data.reset();
   s.open = false;
@@ -1041,6 +1050,14 @@ namespace testing {
 
 void reset() {
   forget_bulk();
+  // A program that ends closes its files; one that crashed (its handles
+  // gone) cannot.
+  if (!Journal::get().active()) {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  }
   for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
     f->state().keys.clear();
     f->state().data.reset();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,125 @@ class Crash : public StoreTest {
 TEST_F(Crash, SingleAddIsAllOrNothing) {
   use_memory();
   crash_everywhere([] { add_member("Newcomer", 99); });
+}
+
+// A single write is durable with one sync of the log of single writes; its
+// pages reach the files unsynced, and a checkpoint (at a size of the log, at
+// the end of the program, before a transaction or a check) syncs them and
+// closes the log. Cut anywhere in the write or the checkpoint, the files
+// hold the write or nothing of it.
+TEST_F(Crash, SingleWriteAndItsCheckpointAreAllOrNothing) {
+  use_memory();
+  crash_everywhere([] {
+    add_member("Newcomer", 99);
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  });
+  // The checkpoint a commit makes when the log has grown past its size.
+  Journal::set_checkpoint_bytes(1);
+  crash_everywhere([] { add_member("Newcomer", 99); });
+  Journal::set_checkpoint_bytes(4 << 20);
+  // The checkpoint a transaction makes first.
+  crash_everywhere([] {
+    add_member("Newcomer", 99);
+    begin_transaction("TRANSACT");
+    commit();
+  });
+}
+
+// Single writes after one another share the log until a checkpoint; a
+// crash after any of them keeps every one.
+TEST_F(Crash, SingleWritesBeforeACheckpointAreKeptByALaterCrash) {
+  use_memory();
+  for (MemEnv::Survivors kept : kEverySurvivors) {
+    SCOPED_TRACE(static_cast<int>(kept));
+    Faulty run;
+    baseline(run.fe);
+    reopen();
+    add_member("First", 97);
+    MBR.NUMBER = 5;
+    get(MBR, MBR.BY_NUMBER);
+    erase(MBR);
+    add_member("Second", 98);
+    ASSERT_STORE_OK();
+    ASSERT_TRUE(Journal::get().live());
+    const std::string want = render();
+    run.fe.crash(kept);
+    reopen();
+    EXPECT_EQ(render(), want);
+    EXPECT_TRUE(Journal::idle("LAWDESK.JNL"));
+  }
+}
+
+// A changed byte anywhere in a log of single writes left by a crash: the
+// next open refuses it (65) with every file as it was, or brings the files
+// to the state before or after the write, never anything else.
+TEST_F(Crash, ADamagedLogOfSingleWritesIsRefusedOrGivesBeforeOrAfter) {
+  use_memory();
+  std::map<std::string, std::vector<std::uint8_t>> crashed;
+  std::string before, after;
+  {
+    Faulty run;
+    baseline(run.fe);
+    reopen();
+    before = render();
+    add_member("Newcomer", 99);
+    ASSERT_STORE_OK();
+    run.fe.crash(MemEnv::Survivors::kNone);  // the files without the write
+    for (const auto& name : run.fe.names()) crashed[name] = *run.fe.contents(name);
+    reopen();
+    after = render();
+  }
+  ASSERT_NE(before, after);
+  ASSERT_TRUE(crashed.count("LAWDESK.JNL"));
+  const std::size_t size = crashed.at("LAWDESK.JNL").size();
+  int refused = 0;
+  for (std::size_t at = 0; at < size; at += 1 + size / 97) {
+    SCOPED_TRACE(at);
+    Faulty run;
+    set_env(&run.fe);
+    store::testing::reset();
+    auto files = crashed;
+    files.at("LAWDESK.JNL")[at] ^= 0x10;
+    for (const auto& [name, bytes] : files) {
+      auto io = run.fe.open(name, true);
+      ASSERT_TRUE(io && io->write(0, bytes.data(), bytes.size()) && io->sync());
+    }
+    ASSERT_TRUE(run.fe.sync_dir());
+    if (!open(MBR)) {
+      EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+      for (const auto& [name, bytes] : crashed)
+        if (name != "LAWDESK.JNL") {
+          EXPECT_EQ(*run.fe.contents(name), bytes) << name;
+        }
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(open(COM) && open(JOI)) << last();
+    const std::string now = render();
+    EXPECT_TRUE(now == before || now == after) << now;
+  }
+  EXPECT_GT(refused, 0);
+  // Over a file the log did not touch put back to an older state, the log
+  // is refused and kept, the files as they were.
+  {
+    Faulty run;
+    set_env(&run.fe);
+    store::testing::reset();
+    auto files = crashed;
+    files.at("COMITEE.DAT") = older_committees_;
+    for (const auto& [name, bytes] : files) {
+      auto io = run.fe.open(name, true);
+      ASSERT_TRUE(io && io->write(0, bytes.data(), bytes.size()) && io->sync());
+    }
+    ASSERT_TRUE(run.fe.sync_dir());
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kUnableToRollback);
+    EXPECT_NE(store::testing::detail().find("COMITEE.DAT"), std::string::npos) << last();
+    for (const auto& [name, bytes] : files) EXPECT_EQ(*run.fe.contents(name), bytes) << name;
+  }
 }
 
 TEST_F(Crash, SingleChangeAndDeleteAreAllOrNothing) {

@@ -11,6 +11,7 @@
 
 #include "fixture.h"
 #include "store/io.h"
+#include "store/journal.h"
 #include "store/pager.h"
 
 using namespace store;
@@ -283,6 +284,25 @@ TEST_P(ModelTest, RandomOperationsAgreeWithTheModel) {
         model.current = 0;
       }
       EXPECT_EQ(pointer(MBR), model.current);
+    } else if (op == 95 && !in_tx) {
+      // A checkpoint, or a crash that keeps some of the writes not yet
+      // synced: every write that returned stays.
+      if (pick(2)) {
+        Journal::get().checkpoint();
+      } else {
+        constexpr MemEnv::Survivors kKinds[] = {MemEnv::Survivors::kNone, MemEnv::Survivors::kLastTorn,
+                                                MemEnv::Survivors::kAll, MemEnv::Survivors::kEveryOtherTorn};
+        mem_.crash(kKinds[pick(4)]);
+        store::testing::reset();
+        ASSERT_TRUE(open(MBR)) << last();
+        EXPECT_TRUE(Journal::idle(kSingleLog));
+        model.key = -1;
+        model.current = 0;
+        expect_all_orders(model);
+        if (HasFatalFailure()) return;
+        model.key = -1;
+        model.current = 0;
+      }
     } else if (op < 96) {  // transactions
       if (!in_tx) {
         begin_transaction();

@@ -706,14 +706,20 @@ TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
   add_member(2);
   const long calls = disk.count();
   ASSERT_GT(calls, 2);
+  int reported = 0;
   for (long n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
     disk.fail_at(n, false);
     add_member(100 + static_cast<int>(n));
     if (!disk.fired()) continue;
+    // A page that fails to reach its file after the log holds the write is
+    // written again from the log: nothing to report.
+    if (errorcode() == 0) continue;
+    ++reported;
     EXPECT_EQ(errorcode(), kUnableToLogTransaction) << last();
     EXPECT_NE(store::testing::detail().find("No space left on device"), std::string::npos) << last();
   }
+  EXPECT_GE(reported, 2);
   disk.disarm();
   set_env(nullptr);
 }
