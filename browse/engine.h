@@ -143,7 +143,7 @@ class Engine {
   void position_at_start();
   bool typing_pause();
   void locate();
-  void prepare_new_record();
+  bool prepare_new_record();  // false: no number is left, and the user was told
   void call_form(int action);
 
   bool in_selection(bool& end);

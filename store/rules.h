@@ -1,0 +1,56 @@
+#pragma once
+// What a record may hold: one set of rules, kept by the forms when they
+// write, by the import when it reads a roster and by the check when it reads
+// the files, so that what one of them takes the others take too.
+//
+//   text fields       any code page 437 byte but the control bytes 0x00-0x1F
+//                     and 0x7F (they would reach a printer or a terminal as
+//                     commands); otherwise free text, blank-filled
+//   MBR:NAME, PARTY,  not blank (the member form requires them)
+//   STATE
+//   MBR:NUMBER        1..99999: a seat's JOI:MBR_NUMBER holds five digits,
+//                     so a member numbered above cannot sit on a committee
+//   COM:NUMBER        1..999, the three digits of the field
+//   JOI:MBR_NUMBER,   as the numbers they copy
+//   JOI:COM_NUMBER
+//   MBR:HS            "H" or "S"
+//   COM:HSJ           "H", "S" or "J"
+//
+// A membership's copies of the names (JOI:CONG_NAME the member's whole name,
+// JOI:COMM_NAME the first 50 characters of the committee's) are a rule
+// between files: the check reports a copy that differs (store/store.h).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "store/file.h"
+#include "store/store.h"
+
+namespace store::rules {
+
+inline constexpr std::int32_t kMaxMemberNumber = 99999;
+inline constexpr std::int32_t kMaxCommitteeNumber = 999;
+
+// A byte a text field may hold.
+inline bool storable(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
+
+// The first byte of text that a text field may not hold, or -1.
+int unstorable_byte(std::span<const char> text);
+
+// What is wrong with a record of the file declared by d (its bytes in rec):
+// one short sentence a fault, naming the field ("MBR:PARTY is blank",
+// "COM:NUMBER 0 is outside 1..999", "MBR:NAME holds the control byte 0x7F").
+// The values of text fields are never quoted, so a sentence is safe to show
+// as it stands. Empty when the record keeps every rule.
+std::vector<std::string> faults(const FileDecl& d, std::span<const char> rec);
+
+// The largest number a record numbered along this key may have.
+std::int64_t max_number(const Key& number_key);
+
+// Why a new record cannot take number n along this key ("No committee
+// number left: 999 is the highest"), or empty when it can.
+std::string new_number_fault(const Key& number_key, std::int64_t n);
+
+}  // namespace store::rules
