@@ -40,6 +40,7 @@
 #include "roster/roster_text.h"
 #include "store/fields.h"
 #include "store/records.h"
+#include "store/rules.h"
 #include "store/store.h"
 
 namespace roster {
@@ -47,22 +48,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kMaxMemberNumber = 99999;   // JOI:MBR_NUMBER holds five digits
-constexpr std::int32_t kMaxCommitteeNumber = 999;  // COM:NUMBER holds three
-constexpr std::size_t kMaxReported = 20;           // messages shown before "... and N more"
-constexpr std::size_t kProgressFrom = 5000;        // rows or records before a progress line shows
+constexpr std::int32_t kMaxMemberNumber = store::rules::kMaxMemberNumber;  // a seat holds five digits
+constexpr std::int32_t kMaxCommitteeNumber = store::rules::kMaxCommitteeNumber;
+constexpr std::size_t kMaxReported = 20;     // messages shown before "... and N more"
+constexpr std::size_t kProgressFrom = 5000;  // rows or records before a progress line shows
 
 constexpr std::string_view kMembersCsv = "members.csv";
 constexpr std::string_view kCommitteesCsv = "committees.csv";
 constexpr std::string_view kMembershipsCsv = "memberships.csv";
-
-// The states and the territories that send a delegate to the House.
-constexpr std::array<std::string_view, 56> kStates = {
-    "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "IA", "ID", "IL",
-    "IN", "KS", "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND",
-    "NE", "NH", "NJ", "NM", "NV", "NY", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN",
-    "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY", "DC", "PR", "GU", "VI", "AS", "MP",
-};
 
 // ---------------------------------------------------------------------------
 // Messages.
@@ -375,8 +368,8 @@ class RowReader {
   // as its fallback is noted when the text is stored; a text that is only
   // compared with a record's (a membership's names) is not noted.
   std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length, bool required,
-                   bool stored = true) {
-    std::string_view utf8 = cell(col);
+                   bool stored = true, std::optional<std::string_view> value = std::nullopt) {
+    std::string_view utf8 = value ? *value : cell(col);
     while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
     if (required && trim(utf8).empty()) {
       fail(field, "is blank");
@@ -447,40 +440,15 @@ class RowReader {
     return v;
   }
 
-  std::string party(std::string_view field, std::optional<std::size_t> col) {
-    std::string v = upper(trim(cell(col)));
-    if (v.empty()) {
-      fail(field, "is blank");
-      return {};
-    }
-    if (v.size() != 1 || v[0] < 'A' || v[0] > 'Z') {
-      fail(field, in_quotes(v) + " is not one letter");
-      return {};
-    }
+  // A short free-text field as the member form takes it: surrounding blanks
+  // dropped (the form's fields are left-justified), letters in capitals
+  // where the form's field makes them so, any character a record can hold.
+  std::string short_text(std::string_view field, std::optional<std::size_t> col, std::size_t length,
+                         bool required, bool capitals) {
+    const std::string_view given = trim(cell(col));
+    std::string v = text(field, std::optional<std::size_t>(), length, required, true, given);
+    if (capitals) v = upper(v);
     return v;
-  }
-
-  std::string state(std::string_view field, std::optional<std::size_t> col) {
-    std::string v = upper(trim(cell(col)));
-    if (v.empty()) {
-      fail(field, "is blank");
-      return {};
-    }
-    if (std::find(kStates.begin(), kStates.end(), v) == kStates.end()) {
-      fail(field, in_quotes(v) + " is not a state or a territory that sends a delegate");
-      return {};
-    }
-    return v;
-  }
-
-  // Blank, "AL" (at large) or one or two digits.
-  std::string district(std::string_view field, std::optional<std::size_t> col) {
-    std::string v = upper(trim(cell(col)));
-    bool digits = !v.empty() && v.size() <= 2 &&
-                  std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (v.empty() || v == "AL" || digits) return v;
-    fail(field, in_quotes(v) + " is not a district (two digits, or AL for an at-large seat)");
-    return {};
   }
 
  private:
@@ -544,11 +512,11 @@ void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems
     m.line = row.line;
     m.number = r.number("number", number, kMaxMemberNumber);
     m.name = r.text("name", name, store::MBR.NAME.size(), true);
-    m.party = r.party("party", party);
-    m.state = r.state("state", state);
+    m.party = r.short_text("party", party, store::MBR.PARTY.size(), true, true);
+    m.state = r.short_text("state", state, store::MBR.STATE.size(), true, true);
     m.phone = r.text("phone", phone, store::MBR.PHONE.size(), false);
     m.fax = r.text("fax", fax, store::MBR.FAX.size(), false);
-    m.district = r.district("district", district);
+    m.district = r.short_text("district", district, store::MBR.DISTRICT.size(), false, false);
     m.address = r.text("address", address, store::MBR.ADDRESS.size(), false);
     m.email = r.text("email", email, store::MBR.EMAIL.size(), false);
     m.hs = r.letter("chamber", chamber, "SH");

@@ -318,13 +318,14 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
   const std::string addr61 = std::string(61, 'a');
   // clang-format off
   const std::vector<BadCase> cases = {
-      {"party not a letter",   m + ok_member + ",\"X, Y\",X1,TX,05,H,,,,\r\n",  "", "", "members.csv line 3, field party: \"X1\" is not one letter"},
+      {"party two letters",    m + ok_member + ",\"X, Y\",X1,TX,05,H,,,,\r\n",  "", "", "members.csv line 3, field party: is 2 characters long; the record field holds 1"},
       {"party blank",          m + ",\"X, Y\",,TX,05,H,,,,\r\n",               "", "", "members.csv line 2, field party: is blank"},
-      {"state unknown",        m + ",\"X, Y\",R,ZZ,05,H,,,,\r\n",              "", "", "members.csv line 2, field state: \"ZZ\" is not a state or a territory"},
+      {"state too long",       m + ",\"X, Y\",R,TXS,05,H,,,,\r\n",             "", "", "members.csv line 2, field state: is 3 characters long; the record field holds 2"},
+      {"state blank",          m + ",\"X, Y\",R, ,05,H,,,,\r\n",               "", "", "members.csv line 2, field state: is blank"},
+      {"party a control",      m + ",\"X, Y\",\u2302,TX,05,H,,,,\r\n",         "", "", "members.csv line 2, field party: character \u2302 (U+2302) is the control byte 0x7F"},
       {"member chamber J",     m + ",\"X, Y\",R,TX,05,J,,,,\r\n",              "", "", "members.csv line 2, field chamber: \"J\" is not S or H"},
       {"member chamber blank", m + ",\"X, Y\",R,TX,05,,,,,\r\n",               "", "", "members.csv line 2, field chamber: is blank; it must be S or H"},
-      {"district not digits",  m + ",\"X, Y\",R,TX,5A,H,,,,\r\n",              "", "", "members.csv line 2, field district: \"5A\" is not a district"},
-      {"district too long",    m + ",\"X, Y\",R,TX,123,H,,,,\r\n",             "", "", "field district: \"123\" is not a district"},
+      {"district too long",    m + ",\"X, Y\",R,TX,123,H,,,,\r\n",             "", "", "members.csv line 2, field district: is 3 characters long; the record field holds 2"},
       {"member number 0",      m + "0,\"X, Y\",R,TX,05,H,,,,\r\n",             "", "", "members.csv line 2, field number: \"0\" is outside 1..99999"},
       {"member number big",    m + "100000,\"X, Y\",R,TX,05,H,,,,\r\n",        "", "", "field number: \"100000\" is outside 1..99999"},
       {"member number text",   m + "12a,\"X, Y\",R,TX,05,H,,,,\r\n",           "", "", "field number: \"12a\" is not a whole number"},
@@ -539,7 +540,7 @@ TEST_F(RosterTest, OnlyRegularFilesOfARosterSizeAreRead) {
 TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
   fs::path dir = scratch("faults");
   roster_test::write(dir / "members.csv", std::string(kMembersHeader) +
-                                              ",\"A, B\",R,ZZ,05,H,,,,\r\n"
+                                              ",\"A, B\",R,TXS,05,H,,,,\r\n"
                                               ",\"C, D\",R,TX,05,Q,,,,\r\n");
   roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "abc,Budget,S,,,,\r\n");
   EXPECT_EQ(import(dir.string()), 1);
