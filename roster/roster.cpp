@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include "store/records.h"
 #include "store/rules.h"
 #include "store/store.h"
+#include "text/escaped.h"
 
 namespace roster {
 namespace {
@@ -60,40 +62,52 @@ constexpr std::string_view kMembershipsCsv = "memberships.csv";
 // ---------------------------------------------------------------------------
 // Messages.
 
+// Only the first kMaxReported messages are kept; the others are counted, so
+// that a file of millions of bad rows cannot fill the memory with messages.
+// Every message is printed with the characters a terminal would obey
+// escaped (text/escaped.h): it quotes what the files hold.
 class Problems {
  public:
   void add(std::string_view file, std::size_t line, std::string_view field, const std::string& what) {
+    if (messages_.size() >= kMaxReported) {
+      ++count_;
+      return;
+    }
     std::string m(file);
     if (line > 0) m += " line " + std::to_string(line);
     if (!field.empty()) m += ", field " + std::string(field);
     m += ": " + what;
-    messages_.push_back(std::move(m));
+    keep(std::move(m));
   }
-  void add(const std::string& message) { messages_.push_back(message); }
+  void add(const std::string& message) { keep(message); }
   // A message that says on its own that nothing was imported.
   void add_whole(const std::string& message) {
-    messages_.push_back(message);
+    keep(message);
     whole_ = true;
   }
-  bool any() const { return !messages_.empty(); }
-  std::size_t count() const { return messages_.size(); }
+  bool any() const { return count_ > 0; }
+  std::size_t count() const { return count_; }
 
   void print(std::ostream& err) const {
-    for (std::size_t i = 0; i < messages_.size() && i < kMaxReported; ++i)
-      err << "lawdesk: " << messages_[i] << '\n';
-    if (messages_.size() > kMaxReported)
-      err << "lawdesk: ... and " << messages_.size() - kMaxReported << " more\n";
+    for (const std::string& m : messages_) err << "lawdesk: " << text::escaped(m) << '\n';
+    if (count_ > messages_.size()) err << "lawdesk: ... and " << count_ - messages_.size() << " more\n";
   }
 
   // The messages, then the line that says nothing was imported unless the
   // one message says so itself.
   void print_refusal(std::ostream& err) const {
     print(err);
-    if (!(whole_ && messages_.size() == 1)) err << "lawdesk: nothing was imported\n";
+    if (!(whole_ && count_ == 1)) err << "lawdesk: nothing was imported\n";
   }
 
  private:
+  void keep(std::string m) {
+    ++count_;
+    if (messages_.size() < kMaxReported) messages_.push_back(std::move(m));
+  }
+
   std::vector<std::string> messages_;
+  std::size_t count_ = 0;
   bool whole_ = false;
 };
 
@@ -244,7 +258,7 @@ const Columns kMembershipColumns = {
 // converted rows are held, never all of its cells at once.
 class Sheet {
  public:
-  Sheet(std::string_view file, Problems& problems) : file_(file), problems_(problems) {}
+  Sheet(std::string_view file, Problems& problems) : file_(file), problems_(&problems) {}
 
   // Reads dir/file. A missing file is a fault unless optional.
   bool load(const fs::path& dir, bool optional, bool& present) {
@@ -255,7 +269,7 @@ class Sheet {
         if (optional) return true;
         [[fallthrough]];
       case ReadResult::kFailed:
-        problems_.add((dir / file_).string() + ": " + error);
+        problems_->add((dir / file_).string() + ": " + error);
         return false;
       case ReadResult::kRead:
         break;
@@ -268,7 +282,7 @@ class Sheet {
   // missing, read no rows), then on_row gets each data row. A fault of the
   // format is reported with its line; the text is let go afterwards.
   template <typename OnHeader, typename OnRow>
-  void each(const Columns& columns, OnHeader on_header, OnRow on_row) {
+  void each(const Columns& columns, OnHeader on_header, OnRow on_row, bool keep_text = false) {
     csv::ParseError pe;
     bool ok = csv::read(
         text_,
@@ -279,15 +293,15 @@ class Sheet {
           return on_header() && sound;
         },
         [&](const csv::Row& row) { on_row(row); }, pe);
-    if (!ok) problems_.add(file_, pe.line, "", pe.what);
-    text_ = std::string();
+    if (!ok) problems_->add(file_, pe.line, "", pe.what);
+    if (!keep_text) text_ = std::string();
   }
 
   // The column of this name; a missing required column is reported.
   std::optional<std::size_t> column(std::string_view name, bool required) {
     auto c = csv::column(header_, name);
     if (!c && required)
-      problems_.add(file_, header_line_, "", "the header names no column " + in_quotes(name));
+      problems_->add(file_, header_line_, "", "the header names no column " + in_quotes(name));
     return c;
   }
 
@@ -295,13 +309,17 @@ class Sheet {
 
   std::string_view file() const { return file_; }
 
+  // Where the faults of later passes go (a second pass over a file already
+  // checked reports nothing new).
+  void report_to(Problems& problems) { problems_ = &problems; }
+
  private:
   // Every name once, each one the file may have, and no byte order mark
   // but the one before the text. Each fault names its column.
   bool check_header(const Columns& columns) {
     bool sound = true;
     auto fault = [&](const std::string& what) {
-      problems_.add(file_, header_line_, "", what);
+      problems_->add(file_, header_line_, "", what);
       sound = false;
     };
     const std::vector<std::string>& names = header_.header;
@@ -339,7 +357,7 @@ class Sheet {
   }
 
   std::string_view file_;
-  Problems& problems_;
+  Problems* problems_;
   std::string text_;
   csv::Table header_;  // the header row only
   std::size_t header_line_ = 1;
@@ -348,7 +366,7 @@ class Sheet {
 // The checks of one row; each records a problem and returns false on a fault.
 class RowReader {
  public:
-  RowReader(std::string_view file, const csv::Row& row, Problems& problems, std::vector<std::string>& notes,
+  RowReader(std::string_view file, const csv::Row& row, Problems& problems, Problems& notes,
             const RosterOptions& options)
       : file_(file), row_(row), problems_(problems), notes_(notes), options_(options) {}
 
@@ -388,9 +406,9 @@ class RowReader {
       char to = '?';
       for (const encoding::Fallback& f : encoding::fallbacks())
         if (f.from == c) to = f.to;
-      notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
-                       std::string(field) + ": " + shown + " (" + encoding::code_point_name(c) +
-                       ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
+      notes_.add(std::string(file_) + " line " + std::to_string(row_.line) + ", field " + std::string(field) +
+                 ": " + shown + " (" + encoding::code_point_name(c) +
+                 ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
     }
     if (conv.bytes.size() > length) {
       if (!options_.truncate) {
@@ -455,7 +473,7 @@ class RowReader {
   std::string_view file_;
   const csv::Row& row_;
   Problems& problems_;
-  std::vector<std::string>& notes_;
+  Problems& notes_;
   const RosterOptions& options_;
   bool ok_ = true;
 };
@@ -481,18 +499,18 @@ struct MembershipRow {
   std::optional<std::int32_t> member, committee;
   std::string member_name, committee_name;  // code page 437; blank when not given
   bool member_by_number = false, committee_by_number = false;
-  bool added = false;  // written; member and committee then hold the numbers found
 };
 
 struct Roster {
   std::vector<MemberRow> members;
   std::vector<CommitteeRow> committees;
-  std::vector<MembershipRow> memberships;
+  std::size_t memberships = 0;  // sound rows of memberships.csv; read again when they are added
 };
 
-void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems,
-                  std::vector<std::string>& notes, std::vector<MemberRow>& out) {
+void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
+                  std::vector<MemberRow>& out) {
   std::optional<std::size_t> number, name, party, state, chamber, phone, fax, district, address, email;
+  bool over = false;
   auto columns = [&] {
     number = sheet.column("number", false);
     name = sheet.column("name", true);
@@ -520,13 +538,23 @@ void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems
     m.address = r.text("address", address, store::MBR.ADDRESS.size(), false);
     m.email = r.text("email", email, store::MBR.EMAIL.size(), false);
     m.hs = r.letter("chamber", chamber, "SH");
-    if (r.ok()) out.push_back(std::move(m));
+    if (!r.ok()) return;
+    // More members than numbers: the import cannot take them, and they are
+    // not held (a file of millions of rows is refused in little memory).
+    if (out.size() == static_cast<std::size_t>(kMaxMemberNumber)) {
+      if (!over)
+        problems.add(sheet.file(), row.line, "", "more than 99999 members; member numbers run to 99999");
+      over = true;
+      return;
+    }
+    out.push_back(std::move(m));
   });
 }
 
-void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems,
-                     std::vector<std::string>& notes, std::vector<CommitteeRow>& out) {
+void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
+                     std::vector<CommitteeRow>& out) {
   std::optional<std::size_t> number, name, chamber, address, phone, fax, email;
+  bool over = false;
   auto columns = [&] {
     number = sheet.column("number", false);
     name = sheet.column("name", true);
@@ -548,12 +576,23 @@ void read_committees(Sheet& sheet, const RosterOptions& options, Problems& probl
     c.phone = r.text("phone", phone, store::COM.PHONE.size(), false);
     c.fax = r.text("fax", fax, store::COM.FAX.size(), false);
     c.email = r.text("email", email, store::COM.EMAIL.size(), false);
-    if (r.ok()) out.push_back(std::move(c));
+    if (!r.ok()) return;
+    if (out.size() == static_cast<std::size_t>(kMaxCommitteeNumber)) {
+      if (!over)
+        problems.add(sheet.file(), row.line, "", "more than 999 committees; committee numbers run to 999");
+      over = true;
+      return;
+    }
+    out.push_back(std::move(c));
   });
 }
 
-void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& problems,
-                      std::vector<std::string>& notes, std::vector<MembershipRow>& out) {
+// Each sound row of memberships.csv, converted, to use(); the text is kept,
+// so that the file can be read again (the rows are never all held: a file of
+// memberships may hold far more rows than members or committees).
+template <typename Use>
+void each_membership(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
+                     Use use) {
   std::optional<std::size_t> member, committee, member_name, committee_name;
   auto columns = [&] {
     member = sheet.column("member_number", false);
@@ -573,26 +612,29 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
     }
     return ok;
   };
-  sheet.each(kMembershipColumns, columns, [&](const csv::Row& row) {
-    RowReader r(sheet.file(), row, problems, notes, options);
-    MembershipRow j;
-    j.line = row.line;
-    j.member = r.number("member_number", member, kMaxMemberNumber);
-    j.committee = r.number("committee_number", committee, kMaxCommitteeNumber);
-    j.member_by_number = j.member.has_value();
-    j.committee_by_number = j.committee.has_value();
-    if (r.ok()) {
-      j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false, false);
-      if (r.ok() && !j.member && j.member_name.empty())
-        r.fail("member_number", "is blank and no member_name is given");
-    }
-    if (r.ok()) {
-      j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false, false);
-      if (r.ok() && !j.committee && j.committee_name.empty())
-        r.fail("committee_number", "is blank and no committee_name is given");
-    }
-    if (r.ok()) out.push_back(std::move(j));
-  });
+  sheet.each(
+      kMembershipColumns, columns,
+      [&](const csv::Row& row) {
+        RowReader r(sheet.file(), row, problems, notes, options);
+        MembershipRow j;
+        j.line = row.line;
+        j.member = r.number("member_number", member, kMaxMemberNumber);
+        j.committee = r.number("committee_number", committee, kMaxCommitteeNumber);
+        j.member_by_number = j.member.has_value();
+        j.committee_by_number = j.committee.has_value();
+        if (r.ok()) {
+          j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false, false);
+          if (r.ok() && !j.member && j.member_name.empty())
+            r.fail("member_number", "is blank and no member_name is given");
+        }
+        if (r.ok()) {
+          j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false, false);
+          if (r.ok() && !j.committee && j.committee_name.empty())
+            r.fail("committee_number", "is blank and no committee_name is given");
+        }
+        if (r.ok()) use(j);
+      },
+      true);
 }
 
 // ---------------------------------------------------------------------------
@@ -883,13 +925,19 @@ std::string chamber_name(std::string_view hs) {
 // The membership that a new one collides with, left in the JOI buffer by the
 // caller: its member and committee, and the line of the roster that added it
 // or that it was there before.
-std::string held_by(const std::vector<MembershipRow>& rows) {
+// A membership this import added: enough to name the line it came from.
+struct AddedSeat {
+  std::int32_t member;
+  std::int16_t committee;
+  std::uint32_t line;
+};
+
+std::string held_by(const std::vector<AddedSeat>& added) {
   const std::int32_t member = store::JOI.MBR_NUMBER, committee = store::JOI.COM_NUMBER;
   std::string what =
       "the one there is member " + std::to_string(member) + " on committee " + std::to_string(committee);
-  for (const MembershipRow& r : rows)
-    if (r.added && *r.member == member && *r.committee == committee)
-      return what + ", from line " + std::to_string(r.line);
+  for (const AddedSeat& a : added)
+    if (a.member == member && a.committee == committee) return what + ", from line " + std::to_string(a.line);
   return what + ", in JOIN.DAT before this import";
 }
 
@@ -907,32 +955,37 @@ std::string held_by(const std::vector<MembershipRow>& rows) {
 //    the three membership keys: a committee with two members of one name, or
 //    a member on two committees whose names begin with the same 50
 //    characters. The message names the membership it collides with.
-void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& options, std::ostream& err,
+void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& options, std::ostream& err,
                      Problems& problems) {
-  Progress progress(err, options, "Importing memberships", rows.size());
-  for (MembershipRow& j : rows) {
+  Progress progress(err, options, "Importing memberships", total);
+  std::vector<AddedSeat> added;
+  // The file was checked when it was first read: this pass reports nothing
+  // of its own again.
+  Problems again, notes;
+  sheet.report_to(again);
+  each_membership(sheet, options, again, notes, [&](MembershipRow& j) {
     progress.step();
     if (problems.count() > kMaxReported) return;
     if (j.member_by_number) {
       if (!member_exists(*j.member)) {
         problems.add(kMembershipsCsv, j.line, "member_number",
                      "no member has number " + std::to_string(*j.member));
-        continue;
+        return;
       }
       if (!j.member_name.empty() && !same_name(j.member_name, store::MBR.NAME.trimmed())) {
         problems.add(kMembershipsCsv, j.line, "member_name",
                      in_quotes(encoding::to_utf8(j.member_name)) + " is not the name of " +
                          described("member", *j.member, store::MBR.NAME));
-        continue;
+        return;
       }
     } else if (!find_member_by_name(j, problems)) {
-      continue;
+      return;
     }
     if (j.committee_by_number) {
       if (!committee_exists(*j.committee)) {
         problems.add(kMembershipsCsv, j.line, "committee_number",
                      "no committee has number " + std::to_string(*j.committee));
-        continue;
+        return;
       }
       const std::string full = store::COM.NAME.trimmed();
       if (!j.committee_name.empty() && !same_name(j.committee_name, full) &&
@@ -940,10 +993,10 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
         problems.add(kMembershipsCsv, j.line, "committee_name",
                      in_quotes(encoding::to_utf8(j.committee_name)) + " is not the name of " +
                          described("committee", *j.committee, store::COM.NAME));
-        continue;
+        return;
       }
     } else if (!find_committee_by_name(j, problems)) {
-      continue;
+      return;
     }
     const std::int32_t member = store::MBR.NUMBER;
     const std::int32_t committee = store::COM.NUMBER;
@@ -953,13 +1006,13 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
                    described("committee", committee, store::COM.NAME) + " is a committee of " +
                        chamber_name(hsj) + " and " + described("member", member, store::MBR.NAME) +
                        " sits in " + chamber_name(hs) + "; only a joint committee takes members of both");
-      continue;
+      return;
     }
     if (member > kMaxMemberNumber) {
       problems.add(
           kMembershipsCsv, j.line, "member_number",
           "member " + std::to_string(member) + " has a number above 99999 and cannot sit on a committee");
-      continue;
+      return;
     }
     std::string member_name = store::MBR.NAME.str();
     std::string committee_name = store::COM.NAME.str().substr(0, store::JOI.COMM_NAME.size());
@@ -990,19 +1043,17 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
     }
     if (key != nullptr) {
       store::get(store::JOI, *key);  // the membership there
-      if (store::errorcode() == 0) collision += "; " + held_by(rows);
+      if (store::errorcode() == 0) collision += "; " + held_by(added);
       problems.add(kMembershipsCsv, j.line, "", collision);
-      continue;
+      return;
     }
     store::add(store::JOI);
     if (store::errorcode() != 0) {
       problems.add(kMembershipsCsv, j.line, "", "JOIN.DAT: " + store_error());
-      continue;
+      return;
     }
-    j.member = member;
-    j.committee = committee;
-    j.added = true;
-  }
+    added.push_back({member, static_cast<std::int16_t>(committee), static_cast<std::uint32_t>(j.line)});
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1123,23 +1174,23 @@ bool scan(store::File& f, store::Key& key, Visit visit, Problems& problems) {
   }
 }
 
-}  // namespace
-
-int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
-                  std::ostream& err) {
+int import_files(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err) {
   Problems problems;
-  std::vector<std::string> notes;
+  Problems notes;
   Roster roster;
   const fs::path from(dir);
 
   // Each file's text and cells are let go once its rows are converted.
-  bool present = false;
+  // The memberships' text is kept for the write, which reads it again.
+  bool present = false, seats = false;
   if (Sheet members(kMembersCsv, problems); members.load(from, false, present))
     read_members(members, options, problems, notes, roster.members);
   if (Sheet committees(kCommitteesCsv, problems); committees.load(from, false, present))
     read_committees(committees, options, problems, notes, roster.committees);
-  if (Sheet memberships(kMembershipsCsv, problems); memberships.load(from, true, present) && present)
-    read_memberships(memberships, options, problems, notes, roster.memberships);
+  Sheet memberships(kMembershipsCsv, problems);
+  if (memberships.load(from, true, seats) && seats)
+    each_membership(memberships, options, problems, notes,
+                    [&](const MembershipRow&) { ++roster.memberships; });
   if (problems.any()) {
     problems.print_refusal(err);
     return 1;
@@ -1166,7 +1217,7 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
     give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber, problems);
     if (!problems.any() && add_members(roster.members, options, err, problems) &&
         add_committees(roster.committees, options, err, problems))
-      add_memberships(roster.memberships, options, err, problems);
+      if (seats) add_memberships(memberships, roster.memberships, options, err, problems);
     if (problems.any()) {
       store::rollback();
       undone = store::errorcode() == 0;
@@ -1188,20 +1239,19 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
     problems.print_refusal(err);
     return 1;
   }
-  for (const std::string& n : notes) out << "lawdesk: " << n << '\n';
+  notes.print(out);
   out << "Imported " << roster.members.size() << " members, " << roster.committees.size()
-      << " committees and " << roster.memberships.size() << " memberships from " << dir << ".\n";
+      << " committees and " << roster.memberships << " memberships from " << text::escaped(dir) << ".\n";
   return 0;
 }
 
-int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
-                  std::ostream& err) {
+int export_files(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err) {
   Problems problems;
   const fs::path to(dir);
   std::error_code ec;
   fs::create_directories(to, ec);
   if (ec) {
-    err << "lawdesk: " << dir << ": " << ec.message() << '\n';
+    err << "lawdesk: " << text::escaped(dir) << ": " << ec.message() << '\n';
     return 1;
   }
   if (!open_files(false, problems)) {
@@ -1297,13 +1347,49 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     if (mixed) {
       err << "lawdesk: the export did not complete\n";
     } else {
-      err << "lawdesk: nothing was exported; the files in " << dir << " are as they were\n";
+      err << "lawdesk: nothing was exported; the files in " << text::escaped(dir) << " are as they were\n";
     }
     return 1;
   }
   out << "Exported " << n_members << " members, " << n_committees << " committees and " << seats.size()
-      << " memberships to " << dir << ".\n";
+      << " memberships to " << text::escaped(dir) << ".\n";
   return 0;
+}
+
+}  // namespace
+
+// Memory that cannot be had ends the run with a message, never with an
+// abort: an import is rolled back first, so the files are as they were.
+int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  g_made.clear();
+  try {
+    return import_files(dir, options, out, err);
+  } catch (const std::bad_alloc&) {
+    bool undone = false;
+    try {
+      store::rollback();
+      undone = store::errorcode() == 0;
+      close_files();
+      if (undone) remove_made(g_made);
+    } catch (const std::bad_alloc&) {
+    }
+    err << "lawdesk: there is not enough memory to import " << text::escaped(dir) << "; "
+        << (undone ? "nothing was imported\n" : "the import is undone when the files are next opened\n");
+    return 1;
+  }
+}
+
+int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  try {
+    return export_files(dir, options, out, err);
+  } catch (const std::bad_alloc&) {
+    close_files();
+    err << "lawdesk: there is not enough memory to export to " << text::escaped(dir)
+        << "; nothing was exported\n";
+    return 1;
+  }
 }
 
 std::string bundled_roster_dir() {
