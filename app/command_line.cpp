@@ -7,7 +7,9 @@
 
 #include "app/version.h"
 #include "roster/roster.h"
+#include "store/rules.h"
 #include "store/store.h"
+#include "text/escaped.h"
 
 namespace app {
 
@@ -29,7 +31,7 @@ bool set_kind(Command& c, Command::Kind kind, std::string_view option) {
 
 Command parse_command_line(std::span<const std::string_view> args) {
   Command c;
-  bool truncate_given = false;
+  bool truncate_given = false, repair_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     auto with_dir = [&](Command::Kind kind, std::string_view option) {
@@ -63,6 +65,8 @@ Command parse_command_line(std::span<const std::string_view> args) {
       ok = with_dir(Command::Export, "--export");
     } else if (a == "--truncate") {
       truncate_given = true;
+    } else if (a == "--repair") {
+      repair_given = true;
     } else {
       c.kind = Command::Usage;
       c.problem = "unknown option " + std::string(a);
@@ -77,6 +81,14 @@ Command parse_command_line(std::span<const std::string_view> args) {
       return c;
     }
     c.truncate = true;
+  }
+  if (repair_given) {
+    if (c.kind != Command::Check) {
+      c.kind = Command::Usage;
+      c.problem = "--repair goes with --check";
+      return c;
+    }
+    c.repair = true;
   }
   return c;
 }
@@ -119,6 +131,9 @@ void print_usage(std::ostream& out) {
          "  --help           show this help and exit\n"
          "  --version        show the program's version and exit\n"
          "  --check          check the data files of the current directory and report\n"
+         "  --repair         with --check: first give every membership whose copy of its\n"
+         "                   member's or committee's name differs the name the record\n"
+         "                   bears (in one transaction), then check\n"
          "  --import DIR     import members.csv, committees.csv and, when present,\n"
          "                   memberships.csv from DIR, all of it or nothing\n"
          "  --import-roster  import the 104th Congress roster shipped with the program\n"
@@ -175,9 +190,20 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
   switch (command.kind) {
     case Command::Check: {
       std::string report;
-      const bool sound = store::check_files(report);
-      out << report;
-      if (!report.empty() && report.back() != '\n') out << '\n';
+      bool repaired = true;
+      if (command.repair) repaired = store::rules::repair_copies(report);
+      const bool files = store::check_files(report);
+      const bool records = store::rules::check_records(report);  // what the records hold
+      const bool sound = files && records && repaired;
+      // Each line as a terminal may show it (the report quotes no values,
+      // but what it passes on from the system is not the program's own).
+      std::size_t from = 0;
+      while (from < report.size()) {
+        std::size_t end = report.find('\n', from);
+        if (end == std::string::npos) end = report.size();
+        out << text::escaped(std::string_view(report).substr(from, end - from)) << '\n';
+        from = end + 1;
+      }
       return sound ? kExitOk : kExitFailed;
     }
     case Command::Import:

@@ -21,6 +21,7 @@ struct Command {
   Kind kind = Start;
   std::string dir;        // Import, Export
   bool truncate = false;  // Import, ImportRoster
+  bool repair = false;    // Check: give memberships their records' names first
   std::string problem;    // Usage: what was wrong
 };
 

@@ -956,7 +956,7 @@ std::string held_by(const std::vector<AddedSeat>& added) {
 //    a member on two committees whose names begin with the same 50
 //    characters. The message names the membership it collides with.
 void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& options, std::ostream& err,
-                     Problems& problems) {
+                     Problems& problems, Problems& seat_notes) {
   Progress progress(err, options, "Importing memberships", total);
   std::vector<AddedSeat> added;
   // The file was checked when it was first read: this pass reports nothing
@@ -1001,13 +1001,12 @@ void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& optio
     const std::int32_t member = store::MBR.NUMBER;
     const std::int32_t committee = store::COM.NUMBER;
     const std::string hs = store::MBR.HS.trimmed(), hsj = store::COM.HSJ.trimmed();
-    if ((hsj == "S" && hs == "H") || (hsj == "H" && hs == "S")) {
-      problems.add(kMembershipsCsv, j.line, j.committee_by_number ? "committee_number" : "committee_name",
-                   described("committee", committee, store::COM.NAME) + " is a committee of " +
-                       chamber_name(hsj) + " and " + described("member", member, store::MBR.NAME) +
-                       " sits in " + chamber_name(hs) + "; only a joint committee takes members of both");
-      return;
-    }
+    // A seat across the chambers is stored as the form of one member's
+    // committees stores it, and noted.
+    if ((hsj == "S" && hs == "H") || (hsj == "H" && hs == "S"))
+      seat_notes.add(kMembershipsCsv, j.line, "",
+                     described("member", member, store::MBR.NAME) + " of " + chamber_name(hs) + " sits on " +
+                         described("committee", committee, store::COM.NAME) + " of " + chamber_name(hsj));
     if (member > kMaxMemberNumber) {
       problems.add(
           kMembershipsCsv, j.line, "member_number",
@@ -1217,7 +1216,7 @@ int import_files(const std::string& dir, const RosterOptions& options, std::ostr
     give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber, problems);
     if (!problems.any() && add_members(roster.members, options, err, problems) &&
         add_committees(roster.committees, options, err, problems))
-      if (seats) add_memberships(memberships, roster.memberships, options, err, problems);
+      if (seats) add_memberships(memberships, roster.memberships, options, err, problems, notes);
     if (problems.any()) {
       store::rollback();
       undone = store::errorcode() == 0;
@@ -1272,7 +1271,9 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
     std::string member_name, committee_name;
   };
   std::vector<Seat> seats;
-  std::set<std::int32_t> member_numbers, committee_numbers;
+  // Each member's and committee's name as a membership copies it.
+  std::map<std::int32_t, std::string> member_names, committee_names;
+  std::size_t stale = 0;
   bool ok = false, mixed = false;
   {
     Progress progress(err, options, "Exporting", 0);
@@ -1288,7 +1289,7 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
                                        utf8_field(m.DISTRICT), utf8_field(m.HS), utf8_field(m.PHONE),
                                        utf8_field(m.FAX), utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
               ++n_members;
-              member_numbers.insert(m.NUMBER);
+              member_names.emplace(m.NUMBER, m.NAME.str());
               progress.step();
             },
             problems) &&
@@ -1299,7 +1300,7 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
                                           utf8_field(c.NAME), utf8_field(c.HSJ), utf8_field(c.ADDRESS),
                                           utf8_field(c.PHONE), utf8_field(c.FAX), utf8_field(c.EMAIL)});
               ++n_committees;
-              committee_numbers.insert(c.NUMBER);
+              committee_names.emplace(c.NUMBER, c.NAME.str().substr(0, store::JOI.COMM_NAME.size()));
               progress.step();
             },
             problems) &&
@@ -1307,6 +1308,18 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
             j, j.BY_MEM,
             [&] {
               seats.push_back({j.MBR_NUMBER, j.COM_NUMBER, utf8_field(j.CONG_NAME), utf8_field(j.COMM_NAME)});
+              // A copy that differs from its record's name could not be
+              // imported back: the export names it and writes nothing.
+              const auto mn = member_names.find(j.MBR_NUMBER);
+              const auto cn = committee_names.find(j.COM_NUMBER);
+              if ((mn != member_names.end() && mn->second != j.CONG_NAME.str()) ||
+                  (cn != committee_names.end() && cn->second != j.COMM_NAME.str())) {
+                if (++stale <= 10)
+                  problems.add("JOIN.DAT: the membership of member " +
+                               std::to_string(static_cast<std::int32_t>(j.MBR_NUMBER)) + " on committee " +
+                               std::to_string(static_cast<std::int32_t>(j.COM_NUMBER)) +
+                               " holds another name than its member's or committee's");
+              }
               progress.step();
             },
             problems);
@@ -1317,13 +1330,19 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
     // back: the export names them and writes nothing.
     std::size_t orphans = 0;
     for (const Seat& s : seats) {
-      const bool member = member_numbers.count(s.member) != 0,
-                 committee = committee_numbers.count(s.committee) != 0;
+      const bool member = member_names.count(s.member) != 0,
+                 committee = committee_names.count(s.committee) != 0;
       if (member && committee) continue;
       if (++orphans <= 10)
         problems.add("JOIN.DAT: the membership of member " + std::to_string(s.member) + " on committee " +
                      std::to_string(s.committee) + " names a " +
                      (member ? "committee that is not in COMITEE.DAT" : "member that is not in MEMBERS.DAT"));
+    }
+    if (stale > 0) {
+      problems.add("JOIN.DAT: " + std::to_string(stale) +
+                   " membership(s) hold names that are not their member's or committee's; "
+                   "lawdesk --check --repair gives them the names");
+      ok = false;
     }
     if (orphans > 0) {
       problems.add("JOIN.DAT: " + std::to_string(orphans) +

@@ -54,3 +54,26 @@ std::int64_t max_number(const Key& number_key);
 std::string new_number_fault(const Key& number_key, std::int64_t n);
 
 }  // namespace store::rules
+
+namespace store::rules {
+
+// Reads every record of the three files of the current directory against
+// the rules above, and every membership's copies of the names against its
+// member and committee; appends a line for each fault (the first ten of a
+// kind, then their count) and returns true when there is none. Values are
+// never quoted: a line names the file, the record's number and the field.
+// It runs after the check of the files' own structure (store::check_files),
+// which reports a file that does not open or read: such a file is passed
+// over here.
+bool check_records(std::string& report);
+
+// Gives every membership whose copy of its member's or committee's name
+// differs the name its record bears, in one transaction. A membership that
+// cannot take it (it would then equal another in a key without duplicates:
+// one member on two committees whose names agree in their first 50
+// characters, two members of one name on one committee) keeps its copy and
+// is reported. Appends what it did to report; false when it could not run
+// or left a membership as it was.
+bool repair_copies(std::string& report);
+
+}  // namespace store::rules

@@ -356,8 +356,6 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
       {"member name by another number",   m + "5,\"Doe, John\",R,TX,05,H,,,,\r\n", "", j + "5,1,\"Doe, Jane\",Agriculture\r\n", "memberships.csv line 2, field member_name: \"Doe, Jane\" is not the name of member 5 (Doe, John)"},
       {"committee name not its number's", "", "", j + "2,2,,Agriculture\r\n",  "memberships.csv line 2, field committee_name: \"Agriculture\" is not the name of committee 2 (" + kLongCommittee + ")"},
       {"committee name cut elsewhere",    "", "", j + "2,2,," + std::string(49, 'W') + "\r\n", "memberships.csv line 2, field committee_name: \"" + std::string(49, 'W') + "\" is not the name of committee 2"},
-      {"House committee, senator",        "", "", j + "2,1,,\r\n",            "memberships.csv line 2, field committee_number: committee 1 (Agriculture) is a committee of the House and member 2 (Roe, Richard) sits in the Senate; only a joint committee takes members of both"},
-      {"Senate committee by name",        "", "", j + "1,,,\"" + kLongCommittee + "\"\r\n", "memberships.csv line 2, field committee_name: committee 2 (" + kLongCommittee + ") is a committee of the Senate and member 1 (Doe, Jane) sits in the House"},
       {"seat held already",    "", "", j + "1,1,,\r\n",                         "memberships.csv line 2: committee 1 (Agriculture) already has a member of the name of member 1 (Doe, Jane); the one there is member 1 on committee 1, in JOIN.DAT before this import"},
       {"one person's two rows on a joint committee", m + "5,\"Roe, Richard\",R,KS,02,H,,,,\r\n", c + "9,Economic,J,,,,\r\n", j + "2,9,,\r\n5,9,,\r\n", "memberships.csv line 3: committee 9 (Economic) already has a member of the name of member 5 (Roe, Richard); the one there is member 2 on committee 9, from line 2"},
       {"same name on committee", m + "5,\"DOE, jane\",R,TX,05,H,,,,\r\n", "", j + "5,1,,\r\n", "committee 1 (Agriculture) already has a member of the name of member 5 (DOE, jane)"},
@@ -407,6 +405,24 @@ TEST_F(RosterTest, NamesBesideNumbersThatAgreeAndJointSeatsAreImported) {
     }
   }
   EXPECT_EQ(seats, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 3}, {2, 3}, {2, 2}}));
+}
+
+// A seat across the chambers (a senator on a House committee) is stored, as
+// the form of one member's committees stores it, and noted.
+TEST_F(RosterTest, SeatsAcrossTheChambersAreImportedAndNoted) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", kMembersHeader);
+  roster_test::write(more / "committees.csv", kCommitteesHeader);
+  roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) + "2,1,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+  EXPECT_NE(out_.str().find("lawdesk: memberships.csv line 2: member 2 (Roe, Richard) of the Senate sits on "
+                            "committee 1 (Agriculture) of the House"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(contents().memberships.size(), 2u);
 }
 
 // The header is checked before any row: a column named twice, a column the
