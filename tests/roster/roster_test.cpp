@@ -407,6 +407,22 @@ TEST_F(RosterTest, NamesBesideNumbersThatAgreeAndJointSeatsAreImported) {
   EXPECT_EQ(seats, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 3}, {2, 3}, {2, 2}}));
 }
 
+// A crafted file cannot drive the terminal through the messages that quote
+// it: every value is shown with its controls escaped.
+TEST_F(RosterTest, MessagesShowControlsInValuesEscaped) {
+  fs::path dir = scratch("crafted");
+  roster_test::write(dir / "members.csv", "name,party,state,chamber,\x1b[2K\u202e\r\n\"X, Y\",R,TX,H,\r\n");
+  roster_test::write(dir / "committees.csv",
+                     std::string(kCommitteesHeader) + "7\x1b]0;Imported 549 members\x07,Budget,S,,,,\r\n");
+  EXPECT_EQ(import(dir.string()), 1);
+  const std::string err = err_.str();
+  EXPECT_NE(err.find("unknown column \"\\x1b[2K\\u202e\""), std::string::npos) << err;
+  EXPECT_NE(err.find("\"7\\x1b]0;Imported 549 members\\x07\" is not a whole number"), std::string::npos)
+      << err;
+  for (char c : err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_EQ(err.find("\u202e"), std::string::npos) << err;
+}
+
 // A seat across the chambers (a senator on a House committee) is stored, as
 // the form of one member's committees stores it, and noted.
 TEST_F(RosterTest, SeatsAcrossTheChambersAreImportedAndNoted) {
