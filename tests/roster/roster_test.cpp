@@ -22,6 +22,7 @@
 
 #include "roster/roster_csv.h"
 #include "store/records.h"
+#include "store/rules.h"
 #include "store/store.h"
 #include "store/testing.h"
 #include "tests/roster/roster_fixture.h"
@@ -580,6 +581,36 @@ TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
                            "committees.csv line 2, field number"})
     EXPECT_NE(err_.str().find(says), std::string::npos) << says << "\n" << err_.str();
   EXPECT_FALSE(fs::exists("MEMBERS.DAT"));  // refused before any file is touched
+}
+
+// A membership whose copy of a name is not its record's could not be
+// imported back: the export refuses and names it, and the repair of --check
+// mends it.
+TEST_F(RosterTest, ExportRefusesAStaleNameCopy) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  ASSERT_TRUE(store::open(store::JOI)) << store::error();
+  store::set(store::JOI.BY_MEM);
+  store::next(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  store::JOI.CONG_NAME = "Doe, Old";
+  store::put(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  store::close(store::JOI);
+  const fs::path out = scratch("stale");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("JOIN.DAT: the membership of member 1 on committee 1 holds another name"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("lawdesk --check --repair"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(out / "members.csv"));
+  std::string report;
+  EXPECT_TRUE(store::rules::repair_copies(report)) << report;
+  err_.str("");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 0) << err_.str();
+  EXPECT_NE(roster_test::read(out / "memberships.csv").find("1,1,\"Doe, Jane\",Agriculture"),
+            std::string::npos);
 }
 
 TEST_F(RosterTest, MissingFilesAreNamed) {
