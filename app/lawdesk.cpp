@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "menus/menus.h"
 #include "screen/screen.h"
@@ -30,12 +31,15 @@ void status_line(const std::string& text) {
   for (;;) screen::stop(message);
 }
 
-// The folder of the program's binary, where the build puts the help file;
-// empty when it cannot be told.
-std::string program_folder() {
+// Where the help file is looked for after the current directory: the
+// shared files of the prefix the binary is installed under, then the
+// binary's own folder, where the build puts it.
+std::vector<std::string> help_folders() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
+  if (ec) return {};
+  const std::filesystem::path bin = exe.parent_path();
+  return {(bin.parent_path() / "share" / "lawdesk").string(), bin.string()};
 }
 
 }  // namespace
@@ -79,7 +83,7 @@ void LAWDESK() {
   opened = false;
   screen::set_colors(7, 0);
   screen::blank();
-  screen::set_help_file("LAWDESK.HLP", {program_folder()});
+  screen::set_help_file("LAWDESK.HLP", help_folders());
   G_OPENFILES();
   opened = true;
   screen::set_colors();

@@ -15,6 +15,7 @@
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const app::Command command = app::parse_command_line(args);
+  if (!app::enter_directories(command, std::cerr)) return app::kExitFailed;
   if (command.kind != app::Command::Start) return app::run_command(command, std::cout, std::cerr);
 
   if (!app::apply_owner(std::getenv("LAWDESK_OWNER"), std::cerr)) return app::kExitSetting;

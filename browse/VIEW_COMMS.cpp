@@ -13,6 +13,7 @@
 #include "forms/forms.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
 
@@ -24,23 +25,23 @@ using store::MBR;
 
 // The member the view lists, for its title: blank when there is none.
 void read_member() {
-  MBR.NUMBER = G_MBR_NUMBER;
-  store::get(MBR, MBR.BY_NUMBER);
-  if (!store::error().empty()) store::clear(MBR);
+  store::get_or_clear(MBR.BY_NUMBER, G_MBR_NUMBER);
+  store::report_fault(screen::stop);
   screen::display(MBR.NAME.span());
 }
 
 // The committee of the membership just read, or blanks when it is gone.
 void read_committee() {
-  COM.NUMBER = static_cast<std::int32_t>(JOI.COM_NUMBER);
-  store::get(COM, COM.BY_NUMBER);
-  if (!store::error().empty()) store::clear(COM);
+  store::get_or_clear(COM.BY_NUMBER, JOI.COM_NUMBER);
+  store::report_fault(screen::stop);
 }
 
 // The member's seats: JOI.MBR_NUMBER has five digits, so a member numbered
-// above 99999 holds none, and its number cut to five digits would list
+// above them holds none, and its number cut to five digits would list
 // another member's. Such a member's list is held at 0, which names no member.
-void put_member() { JOI.MBR_NUMBER = G_MBR_NUMBER >= 0 && G_MBR_NUMBER <= 99999 ? G_MBR_NUMBER : 0; }
+void put_member() {
+  JOI.MBR_NUMBER = G_MBR_NUMBER >= 0 && G_MBR_NUMBER <= store::kLargestSeatedMember ? G_MBR_NUMBER : 0;
+}
 
 void choose_member(browse::Engine& e) {
   GET_MBRS();

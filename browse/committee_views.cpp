@@ -9,6 +9,7 @@
 #include "browse/engine.h"
 #include "forms/forms.h"
 #include "screen/keys.h"
+#include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
 
@@ -26,17 +27,16 @@ void range() { JOI.COM_NUMBER = G_COM_NUMBER; }
 // The committee listed, for the title and for a new membership; a committee
 // that no longer exists leaves the title blank.
 void read_committee() {
-  COM.NUMBER = G_COM_NUMBER;
-  store::get(COM, COM.BY_NUMBER);
-  if (!store::error().empty()) store::clear(COM);
+  store::get_or_clear(COM.BY_NUMBER, G_COM_NUMBER);
+  store::report_fault(screen::stop);
   screen::display(COM.NAME.span().first(30));
 }
 
-// Ctrl+F12: another committee of the view's chamber. A membership form may
-// have left G_HSJ blank (the list of all members sets it so), and the lookup
-// lists the chamber in G_HSJ: the view's own letter goes back first.
-void choose_another(browse::Engine& e, const char* chamber) {
-  G_HSJ = chamber;
+// Ctrl+F12: another committee, from the lookup over the chamber in G_HSJ.
+// That is the view's own letter until a membership form's member list sets
+// its own: after the list of all members (the joint form's) it is blank, and
+// the lookup offers the committees of every chamber.
+void choose_another(browse::Engine& e) {
   GET_COM();
   if (!e.range_is(G_COM_NUMBER)) {
     JOI.COM_NUMBER = G_COM_NUMBER;
@@ -72,7 +72,7 @@ void SEN_COM_TAB() {
         point    ( 6,  4, 27, kBar),
       }, "SEN_COM_TAB"},
       .at_start = look_up_unless_chosen, .top_of_pass = read_committee,
-      .extra_key = key::CtrlF12, .on_extra_key = [](browse::Engine& e) { choose_another(e, "S"); }};
+      .extra_key = key::CtrlF12, .on_extra_key = choose_another};
   // clang-format on
   browse::run(b);
 }
@@ -100,7 +100,7 @@ void H_COM_TAB() {
         point    ( 6,  4, 27, kBar),
       }, "H_COM_TAB"},
       .at_start = look_up_unless_chosen, .top_of_pass = read_committee,
-      .extra_key = key::CtrlF12, .on_extra_key = [](browse::Engine& e) { choose_another(e, "H"); }};
+      .extra_key = key::CtrlF12, .on_extra_key = choose_another};
   // clang-format on
   browse::run(b);
 }
@@ -130,7 +130,7 @@ void J_COM_TAB() {
         point    ( 7,  4, 27, kBar),
       }, "J_COM_TAB"},
       .at_start = look_up_unless_chosen, .top_of_pass = read_committee,
-      .extra_key = key::CtrlF12, .on_extra_key = [](browse::Engine& e) { choose_another(e, "J"); }};
+      .extra_key = key::CtrlF12, .on_extra_key = choose_another};
   // clang-format on
   browse::run(b);
 }

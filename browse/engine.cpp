@@ -27,20 +27,9 @@ constexpr int kPreField = 2;
 constexpr int kPointField = 3;
 constexpr std::uint32_t kHighestPosition = 0xFFFFFFFF;
 
-// True for the codes that only say "nothing there".
-bool only_not_found(int code) {
-  return code == store::kOk || code == store::kRecordNotFound || code == store::kRecordNotAvailable;
-}
-
-// A read failed for another reason than the end of the sequence: tell the
-// user. True when it did.
-bool read_fault() {
-  if (only_not_found(store::errorcode())) return false;
-  std::string text(store::error());
-  if (text.empty()) text = std::string(store::message(store::errorcode()));
-  screen::stop(text);
-  return true;
-}
+// A read failed for another reason than the end of the sequence: the user
+// is told in the stop box. True when it did.
+bool read_fault() { return store::report_fault(screen::stop); }
 
 std::string folded(std::span<const char> bytes) {
   std::string s(bytes.begin(), bytes.end());
@@ -146,7 +135,7 @@ void Engine::put_range() {
 }
 
 void Engine::position_at_start() {
-  if (saved_action_ == 4) {
+  if (saved_action_ == action::kSelect) {
     put_range();
     target_ = store::pointer(b_.file);
     if (target_ == 0) {
@@ -276,7 +265,7 @@ void Engine::list_handling() {
   switch (k) {
     case key::Ins:
       if (prepare_new_record() && b_.form != nullptr) b_.form();
-      if (G_ACTION == 0) {
+      if (G_ACTION == action::kNone) {
         target_ = store::pointer(b_.file);
         locate_and_fill();
       }
@@ -284,15 +273,15 @@ void Engine::list_handling() {
     case key::Enter:
     case key::CtrlEnter: {
       const bool fetched = fetch_bar_record();
-      if (saved_action_ == 4 && k == key::Enter) {
-        G_ACTION = 0;
+      if (saved_action_ == action::kSelect && k == key::Enter) {
+        G_ACTION = action::kNone;
         done_ = true;
         return;
       }
       if (fetched) {
-        G_ACTION = 2;
+        G_ACTION = action::kChange;
         if (b_.form != nullptr) b_.form();
-        if (G_ACTION != 0) break;
+        if (G_ACTION != action::kNone) break;
       }
       target_ = store::pointer(b_.file);
       locate_and_fill();
@@ -300,9 +289,9 @@ void Engine::list_handling() {
     }
     case key::Del: {
       if (!fetch_bar_record()) break;
-      G_ACTION = 3;
+      G_ACTION = action::kDelete;
       if (b_.form != nullptr) b_.form();
-      if (G_ACTION != 0) break;
+      if (G_ACTION != action::kNone) break;
       const int kept = current_row_;
       rebuild_page();
       current_row_ = kept;
@@ -311,8 +300,7 @@ void Engine::list_handling() {
     }
     case key::Down:
       reread_row(static_cast<int>(page_.size()), true);
-      fill_one(true);
-      if (found_) {
+      if (fill_one(true)) {
         if (static_cast<int>(page_.size()) < b_.page_rows) {
           show_page();
         } else {
@@ -334,8 +322,7 @@ void Engine::list_handling() {
       break;
     case key::Up:
       reread_row(1, false);
-      fill_one(false);
-      if (found_) {
+      if (fill_one(false)) {
         screen::scroll(top_, left_, b_.page_rows, width_, -1);
         get_row(1);
         current_row_ = 1;
@@ -374,7 +361,7 @@ void Engine::locate() {
   b_.locator_field->set_text(text);
   store::set(b_.key, b_.key);
   store::next(b_.file);
-  const bool failed = store::errorcode() != store::kOk;
+  const bool failed = !store::ok();
   if (failed) read_fault();
   if (failed && at_end(true)) {
     store::set(b_.key);
@@ -389,7 +376,7 @@ void Engine::locate() {
 
 bool Engine::prepare_new_record() {
   store::clear(b_.file);
-  G_ACTION = 1;
+  G_ACTION = action::kAdd;
   if (b_.number_key != nullptr) {
     std::int64_t n = store::next_number(*b_.number_key);
     if (n == 0) {
@@ -442,25 +429,24 @@ bool Engine::in_selection(bool& end) {
 
 // Fill forward one and fill backward one: the next (previous) record of the
 // selection becomes the last (first) page row, the page keeping at most
-// page rows rows.
-void Engine::fill_one(bool forward) {
-  found_ = false;
+// page rows rows. False when there is none (the end of the selection, or a
+// fault, which the user has been shown).
+bool Engine::fill_one(bool forward) {
   while (!at_end(forward)) {
     if (forward) {
       store::next(b_.file);
     } else {
       store::previous(b_.file);
     }
-    if (store::errorcode() != store::kOk) {
+    if (!store::ok()) {
       read_fault();
-      return;
+      return false;
     }
     bool end = false;
     if (!in_selection(end)) {
-      if (end) return;
+      if (end) return false;
       continue;
     }
-    found_ = true;
     row_from_record();
     if (forward) {
       page_.push_back({row_position_, b_.row.bytes()});
@@ -469,8 +455,9 @@ void Engine::fill_one(bool forward) {
       page_.insert(page_.begin(), {row_position_, b_.row.bytes()});
       if (static_cast<int>(page_.size()) > b_.page_rows) page_.pop_back();
     }
-    return;
+    return true;
   }
+  return false;
 }
 
 void Engine::first_page() {
@@ -484,8 +471,7 @@ void Engine::first_page() {
     store::set(b_.key);
   }
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_one(true);
-    if (!found_) break;
+    if (!fill_one(true)) break;
   }
   current_row_ = 1;
   show_page();
@@ -503,8 +489,7 @@ void Engine::last_page() {
     store::set(b_.key);
   }
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_one(false);
-    if (!found_) break;
+    if (!fill_one(false)) break;
   }
   current_row_ = kept;
   show_page();
@@ -513,8 +498,7 @@ void Engine::last_page() {
 void Engine::next_page() {
   const bool was_empty = page_.empty();
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_one(true);
-    if (found_) continue;
+    if (fill_one(true)) continue;
     if (was_empty) {
       last_page();
       return;
@@ -526,8 +510,7 @@ void Engine::next_page() {
 
 void Engine::previous_page() {
   for (int i = 0; i < b_.page_rows; ++i) {
-    fill_one(false);
-    if (!found_) break;
+    if (!fill_one(false)) break;
   }
   show_page();
 }
@@ -569,7 +552,9 @@ void Engine::rebuild_page() {
 bool Engine::fetch_bar_record() {
   if (!get_row(current_row_)) return false;
   store::get(b_.file, row_position_);
-  return store::errorcode() == store::kOk;
+  if (store::ok()) return true;
+  read_fault();  // a record gone meanwhile is no fault
+  return false;
 }
 
 void Engine::show_page() {

@@ -12,13 +12,13 @@
 //   static store::Text<25> locator;                          // locator text
 //   static const browse::Browse b{
 //       .file = MBR, .key = MBR.BY_HS,
-//       .selection = browse::Selection::kKeyRange, .range = set_senate,
+//       .selection = browse::Selection::kKeyRange, .range = [] { MBR.HS = "S"; },
 //       .chamber = "S", .page_rows = 15, .row = row,
 //       .key_from_row = {MBR.HS, MBR.NAME},
-//       .locator = {MBR.NAME, locator.span()},
+//       .locator_field = MBR.NAME, .locator = {locator.span()},
 //       .form = UPD_MBRS_FRM, .number_key = &MBR.BY_NUMBER,
 //       .screen = { ... the screen, its display fields bound to row.show(...) ... }};
-//   void S_NAME_TAB() { browse::run(b); }
+//   browse::run(b);                                          // in S_NAME_TAB()
 //
 // The screen has exactly three fields: 1 the hidden first-field stop, 2 the
 // hidden pre-field stop, 3 the point field over the repeat group of the list
@@ -144,12 +144,11 @@ class Engine {
   bool typing_pause();
   void locate();
   bool prepare_new_record();  // false: no number is left, and the user was told
-  void call_form(int action);
 
   bool in_selection(bool& end);
   void put_range();
   bool at_end(bool forward);
-  void fill_one(bool forward);
+  bool fill_one(bool forward);
   void last_page();
   void next_page();
   void previous_page();
@@ -172,8 +171,11 @@ class Engine {
   std::uint32_t row_position_ = 0;
   int current_row_ = 1;
   int top_ = 1, left_ = 1, width_ = 0;
-  bool found_ = false;
+  // The record the next page is built around: locate_and_fill() reads from
+  // it, show_page() puts the bar on its row and forgets it (0: none).
   std::uint32_t target_ = 0;
+  // False once an empty list has offered an add that was not made: the
+  // first-field stop then leaves the browse.
   bool records_ = true;
   std::int16_t saved_action_ = 0;
   int locator_length_ = 0;

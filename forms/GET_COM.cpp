@@ -5,9 +5,6 @@
 // G_ACTION 0; leaving the list with Esc or Ctrl+Esc, or a list that had no
 // committee to offer even after offering an add, leaves both as they were.
 
-#include <cstdint>
-#include <string>
-
 #include "browse/browses.h"
 #include "forms/engine.h"
 #include "forms/forms.h"
@@ -18,15 +15,7 @@ namespace {
 
 using store::COM;
 
-constexpr int kLookupField = 2;
-
-store::Text<3> g_shown;  // the number display: right-aligned, blanks for leading zeros
-
-void show_number(std::int32_t n) {
-  std::string s = std::to_string(n % 1000);
-  if (s.size() < g_shown.size()) s.insert(0, g_shown.size() - s.size(), ' ');
-  g_shown = s;
-}
+store::Text<3> g_shown;  // the number display
 
 const screen::Screen& lookup_screen() {
   // clang-format off
@@ -41,33 +30,15 @@ const screen::Screen& lookup_screen() {
   return s;
 }
 
-void lookup() {
-  COM.NUMBER = G_COM_NUMBER;
-  store::get(COM, COM.BY_NUMBER);  // the list opens on the committee chosen last, if there is one
-  const std::int16_t saved = G_ACTION;
-  G_ACTION = 4;
-  COMMIT_TAB2();
-  if (G_ACTION != 0) {
-    G_ACTION = saved;
-    forms::leave();
-    return;
-  }
-  show_number(COM.NUMBER);
-  screen::display(g_shown.span());
-  G_COM_NUMBER = COM.NUMBER;
-  G_ACTION = saved;
-}
-
-const forms::Form& lookup_form() {
-  static const forms::Form f = {
-      .screen = lookup_screen,
-      .handlers = {{kLookupField, lookup}},
-      .refresh = [] { show_number(G_COM_NUMBER); },
-      .lookup = true,
-  };
-  return f;
-}
-
 }  // namespace
 
-void GET_COM() { forms::run(lookup_form()); }
+void GET_COM() {
+  static const forms::Lookup l = {
+      .screen = lookup_screen,
+      .list = COMMIT_TAB2,
+      .number_key = COM.BY_NUMBER,
+      .number = G_COM_NUMBER,
+      .shown = g_shown.span(),
+  };
+  forms::run(l);
+}

@@ -4,9 +4,6 @@
 // returns G_ACTION 0; leaving the list with Esc or Ctrl+Esc leaves both as
 // they were.
 
-#include <cstdint>
-#include <string>
-
 #include "browse/browses.h"
 #include "forms/engine.h"
 #include "forms/forms.h"
@@ -17,15 +14,7 @@ namespace {
 
 using store::MBR;
 
-constexpr int kLookupField = 2;
-
-store::Text<4> g_shown;  // the number display: right-aligned, blanks for leading zeros
-
-void show_number(std::int32_t n) {
-  std::string s = std::to_string(n);
-  if (s.size() < g_shown.size()) s.insert(0, g_shown.size() - s.size(), ' ');
-  g_shown = s;
-}
+store::Text<4> g_shown;  // the number display
 
 const screen::Screen& lookup_screen() {
   // clang-format off
@@ -39,35 +28,15 @@ const screen::Screen& lookup_screen() {
   return s;
 }
 
-void lookup() {
-  MBR.NUMBER = G_MBR_NUMBER;
-  store::get(MBR, MBR.BY_NUMBER);  // the list opens on the member chosen last, if there is one
-  const std::int16_t saved = G_ACTION;
-  G_ACTION = 4;
-  LU_REP();
-  if (G_ACTION != 0) {
-    // The list was left with Esc or Ctrl+Esc, or had no member to offer:
-    // the lookup ends as left without a pick.
-    G_ACTION = saved;
-    forms::leave();
-    return;
-  }
-  show_number(MBR.NUMBER);
-  screen::display(g_shown.span());
-  G_MBR_NUMBER = MBR.NUMBER;
-  G_ACTION = saved;
-}
-
-const forms::Form& lookup_form() {
-  static const forms::Form f = {
-      .screen = lookup_screen,
-      .handlers = {{kLookupField, lookup}},
-      .refresh = [] { show_number(G_MBR_NUMBER); },
-      .lookup = true,
-  };
-  return f;
-}
-
 }  // namespace
 
-void GET_MBRS() { forms::run(lookup_form()); }
+void GET_MBRS() {
+  static const forms::Lookup l = {
+      .screen = lookup_screen,
+      .list = LU_REP,
+      .number_key = MBR.BY_NUMBER,
+      .number = G_MBR_NUMBER,
+      .shown = g_shown.span(),
+  };
+  forms::run(l);
+}

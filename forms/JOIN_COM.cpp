@@ -10,6 +10,7 @@
 #include "browse/browses.h"
 #include "forms/engine.h"
 #include "forms/forms.h"
+#include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
 
@@ -48,27 +49,16 @@ const screen::Screen& join_screen() {
 
 // The member of the view, for the member line: blank when there is none.
 void read_member() {
-  MBR.NUMBER = G_MBR_NUMBER;
-  store::get(MBR, MBR.BY_NUMBER);
-  if (!store::error().empty()) store::clear(MBR);
+  store::get_or_clear(MBR.BY_NUMBER, G_MBR_NUMBER);
+  store::report_fault(screen::stop);
 }
 
 void pick_committee() {
   COM.NAME = JOI.COMM_NAME.str();
-  store::get(COM, COM.BY_NAME);  // the list opens on the membership's committee, if there is one
-  const std::int16_t saved = G_ACTION;
-  G_ACTION = 4;
-  COMMIT_TAB();
-  if (G_ACTION != 0) {
-    // The list was left with Esc or Ctrl+Esc, or had no committee to offer:
-    // the form ends without writing.
-    G_ACTION = saved;
-    forms::leave();
-    return;
-  }
-  JOI.COMM_NAME = COM.NAME.str();  // its first 50 characters
+  store::get(COM, COM.BY_NAME);          // the list opens on the membership's committee, if there is one
+  if (!forms::pick(COMMIT_TAB)) return;  // the form ends without writing
+  JOI.COMM_NAME = COM.NAME.str();        // its first 50 characters
   screen::display(JOI.COMM_NAME.span());
-  G_ACTION = saved;
   // A membership of no member would name a record that is not there (these
   // come before the duplicate tests, which take the member's number).
   read_member();
@@ -78,7 +68,7 @@ void pick_committee() {
     return;
   }
   // JOI.MBR_NUMBER has five digits: a larger number would name another member.
-  if (MBR.NUMBER > 99999) {
+  if (MBR.NUMBER > store::kLargestSeatedMember) {
     G_MESSAGE = "MEMBER NUMBER TOO LARGE";
     forms::refuse();
     return;

@@ -28,18 +28,12 @@ constexpr screen::Color kMessage = 0x6E;  // the message line
 constexpr screen::Color kBar     = 0x70;  // a data field while selected
 // clang-format on
 
-const std::string kTop = "╔" + screen::repeated("═", 71) + "╗";
-const std::string kBottom = "╚" + screen::repeated("═", 71) + "╝";
-
 const screen::Screen& committee_screen() {
   constexpr int kLeft = screen::kLeft, kNum = screen::kNumLock, kFull = screen::kCompleteFull;
   // clang-format off
   static const screen::Screen s = {12, 73, kFill, 0, 0, {
     screen::area     ( 4, 13,  8, 60,     kValues),
-    screen::text     ( 1,  1,             kFrame, kTop),
-    screen::text_down( 2,  1, 10,         kFrame, "║"),
-    screen::text_down( 2, 73, 10,         kFrame, "║"),
-    screen::text     (12,  1,             kFrame, kBottom),
+    screen::box      ( 1,  1, 12, 73,     kFrame, screen::Line::kDouble),
     screen::display  ( 2, 21, 30,         G_MESSAGE.span(), kMessage),
     screen::text     ( 4,  7,             screen::kNoColor, "Name:"),
     screen::text     ( 5,  8,             screen::kNoColor, "HSJ:"),
@@ -72,7 +66,7 @@ const screen::Screen& committee_screen() {
 // The entry shows 60 of the name's 100 characters and stores what it shows.
 // A change that leaves those 60 as they were keeps the rest of the name.
 void name() {
-  if (G_ACTION != 2) return;
+  if (G_ACTION != action::kChange) return;
   const std::string before = forms::saved(COM.NAME);
   if (COM.NAME.str().compare(0, kNameShown, before, 0, kNameShown) == 0) COM.NAME = before;
 }

@@ -13,6 +13,7 @@
 #include "forms/engine.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "screen/keys.h"
@@ -44,13 +45,13 @@ int count_fields(const screen::Screen& s) {
 
 void message_from_action() {
   switch (G_ACTION) {
-    case 1:
+    case action::kAdd:
       G_MESSAGE = "Record will be Added";
       break;
-    case 2:
+    case action::kChange:
       G_MESSAGE = "Record will be Changed";
       break;
-    case 3:
+    case action::kDelete:
       G_MESSAGE = "Press Enter to Delete";
       break;
     default:
@@ -58,8 +59,10 @@ void message_from_action() {
   }
 }
 
-std::string_view operation(const Form& form, int action) {
-  return action >= 1 && action <= 3 ? form.operations[static_cast<std::size_t>(action - 1)] : "";
+std::string_view operation(const Form& form, int request) {
+  return request >= action::kAdd && request <= action::kDelete
+             ? form.operations[static_cast<std::size_t>(request - action::kAdd)]
+             : "";
 }
 
 void stop_with(std::string_view text, std::string_view op) {
@@ -71,12 +74,12 @@ void stop_with(std::string_view text, std::string_view op) {
 // ends the visit: its error code is returned (0 when all followed) and its
 // text is left in store::error(), and the caller rolls the whole write back,
 // so that no membership is left with a name its record no longer bears.
-int update_dependents(const Form& form, int action) {
+int update_dependents(const Form& form, int request) {
   if (!form.dependents) return store::kOk;
   const Dependents& d = *form.dependents;
   store::File& file = d.key.file();
-  const bool renamed = action == 2 && d.name.text() != saved(d.name);
-  if (action != 3 && !renamed) return store::kOk;
+  const bool renamed = request == action::kChange && d.name.text() != saved(d.name);
+  if (request != action::kDelete && !renamed) return store::kOk;
   const std::string name = d.name.text();
   const std::int64_t owner = d.owner.number_value();
   store::clear(file, -1);
@@ -84,10 +87,14 @@ int update_dependents(const Form& form, int action) {
   store::set(d.key, d.key);
   while (!store::eof(file)) {
     store::next(file);
-    // Not the end of the file (eof() said so): a read that failed.
-    if (store::errorcode() != store::kOk) return store::errorcode();
+    // A read that failed; the end of the file, which eof() did not see,
+    // ends the visit as the end does.
+    if (!store::ok()) {
+      if (store::end_of_data()) break;
+      return store::errorcode();
+    }
     if (d.number.number_value() != owner) break;
-    if (action == 3) {
+    if (request == action::kDelete) {
       store::erase(file);
     } else {
       d.copy.set_text(name);
@@ -113,38 +120,38 @@ const screen::Item* field_item(const screen::Screen& s, int n) {
 
 // The completion field's handler. Returns true when the form is to return.
 bool write(const Form& form) {
-  const int action = G_ACTION;
-  const std::string_view op = operation(form, action);
+  const int request = G_ACTION;
+  const std::string_view op = operation(form, request);
   if (form.transaction) {
     store::rollback(kLog);  // what an interrupted run left half done
     store::begin_transaction(kLog);
     if (store::errorcode() != store::kOk) {
       // Without its log the write could not be undone: it is not made.
       stop_with(store::error(), op);
-      G_ACTION = 0;
+      G_ACTION = action::kNone;
       return true;
     }
   }
   // A record that breaks the rules of what a record may hold is never
   // written (the fields refuse such text as it is typed; this is for a value
   // no field shows, or one read so from the files).
-  if (action == 1 || action == 2) {
+  if (request == action::kAdd || request == action::kChange) {
     if (const auto faults = store::rules::faults(form.file->decl(), form.file->record()); !faults.empty()) {
       if (form.transaction) store::rollback(kLog);
       stop_with(faults.front(), op);
-      G_ACTION = 0;
+      G_ACTION = action::kNone;
       return true;
     }
   }
   const std::uint32_t current = store::pointer(*form.file);
-  switch (action) {
-    case 1:
+  switch (request) {
+    case action::kAdd:
       store::add(*form.file);
       break;
-    case 2:
+    case action::kChange:
       store::put(*form.file);
       break;
-    case 3:
+    case action::kDelete:
       store::erase(*form.file);
       break;
     default:
@@ -162,7 +169,7 @@ bool write(const Form& form) {
     if (form.transaction) store::rollback(kLog);
     stop_with(text, op);
   } else {
-    if (const int dep = update_dependents(form, action); dep != store::kOk) {
+    if (const int dep = update_dependents(form, request); dep != store::kOk) {
       // A membership that cannot follow (a rename that would give one member
       // two committees of one 50-character name, or two members of one name
       // on a committee): the whole write is undone, and refused as a write
@@ -181,7 +188,7 @@ bool write(const Form& form) {
         return false;
       }
       stop_with(dep_text, op);
-      G_ACTION = 0;
+      G_ACTION = action::kNone;
       return true;
     }
   }
@@ -190,14 +197,47 @@ bool write(const Form& form) {
     // A commit that fails has undone the whole transaction: say so.
     if (store::errorcode() != store::kOk) stop_with(store::error(), op);
   }
-  G_ACTION = 0;
+  G_ACTION = action::kNone;
   return true;
+}
+
+// ---- Lookups -------------------------------------------------------------------
+
+constexpr int kLookupField = 2;
+const Lookup* g_lookup = nullptr;  // the lookup being run, innermost
+
+void show_number(const Lookup& l, std::int64_t n) {
+  std::string s = std::to_string(n);
+  if (s.size() < l.shown.size()) s.insert(0, l.shown.size() - s.size(), ' ');
+  std::fill(l.shown.begin(), l.shown.end(), ' ');
+  std::copy_n(s.begin(), std::min(s.size(), l.shown.size()), l.shown.begin());
+}
+
+void lookup_field() {
+  const Lookup& l = *g_lookup;
+  const store::FieldRef number = store::components(l.number_key).front();
+  number.set_number(l.number);
+  store::get(l.number_key.file(), l.number_key);  // the list opens on the record picked last, if there is one
+  if (!pick(l.list)) return;
+  l.number = static_cast<std::int32_t>(number.number_value());
+  show_number(l, l.number);
+  screen::display(l.shown);
 }
 
 }  // namespace
 
 void leave() {
   if (g_active != nullptr) g_active->leaving = true;
+}
+
+bool pick(screen::Procedure list) {
+  const std::int16_t saved = G_ACTION;
+  G_ACTION = action::kSelect;
+  list();
+  const bool picked = G_ACTION == action::kNone;
+  G_ACTION = saved;
+  if (!picked) leave();
+  return picked;
 }
 
 void refuse() {
@@ -229,8 +269,8 @@ void run(const Form& form) {
 
   screen::Window window(s);
   screen::hide_cursor();
-  if (G_ACTION == 1 && form.add_preset != nullptr) form.add_preset();
-  if (G_ACTION == 2)
+  if (G_ACTION == action::kAdd && form.add_preset != nullptr) form.add_preset();
+  if (G_ACTION == action::kChange)
     for (const store::FieldRef& f : form.saved) active.saved.push_back(f.text());
   screen::display();
 
@@ -255,10 +295,10 @@ void run(const Form& form) {
     const int k = screen::keycode();
     if (n == kFirstField) {
       if (k == key::Esc) return screen::Step::kReturn;
-      if (G_ACTION == 3 && !form.lookup) screen::select(confirmation);
+      if (G_ACTION == action::kDelete && !form.lookup) screen::select(confirmation);
     } else if (n == completion) {
       if (form.lookup) {
-        G_ACTION = 0;
+        G_ACTION = action::kNone;
         return screen::Step::kReturn;
       }
       if (write(form)) return screen::Step::kReturn;
@@ -284,6 +324,21 @@ void run(const Form& form) {
     return screen::Step::kGoOn;
   };
   screen::cycle(options, top, handle);
+}
+
+void run(const Lookup& lookup) {
+  struct Innermost {
+    const Lookup* outer = g_lookup;
+    ~Innermost() { g_lookup = outer; }
+  } innermost;
+  g_lookup = &lookup;
+  const Form form = {
+      .screen = lookup.screen,
+      .handlers = {{kLookupField, lookup_field}},
+      .refresh = [] { show_number(*g_lookup, g_lookup->number); },
+      .lookup = true,
+  };
+  run(form);
 }
 
 }  // namespace forms

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +62,10 @@ struct Form {
   std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
   std::optional<Dependents> dependents = std::nullopt;
   void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
-  // A lookup (GET_MBRS, GET_COM): no file and nothing written. G_ACTION on
-  // entry is no request and G_MESSAGE is left alone; the last field is the
-  // completion field, which sets G_ACTION 0 and returns; there is no delete
-  // confirmation.
+  // A lookup (run(const Lookup&) below sets it): no file and nothing
+  // written. G_ACTION on entry is no request and G_MESSAGE is left alone; the
+  // last field is the completion field, which sets G_ACTION 0 and returns;
+  // there is no delete confirmation.
   bool lookup = false;
 };
 
@@ -83,5 +84,32 @@ void leave();
 // The value a saved field had when the form opened on a change (blanks when
 // the field is not among the form's saved values or the form adds or deletes).
 std::string saved(const store::FieldRef& field);
+
+// ---------------------------------------------------------------------------
+// The lookup contract: a list called with G_ACTION action::kSelect sets
+// action::kNone when the user picks a record, which it leaves in its file's
+// record buffer; any other value after the call is a list left without a
+// pick (Esc, Ctrl+Esc, or nothing to offer even after offering an add).
+//
+// pick() is the one call of a list in lookup mode, for a lookup field's
+// handler: G_ACTION saved, set to action::kSelect, the list called, G_ACTION
+// put back. True for a pick; without one the form is left (leave()).
+bool pick(screen::Procedure list);
+
+// A lookup (GET_MBRS, GET_COM): a form over a tiny window whose lookup field
+// opens the list at once, on the record of the number picked last; a pick
+// shows the record's number and hands it back in the number global, and
+// the completion field returns G_ACTION action::kNone. The window's fields:
+// 1 the first field, 2 the lookup field, 3 the completion field, and a
+// display of `shown`.
+struct Lookup {
+  const screen::Screen& (*screen)();
+  screen::Procedure list;  // called in lookup mode: LU_REP, COMMIT_TAB2
+  store::Key& number_key;  // the record's unique number key: MBR.BY_NUMBER
+  std::int32_t& number;    // the number picked, in and out: G_MBR_NUMBER
+  std::span<char> shown;   // the number display: right-aligned, blanks for leading zeros
+};
+
+void run(const Lookup& lookup);
 
 }  // namespace forms

@@ -18,7 +18,7 @@ using store::COM;
 using store::JOI;
 using store::MBR;
 
-constexpr int kFirstField = 1, kLookupField = 2;
+constexpr int kLookupField = 2;
 
 // clang-format off
 constexpr screen::Color kFill  = 0x4F;
@@ -49,20 +49,11 @@ screen::Screen join_screen(std::string_view topic) {
 void pick_member(screen::Procedure list) {
   MBR.NAME = JOI.CONG_NAME.str();
   store::get(MBR, MBR.BY_NAME);
-  const std::int16_t action = G_ACTION;
-  G_ACTION = 4;
-  list();
-  if (G_ACTION != 0) {
-    // Nothing picked: the list was left with Esc or Ctrl+Esc, or it had no
-    // member to offer (an empty list that would only open and end again).
-    // The form ends without writing.
-    G_ACTION = action;
-    forms::leave();
-    return;
-  }
+  // Nothing picked (the list was left with Esc or Ctrl+Esc, or it had no
+  // member to offer): the form ends without writing.
+  if (!forms::pick(list)) return;
   JOI.CONG_NAME = MBR.NAME.str();
   screen::display(JOI.CONG_NAME.span().first(25));
-  G_ACTION = action;
   if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_COMMITTEE)) {
     G_MESSAGE = "CREATES DUPLICATE ENTRY";
     screen::select(kLookupField);

@@ -83,7 +83,7 @@ void house_sen() {
   const std::string hs = MBR.HS.str();
   if (G_HSJ.str() == "S" && hs == "H") forms::refuse();  // a senator list keeps to senators
   if (G_HSJ.str() == "H" && hs == "S") forms::refuse();  // a representative list to representatives
-  if (G_ACTION == 2 && hs != forms::saved(MBR.HS)) forms::refuse();  // no one changes chamber
+  if (G_ACTION == action::kChange && hs != forms::saved(MBR.HS)) forms::refuse();  // no one changes chamber
 }
 
 const forms::Form& member_form() {

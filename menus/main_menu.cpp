@@ -26,6 +26,16 @@ constexpr screen::Color kItem = 0x4F;       // white on red
 constexpr screen::Color kItemBar = 0x70;    // black on light grey
 constexpr screen::Color kGodBar = 0x4E;     // yellow on red
 
+// Without colours the flag's blocks show as one light field, like reverse
+// video: there the items show in reverse video and the one under the bar in
+// normal video, as a list's bar does on its light area, so that it is the
+// one that stands out. GOD stands on black, so its bar is reverse video.
+struct ItemLooks {
+  screen::Color item, bar, god, god_bar;
+};
+constexpr ItemLooks kColorLooks = {kItem, kItemBar, kMotto, kGodBar};
+constexpr ItemLooks kMonoLooks = {0x70, 0x0F, kMotto, 0x70};
+
 // Texts are UTF-8 for the screen service.
 const std::string kBlocks3 = screen::repeated("█", 3);
 const std::string kBeside = screen::repeated("█", 31);  // stripe beside the blue field, columns 42..72
@@ -41,9 +51,9 @@ const std::string kStarsB = stars(1);
 
 store::Text<32> main_choice;  // the menu field's variable
 
-const screen::Screen& main_screen() {
+screen::Screen make_main_screen(const ItemLooks& look) {
   // clang-format off
-  static const screen::Screen s = {25, 80, 0x07, 0, 0, {
+  return {25, 80, 0x07, 0, 0, {
     screen::text     ( 2, 33,         kTitle,  "M A I N    M E N U"),
     screen::text     ( 3, 11,         kFinial, kBlocks3),
     screen::text_down( 4, 11, 22,     kPole,   kBlocks3),
@@ -78,16 +88,21 @@ const screen::Screen& main_screen() {
     screen::hidden   (22, 68).named(screen::kFirstStop),
     screen::hidden   (22, 68).named(screen::kPreMenuStop),
     screen::menu     (22, 68, main_choice.span(), screen::kWrap, {
-      MenuItem{ 8, 53, " Members ",    kItem,  kItemBar, MBR_MNU},
-      MenuItem{10, 52, " Committees ", kItem,  kItemBar, COMM_TYPE},
-      MenuItem{12, 52, " Print Menu ", kItem,  kItemBar, PRINT_MENU},
-      MenuItem{14, 54, " About ",      kItem,  kItemBar, ABOUT},
-      MenuItem{16, 55, " Quit ",       kItem,  kItemBar, nullptr, screen::kLeaves},
-      MenuItem{22, 56, "GOD",          kMotto, kGodBar,  GOD_FORM},
+      MenuItem{ 8, 53, " Members ",    look.item, look.bar,     MBR_MNU},
+      MenuItem{10, 52, " Committees ", look.item, look.bar,     COMM_TYPE},
+      MenuItem{12, 52, " Print Menu ", look.item, look.bar,     PRINT_MENU},
+      MenuItem{14, 54, " About ",      look.item, look.bar,     ABOUT},
+      MenuItem{16, 55, " Quit ",       look.item, look.bar,     nullptr, screen::kLeaves},
+      MenuItem{22, 56, "GOD",          look.god,  look.god_bar, GOD_FORM},
     }).named(screen::kMenuField),
   }, "MAIN"};
   // clang-format on
-  return s;
+}
+
+const screen::Screen& main_screen() {
+  static const screen::Screen color = make_main_screen(kColorLooks);
+  static const screen::Screen mono = make_main_screen(kMonoLooks);
+  return screen::monochrome() ? mono : color;
 }
 
 // An interrupted form's write is undone before the menu reads a key.

@@ -34,18 +34,18 @@ void message_page(const screen::Screen& s, screen::Procedure next) {
       return screen::Step::kGoOn;
     }
     if (f != kAfterPrompt) return screen::Step::kGoOn;
-    if (G_ACTION == 3) {
-      G_ACTION = 0;
+    if (G_ACTION == action::kDelete) {
+      G_ACTION = action::kNone;
       return screen::Step::kReturn;
     }
-    G_ACTION = 2;
+    G_ACTION = action::kChange;
     if (next == nullptr) {
       screen::blank();
       if (restart_target == nullptr) return screen::Step::kReturn;
       screen::restart(restart_target);
     }
     next();
-    if (G_ACTION == 0) return screen::Step::kReturn;
+    if (G_ACTION == action::kNone) return screen::Step::kReturn;
     screen::select(kPrompt);
     return screen::Step::kGoOn;
   });

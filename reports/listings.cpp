@@ -136,11 +136,11 @@ struct Listing {
 };
 
 // Reads on in name order to the next member the listing takes; false at the
-// end of the file.
+// end of the file, or on a read that failed (store::fault() tells which).
 bool next_member(const Listing& l) {
   for (;;) {
     store::next(MBR);
-    if (store::errorcode() != store::kOk) return false;
+    if (!store::ok()) return false;
     if (l.chamber == 0 || MBR.HS.span()[0] == l.chamber) return true;
   }
 }
@@ -171,6 +171,9 @@ void run(const Listing& l) {
     stopped = stop_requested();
     if (!stopped) done = !next_member(l);
   }
+  // A read that failed is no end of the file: the user is told, and the
+  // listing ends as a stopped one does, without its end band.
+  if (!stopped) stopped = store::report_fault(screen::stop);
   if (!stopped) {
     report.print(kEnd);
     stop_requested();  // a stop here ends the listing just as it would end anyway

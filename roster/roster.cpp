@@ -50,8 +50,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kMaxMemberNumber = store::rules::kMaxMemberNumber;  // a seat holds five digits
-constexpr std::int32_t kMaxCommitteeNumber = store::rules::kMaxCommitteeNumber;
+constexpr std::int32_t kMaxMemberNumber = store::kLargestSeatedMember;  // the most a seat can name
+constexpr std::int32_t kMaxCommitteeNumber = store::kLargestCommittee;
 constexpr std::size_t kMaxReported = 20;     // messages shown before "... and N more"
 constexpr std::size_t kProgressFrom = 5000;  // rows or records before a progress line shows
 
@@ -661,8 +661,6 @@ void remove_made(const std::vector<store::File*>& made) {
   }
 }
 
-bool at_end_code(int code) { return code == store::kRecordNotAvailable || code == store::kRecordNotFound; }
-
 // Opens a file as the program does at start-up: created when missing, its key
 // files rebuilt when they must be.
 bool open_file(store::File& f, bool create_missing, Problems& problems) {
@@ -705,12 +703,16 @@ bool open_files(bool create_missing, Problems& problems) {
 }
 
 // The highest number in a file, 0 when empty: the store's new-number step,
-// as the lists give a new member or committee its number.
-std::int32_t highest(store::Key& number_key) {
-  return static_cast<std::int32_t>(std::max<std::int64_t>(store::next_number(number_key) - 1, 0));
+// as the lists give a new member or committee its number. A read that fails
+// gives no number at all (the problem added), never "highest is 0".
+std::optional<std::int32_t> highest(store::Key& number_key, Problems& problems) {
+  const std::int64_t next = store::next_number(number_key);
+  if (store::fault()) {
+    problems.add(store::name(number_key.file()) + ": " + store_error());
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(std::max<std::int64_t>(next - 1, 0));
 }
-std::int32_t highest_member() { return highest(store::MBR.BY_NUMBER); }
-std::int32_t highest_committee() { return highest(store::COM.BY_NUMBER); }
 
 bool member_exists(std::int32_t number) {
   store::clear(store::MBR);
@@ -1008,9 +1010,9 @@ void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& optio
                      described("member", member, store::MBR.NAME) + " of " + chamber_name(hs) + " sits on " +
                          described("committee", committee, store::COM.NAME) + " of " + chamber_name(hsj));
     if (member > kMaxMemberNumber) {
-      problems.add(
-          kMembershipsCsv, j.line, "member_number",
-          "member " + std::to_string(member) + " has a number above 99999 and cannot sit on a committee");
+      problems.add(kMembershipsCsv, j.line, "member_number",
+                   "member " + std::to_string(member) + " has a number above " +
+                       std::to_string(kMaxMemberNumber) + " and cannot sit on a committee");
       return;
     }
     std::string member_name = store::MBR.NAME.str();
@@ -1163,9 +1165,8 @@ bool scan(store::File& f, store::Key& key, Visit visit, Problems& problems) {
   store::set(key);
   for (;;) {
     store::next(f);
-    int code = store::errorcode();
-    if (at_end_code(code)) return true;
-    if (code != 0) {
+    if (store::end_of_data()) return true;
+    if (!store::ok()) {
       problems.add(store::name(f) + ": " + store_error());
       return false;
     }
@@ -1212,8 +1213,10 @@ int import_files(const std::string& dir, const RosterOptions& options, std::ostr
     const Held committees = held_numbers(roster.committees, kCommitteesCsv, committee_exists, same_committee,
                                          store::COM.NAME, "COMITEE.DAT", problems);
     report_held(members, committees, problems);
-    give_numbers(roster.members, kMembersCsv, highest_member(), kMaxMemberNumber, problems);
-    give_numbers(roster.committees, kCommitteesCsv, highest_committee(), kMaxCommitteeNumber, problems);
+    if (const auto h = highest(store::MBR.BY_NUMBER, problems))
+      give_numbers(roster.members, kMembersCsv, *h, kMaxMemberNumber, problems);
+    if (const auto h = highest(store::COM.BY_NUMBER, problems))
+      give_numbers(roster.committees, kCommitteesCsv, *h, kMaxCommitteeNumber, problems);
     if (!problems.any() && add_members(roster.members, options, err, problems) &&
         add_committees(roster.committees, options, err, problems))
       if (seats) add_memberships(memberships, roster.memberships, options, err, problems, notes);
@@ -1412,18 +1415,18 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
 }
 
 std::string bundled_roster_dir() {
-  const fs::path rel = fs::path("data") / "congress104";
+  // Installed, the roster is in ../share/lawdesk beside the binary's
+  // folder; in a build tree the build copies it beside the binary.
+  const fs::path rel = "congress104";
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    fs::path beside = exe.parent_path().parent_path() / rel;
-    if (fs::exists(beside / kMembersCsv, ec)) return beside.string();
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return rel.string();
+  const fs::path bin = exe.parent_path();
+  const fs::path places[] = {bin.parent_path() / "share" / "lawdesk" / rel, bin / rel};
+  for (const fs::path& p : places) {
+    if (fs::exists(p / kMembersCsv, ec)) return p.string();
   }
-#ifdef LAWDESK_SOURCE_DIR
-  return (fs::path(LAWDESK_SOURCE_DIR) / rel).string();
-#else
-  return rel.string();
-#endif
+  return places[0].string();
 }
 
 }  // namespace roster

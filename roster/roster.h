@@ -43,7 +43,9 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
 // Writes members.csv, committees.csv and memberships.csv into dir.
 int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err);
 
-// The folder of the roster shipped with the program.
+// The folder of the roster shipped with the program: share/lawdesk/congress104
+// of the prefix the binary is installed under, or congress104 beside the
+// binary in a build tree.
 std::string bundled_roster_dir();
 
 }  // namespace roster

@@ -260,8 +260,29 @@ using detail::state;
 using detail::to_cp437;
 using detail::top_window;
 
+int view_top(int rows) {
+  if (rows >= kRows) return 1;
+  rows = std::max(rows, 1);
+  const State& s = state();
+  const detail::Window* w = s.windows.empty() ? nullptr : s.windows.back().get();
+  const int row = s.cursor_visible ? s.cursor_row : w != nullptr ? w->focus_row : 0;
+  // The rows that must show; the window's only when it fits with the row.
+  int first = row, last = row;
+  if (w != nullptr && w->height < kRows) {
+    const int a = row > 0 ? std::min(row, w->top) : w->top;
+    const int b = std::max(row, w->top + w->height - 1);
+    if (b - a < rows || row == 0) {
+      first = a;
+      last = b;
+    }
+  }
+  if (last <= 0) return 1;
+  return std::clamp(last - rows + 1, 1, std::max(first, 1));
+}
+
 void set_backend(Backend* b) { detail::installed = b; }
 Backend& backend() { return detail::installed ? *detail::installed : detail::null_backend; }
+bool monochrome() { return backend().monochrome(); }
 
 // ---- Windows -----------------------------------------------------------
 
@@ -374,20 +395,54 @@ void draw_divider(const detail::Window& w, const Item& it) {
   }
 }
 
+// The colours the areas of a window leave, by window cell (the window's
+// own colour where no area lies): a text without a colour of its own takes
+// these, not those of a line or a text drawn before it in the same place.
+class AreaColors {
+ public:
+  AreaColors(const detail::Window& w, Color fill) : w_(w) {
+    std::fill_n(colors_.begin(), w.height * w.width, static_cast<std::uint8_t>(fill));
+  }
+  void paint(const Item& it) {
+    if (it.color == kNoColor) return;
+    for (int r = std::max(it.row, 1); r <= std::min(it.row + it.rows - 1, w_.height); ++r)
+      for (int c = std::max(it.col, 1); c <= std::min(it.col + it.cols - 1, w_.width); ++c)
+        colors_[index(r, c)] = static_cast<std::uint8_t>(it.color);
+  }
+  // Window row `row` from column `col` on, `n` cells: the area colours again.
+  void restore(int row, int col, int n) const {
+    if (row < 1 || row > w_.height) return;
+    for (int c = std::max(col, 1); c <= std::min(col + n - 1, w_.width); ++c)
+      if (on_screen(w_.abs_row(row), w_.abs_col(c)))
+        cell(w_.abs_row(row), w_.abs_col(c)).attr = colors_[index(row, c)];
+  }
+
+ private:
+  std::size_t index(int row, int col) const {
+    return static_cast<std::size_t>((row - 1) * w_.width + col - 1);
+  }
+  const detail::Window& w_;
+  std::array<std::uint8_t, static_cast<std::size_t>(kRows) * kCols> colors_;
+};
+
 void paint_items(detail::Window& w) {
   const Screen& s = *w.screen;
   fill(w.top, w.left, w.height, w.width, ' ', s.fill);
+  AreaColors under(w, s.fill);
   int right = w.left + w.width - 1;
   for (const Item& it : s.items) {
     switch (it.kind) {
       case Kind::Area:
         paint(w.abs_row(it.row), w.abs_col(it.col), it.rows, it.cols, it.color);
+        under.paint(it);
         break;
       case Kind::Text: {
         std::string storage;
         const std::string_view t = detail::as_cp437(it.text, storage);
-        for (int r = 0; r < std::max(1, it.rows); ++r)
+        for (int r = 0; r < std::max(1, it.rows); ++r) {
           put(w.abs_row(it.row + r), w.abs_col(it.col), t, it.color, right);
+          if (it.color == kNoColor) under.restore(it.row + r, it.col, static_cast<int>(t.size()));
+        }
         break;
       }
       case Kind::Box:

@@ -256,6 +256,8 @@ void set_cursor(int row, int col);
 void hide_cursor();
 void set_colors(int foreground, int background);
 void set_colors();  // the screens' own colours
+// True when the terminal shows no colours, only reverse video and bold.
+bool monochrome();
 std::string center(std::string_view text, int width);
 std::string repeated(std::string_view text, int n);  // text n times over ("─", 7): a rule, a shade
 void beep();

@@ -63,13 +63,25 @@ std::int64_t next_number(Key& number_key) {
   set(number_key);
   previous(f);
   std::int64_t n = 1;
-  if (errorcode() == kOk) {
+  if (ok()) {
     n = number.number_value() + 1;
-  } else if (errorcode() != kRecordNotAvailable && errorcode() != kRecordNotFound) {
-    return 0;  // a failed read: the error stays set
+  } else if (fault()) {
+    return 0;  // the error stays set
   }
   clear(f);
   return n;
+}
+
+bool get_or_clear(Key& number_key, std::int64_t number) {
+  File& f = number_key.file();
+  components(number_key).front().set_number(number);
+  get(f, number_key);
+  if (ok()) return true;
+  const int code = errorcode();
+  const std::string why(detail());
+  clear(f);  // which leaves a result of its own
+  internal::set_result(code, why);
+  return false;
 }
 
 }  // namespace store

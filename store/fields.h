@@ -53,4 +53,11 @@ const KeyDecl& declaration(const Key& key);
 // an empty file the error is left set and 0 is returned.
 std::int64_t next_number(Key& number_key);
 
+// Get or clear: the record of that number, read along a unique numeric key
+// (its one component), into the buffer; when none holds it, or the read
+// failed, the buffer is blanks and zeros instead, the error left set so that
+// the caller can tell a record gone (end_of_data()) from a fault. True when
+// the record was read.
+bool get_or_clear(Key& number_key, std::int64_t number);
+
 }  // namespace store

@@ -38,7 +38,20 @@ class Text {
 
 }  // namespace store
 
-extern std::int16_t G_ACTION;      // 0 none, 1 add, 2 change, 3 delete, 4 select
+// The requests G_ACTION carries to the procedure called. An update form sets
+// kNone once it has written; a list called with kSelect sets kNone when the
+// user picked a record. Any other value after the call: left without either.
+namespace action {
+enum Code : std::int16_t {
+  kNone = 0,
+  kAdd = 1,
+  kChange = 2,
+  kDelete = 3,
+  kSelect = 4,  // a list in lookup mode: the record picked is left in the buffer
+};
+}  // namespace action
+
+extern std::int16_t G_ACTION;      // an action::Code: 0 none, 1 add, 2 change, 3 delete, 4 select
 extern store::Text<30> G_MESSAGE;  // the update forms' message line
 extern std::int16_t G_PAGE;        // page number of the report being printed
 extern std::int16_t G_LINE;        // line number on the current report page

@@ -79,7 +79,7 @@ const FileDecl& committee_declaration() {
       "COMITEE.DAT", "COM", 223, kFileAttributes,
       {
           {kStringType,  "COM:NAME",      0, 100},
-          {kDecimalType, "COM:NUMBER",  100,   2, 3, 0},
+          {kDecimalType, "COM:NUMBER",  100,   2, kCommitteeNumberDigits, 0},
           {kStringType,  "COM:HSJ",     102,   1},
           {kStringType,  "COM:ADDRESS", 103,  50},
           {kStringType,  "COM:PHONE",   153,  20},
@@ -98,8 +98,8 @@ const FileDecl& membership_declaration() {
       "JOIN.DAT", "JOI", 105, kFileAttributes,
       {
           {kStringType,  "JOI:CONG_NAME",   0, 50},
-          {kDecimalType, "JOI:COM_NUMBER", 50,  2, 3, 0},
-          {kDecimalType, "JOI:MBR_NUMBER", 52,  3, 5, 0},
+          {kDecimalType, "JOI:COM_NUMBER", 50,  2, kCommitteeNumberDigits, 0},
+          {kDecimalType, "JOI:MBR_NUMBER", 52,  3, kSeatedMemberNumberDigits, 0},
           {kStringType,  "JOI:COMM_NAME",  55, 50},
       },
       {

@@ -9,10 +9,24 @@
 // from which the descriptions kept with the files are built too. Field and
 // key handles for code that works on lists of fields: store/fields.h.
 
+#include <cstdint>
+
 #include "store/file.h"
 #include "store/store.h"
 
 namespace store {
+
+// The digits of the DECIMAL(d,0) number fields, as their declarations give
+// them, and the largest number each holds: a committee's number, and the
+// member number a seat names its member by (JOI.MBR_NUMBER), so that a
+// member numbered above kLargestSeatedMember cannot sit on a committee.
+inline constexpr int kCommitteeNumberDigits = 3;     // COM.NUMBER, JOI.COM_NUMBER
+inline constexpr int kSeatedMemberNumberDigits = 5;  // JOI.MBR_NUMBER
+constexpr std::int32_t largest_decimal(int digits) {
+  return digits <= 0 ? 0 : 10 * largest_decimal(digits - 1) + 9;
+}
+inline constexpr std::int32_t kLargestCommittee = largest_decimal(kCommitteeNumberDigits);
+inline constexpr std::int32_t kLargestSeatedMember = largest_decimal(kSeatedMemberNumberDigits);
 
 class MbrFile : public File {
  public:

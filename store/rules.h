@@ -26,12 +26,13 @@
 #include <vector>
 
 #include "store/file.h"
+#include "store/records.h"
 #include "store/store.h"
 
 namespace store::rules {
 
-inline constexpr std::int32_t kMaxMemberNumber = 99999;
-inline constexpr std::int32_t kMaxCommitteeNumber = 999;
+inline constexpr std::int32_t kMaxMemberNumber = kLargestSeatedMember;
+inline constexpr std::int32_t kMaxCommitteeNumber = kLargestCommittee;
 
 // A byte a text field may hold.
 inline bool storable(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }

@@ -450,6 +450,16 @@ int errorcode() { return g_code; }
 std::string_view error() { return message(g_code); }
 std::string_view detail() { return g_detail; }
 
+bool ok() { return g_code == kOk; }
+bool end_of_data() { return g_code == kRecordNotAvailable || g_code == kRecordNotFound; }
+bool fault() { return !ok() && !end_of_data(); }
+
+bool report_fault(void (*tell)(std::string_view message)) {
+  if (!fault()) return false;
+  tell(error());
+  return true;
+}
+
 File::File(FileDecl decl)
     : decl_(std::move(decl)), buffer_(decl_.record_length, ' '), state_(std::make_unique<FileState>()) {}
 

@@ -50,6 +50,16 @@ std::string_view error();  // "" after success
 // where the system gave one its reason ("" after success).
 std::string_view detail();
 
+// How every reader tells the outcome of the last operation. A read that finds
+// nothing there (33 or 35: the end of the data, no record of that key) is no
+// fault; any other failure (a damaged page, an I/O error) is.
+bool ok();           // it succeeded
+bool end_of_data();  // it found nothing there
+bool fault();        // it failed for another reason
+// Tells a fault through `tell` (the program's stop box, screen::stop) with
+// its message; true when the last operation was one.
+bool report_fault(void (*tell)(std::string_view message));
+
 // ---------------------------------------------------------------------------
 // Field accessors over a file's record buffer. Each is named by its field
 // number in the file's declaration, which gives its offset and length;

@@ -27,11 +27,13 @@ TEST(CommandLine, ParsesEachOption) {
     Command::Kind kind;
     std::string dir;
     bool truncate;
+    std::vector<std::string> directories = {};
   };
   // clang-format off
   const std::vector<Case> cases = {
     {{},                                      Command::Start,        "",     false},
     {{"--help"},                              Command::Help,         "",     false},
+    {{"-h"},                                  Command::Help,         "",     false},
     {{"--version"},                           Command::Version,      "",     false},
     {{"--check"},                             Command::Check,        "",     false},
     {{"--repair", "--check"},                 Command::Check,        "",     false},
@@ -41,6 +43,19 @@ TEST(CommandLine, ParsesEachOption) {
     {{"--import-roster", "--truncate"},       Command::ImportRoster, "",     true},
     {{"--export", "out"},                     Command::Export,       "out",  false},
     {{"--export=out"},                        Command::Export,       "out",  false},
+    // Abbreviations that name one option; "--import" is itself an option,
+    // so it is not taken for a prefix of --import-roster.
+    {{"--vers"},                              Command::Version,      "",     false},
+    {{"--che"},                                Command::Check,        "",     false},
+    {{"--import-r", "--t"},                   Command::ImportRoster, "",     true},
+    {{"--sho=Finance"},                       Command::Show,         "Finance", false},
+    {{"--import", "--check"},                 Command::Import,       "--check", false},
+    {{"--export", "--"},                      Command::Export,       "--",   false},
+    // -C, cumulative, in any place; "--" ends the options.
+    {{"-C", "a"},                             Command::Start,        "",     false, {"a"}},
+    {{"-Ca", "--check", "--directory", "b"},  Command::Check,        "",     false, {"a", "b"}},
+    {{"--dir=a", "--export", "out"},          Command::Export,       "out",  false, {"a"}},
+    {{"--check", "--"},                       Command::Check,        "",     false},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -49,9 +64,12 @@ TEST(CommandLine, ParsesEachOption) {
     EXPECT_EQ(got.kind, c.kind) << got.problem;
     EXPECT_EQ(got.dir, c.dir);
     EXPECT_EQ(got.truncate, c.truncate);
+    EXPECT_EQ(got.directories, c.directories);
   }
 }
 
+// Refusals are worded as GNU tools word them: one line, then where to read
+// more, on standard error, with status 2.
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {
   struct Case {
     std::vector<std::string_view> args;
@@ -59,11 +77,25 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
   };
   // clang-format off
   const std::vector<Case> cases = {
-    {{"--frobnicate"},            "unknown option --frobnicate"},
-    {{"members.csv"},             "unknown option members.csv"},
-    {{"--import"},                "--import needs a folder"},
+    {{"--frobnicate"},            "unrecognized option '--frobnicate'"},
+    {{"--x"},                     "unrecognized option '--x'"},
+    {{"--x=1"},                   "unrecognized option '--x=1'"},
+    {{"-x"},                      "invalid option -- 'x'"},
+    {{"-hx"},                     "invalid option -- 'x'"},
+    {{"--imp"},                   "option '--imp' is ambiguous; possibilities: '--import' '--import-roster'"},
+    {{"--check=now"},             "option '--check' doesn't allow an argument"},
+    {{"--ver=1"},                 "option '--version' doesn't allow an argument"},
+    {{"--import"},                "option '--import' requires an argument"},
+    {{"--dir"},                   "option '--directory' requires an argument"},
+    {{"--exp"},                   "option '--exp' is ambiguous; possibilities: '--export' '--export-vcard'"},
+    {{"--ch"},                    "option '--ch' is ambiguous; possibilities: '--check' '--chamber'"},
+    {{"-C"},                      "option requires an argument -- 'C'"},
     {{"--export="},               "--export needs a folder"},
+    {{"-C", ""},                  "-C needs a folder"},
+    {{"members.csv"},             "extra operand 'members.csv'"},
+    {{"--", "--check"},           "extra operand '--check'"},
     {{"--check", "--version"},    "only one of"},
+    {{"-h", "--help"},            "only one of"},
     {{"--import", "a", "--export", "b"}, "only one of"},
     {{"--truncate"},              "--truncate goes with --import"},
     {{"--export", "out", "--truncate"}, "--truncate goes with --import"},
@@ -75,26 +107,47 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     const Command got = parse(c.args);
     SCOPED_TRACE(std::string(c.args[0]));
     EXPECT_EQ(got.kind, Command::Usage);
-    EXPECT_NE(got.problem.find(c.problem), std::string::npos) << got.problem;
+    EXPECT_TRUE(got.problem.starts_with(c.problem)) << got.problem;
   }
   std::ostringstream out, err;
-  EXPECT_EQ(app::run_command(parse({"--frobnicate"}), out, err), app::kExitUsage);
+  EXPECT_EQ(app::run_command(parse({"--x"}), out, err), app::kExitUsage);
   EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("Usage: lawdesk"), std::string::npos);
+  EXPECT_EQ(err.str(), "lawdesk: unrecognized option '--x'\nTry 'lawdesk --help' for more information.\n");
 }
 
 TEST(CommandLine, HelpListsOptionsSettingsAndStatuses) {
   std::ostringstream out, err;
   EXPECT_EQ(app::run_command(parse({"--help"}), out, err), app::kExitOk);
-  for (const char* word : {"--help", "--version", "--check", "--import DIR", "--import-roster",
-                           "--export DIR", "--truncate", "LAWDESK_OWNER", "LAWDESK_CACHE", "LAWDESK_PRINTER",
-                           "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
+  for (const char* word : {"-h, --help", "--version", "-C, --directory DIR", "--check", "--import DIR",
+                           "--import-roster", "--export DIR", "--truncate", "LAWDESK_OWNER", "LAWDESK_CACHE",
+                           "LAWDESK_PRINTER", "NO_COLOR", "Exit status", "  0 ", "  1 ", "  2 ", "  3 "}) {
     EXPECT_NE(out.str().find(word), std::string::npos) << word;
   }
   std::ostringstream v;
   EXPECT_EQ(app::run_command(parse({"--version"}), v, err), app::kExitOk);
-  EXPECT_EQ(v.str(), "LAWMAKER DESK 1.1\n");
+  EXPECT_EQ(v.str(), "lawdesk (LAWMAKER DESK) 1.1.0\n");
   EXPECT_EQ(err.str(), "");
+}
+
+// -C enters each folder in turn, each from the one before; a folder that
+// cannot be entered is named with the system's reason.
+TEST(CommandLine, DirectoryIsEnteredBeforeAnythingElse) {
+  TempDir tmp("lawdesk", TempDir::kStay);
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::create_directories(tmp.path() / "a" / "b");
+  std::ostringstream err;
+  EXPECT_TRUE(
+      app::enter_directories(parse({"-C", tmp.path().string(), "-C", "a", "--directory=b", "--check"}), err));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(tmp.path() / "a" / "b"));
+  EXPECT_EQ(err.str(), "");
+  std::filesystem::current_path(start);
+
+  EXPECT_FALSE(app::enter_directories(parse({"-C", (tmp.path() / "missing").string()}), err));
+  EXPECT_EQ(err.str(), "lawdesk: cannot change to directory '" + (tmp.path() / "missing").string() +
+                           "': No such file or directory\n");
+  EXPECT_EQ(std::filesystem::current_path(), start);
+  // --help and --version do not need the folder.
+  EXPECT_TRUE(app::enter_directories(parse({"-C", (tmp.path() / "missing").string(), "--help"}), err));
 }
 
 // The owner identifier is counted in characters of UTF-8 text, and each

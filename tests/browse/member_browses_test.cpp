@@ -22,16 +22,17 @@ struct Case {
   MemberFiles::Order order;
   const char* hs;
   int top, rows, name_col, bar_col, bar_width;
+  Spot title;  // in the gap of the top border, in its own colour, not the frame's
 };
 
 // clang-format off
 const Case kCases[] = {
-  {"S_NAME_TAB", S_NAME_TAB, MemberFiles::Order::kChamber, "S", 7, 15,  4, 3, 70},
-  {"S_ST_TABLE", S_ST_TABLE, MemberFiles::Order::kState,   "S", 8, 14, 16, 3, 68},
-  {"R_NAM_TAB",  R_NAM_TAB,  MemberFiles::Order::kName,    "H", 7, 15,  4, 3, 68},
-  {"R_ST_TAB",   R_ST_TAB,   MemberFiles::Order::kState,   "H", 7, 15, 21, 3, 71},
-  {"A_NAME_TAB", A_NAME_TAB, MemberFiles::Order::kName,    "",  7, 15,  4, 3, 71},
-  {"A_ST_TABLE", A_ST_TABLE, MemberFiles::Order::kState,   "",  8, 14, 24, 3, 76},
+  {"S_NAME_TAB", S_NAME_TAB, MemberFiles::Order::kChamber, "S", 7, 15,  4, 3, 70, {1, 32, "U.S. Senators", 0x1F}},
+  {"S_ST_TABLE", S_ST_TABLE, MemberFiles::Order::kState,   "S", 8, 14, 16, 3, 68, {1, 29, "Senators by State", 0x1F}},
+  {"R_NAM_TAB",  R_NAM_TAB,  MemberFiles::Order::kName,    "H", 7, 15,  4, 3, 68, {1, 27, "U. S. Representatives", 0x4F}},
+  {"R_ST_TAB",   R_ST_TAB,   MemberFiles::Order::kState,   "H", 7, 15, 21, 3, 71, {1, 28, "Representatives by State", 0x4F}},
+  {"A_NAME_TAB", A_NAME_TAB, MemberFiles::Order::kName,    "",  7, 15,  4, 3, 71, {1, 32, "All Congressmen", 0x0D}},
+  {"A_ST_TABLE", A_ST_TABLE, MemberFiles::Order::kState,   "",  8, 14, 24, 3, 76, {1, 29, "All Congressmen By State", 0x0D}},
 };
 // clang-format on
 
@@ -108,6 +109,7 @@ TEST_F(MemberBrowses, ScreensAsLaidOut) {
     Harness h;
     h.start(c.proc);
     expect_golden(h, "browse", c.name);
+    expect_spot(h, c.title);
     // The bar stands out from the list area under it.
     EXPECT_EQ(h.color(c.top, c.bar_col), screen::kBar);
     EXPECT_EQ(h.color(c.top, c.bar_col + c.bar_width - 1), screen::kBar);

@@ -124,6 +124,7 @@ TEST_F(MemberViews, TheLookupHandsBackThePickedMemberAndOpensOnItNextTime) {
     Harness h;
     h.start(GET_MBRS);
     expect_golden(h, "committees", "LU_REP");
+    expect_spot(h, {3, 38, "Members", 0x0D});  // in the gap of the top border
     pick_member(h, "Baker, Bob");
     EXPECT_TRUE(h.finished());
   }
@@ -200,6 +201,7 @@ TEST_F(MemberViews, APickShowsTheMembersCommitteesInNameOrderAndScrollsPastAPage
   EXPECT_EQ(h.text(3, 38, 7), "Members");  // the member list first
   pick_member(h, "Adams, Ann");
   expect_golden(h, "committees", "VIEW_COMMS");
+  expect_spot(h, {7, 34, "Committees for", 0x0D});  // in the gap of the top border
   EXPECT_EQ(G_MBR_NUMBER, 1);
   for (int r = 1; r <= kViewRows; ++r) {
     EXPECT_EQ(view_name(h, r), padded(kAdams[r - 1], 30)) << "row " << r;

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "browse/browses.h"
 #include "forms/forms.h"
 #include "menus/menus.h"
+#include "store/store.h"
 #include "tests/committees/committee_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_checks.h"
@@ -69,6 +71,7 @@ TEST_F(Views, SenateLookupListsSenateCommitteesAndAPickListsItsMembersByName) {
   ASSERT_TRUE(lookup_open(h));
   EXPECT_EQ(committees_listed(h), (std::vector<std::string>{"S Armed Services", "S Finance"}));
   expect_golden(h, "committees", "COMMIT_TAB2_senate");
+  expect_spot(h, {1, 34, "Which Committee?", 0x0D});  // in the gap of the top border
   h.keys("Down Enter");
   EXPECT_EQ(G_COM_NUMBER, 4);
   EXPECT_EQ(G_HSJ.str(), "S");
@@ -76,6 +79,7 @@ TEST_F(Views, SenateLookupListsSenateCommitteesAndAPickListsItsMembersByName) {
   // Committee 6 follows 4 in the key with nothing of 5 between: it stays out.
   EXPECT_EQ(listed(h, kSenate), (std::vector<std::string>{"Adams, Ann", "baker, Bea", "Young, Yvonne"}));
   expect_golden(h, "committees", "SEN_COM_TAB");
+  expect_spot(h, {1, 31, "Senate Committee on:", 0x1F});  // the window's colour, not the frame's
   h.keys("Esc");
   EXPECT_TRUE(h.finished());
 }
@@ -154,10 +158,11 @@ TEST_F(Views, EachViewListsItsCommitteeAndLooksAsLaidOut) {
     View v;
     std::int32_t committee;
     std::vector<std::string> names;
+    Spot title;
   };
   const Case cases[] = {
-      {kHouse, 2, {"Clark, Cy", "Evans, Ed"}},
-      {kJoint, 9, {"Adams, Ann", "Dunn, Di"}},
+      {kHouse, 2, {"Clark, Cy", "Evans, Ed"}, {1, 32, "House Committee On:", 0x4F}},  // in the gap
+      {kJoint, 9, {"Adams, Ann", "Dunn, Di"}, {2, 32, "Joint Committee On:", 0x0D}},  // under the line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v.name);
@@ -168,7 +173,30 @@ TEST_F(Views, EachViewListsItsCommitteeAndLooksAsLaidOut) {
     EXPECT_EQ(G_HSJ.str(), c.v.hsj);
     EXPECT_EQ(listed(h, c.v), c.names);
     expect_golden(h, "committees", c.v.name);
+    expect_spot(h, c.title);
   }
+}
+
+// The view's committee, read by its number at every pass: a read that fails
+// is told in the stop box, not taken for a committee gone.
+TEST_F(Views, AFailedReadOfTheViewsCommitteeIsTold) {
+  seed();
+  G_COM_CHOSEN = 1;
+  store::close(store::COM);
+  const std::string key_file = store::COM.decl().key_file_name(1);  // COM.BY_NUMBER
+  {
+    std::fstream f(key_file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * 4096 + 100);  // its one leaf
+    f.write("garbage", 7);
+  }
+  ASSERT_TRUE(store::open(store::COM)) << store::error();
+  G_COM_NUMBER = 4;
+  Harness h;
+  h.start(SEN_COM_TAB);
+  EXPECT_TRUE(h.contains("Program Stop"));
+  EXPECT_TRUE(h.contains("INVALID KEY FILE"));
+  h.keys("Esc");  // ends the program
+  EXPECT_TRUE(h.finished());
 }
 
 TEST_F(Views, AllWithAHouseCommitteeOpensTheHouseViewWithoutASecondLookup) {
@@ -313,23 +341,50 @@ TEST_F(Views, EscAndCtrlEscOutOfEveryLookupAndFormWriteNothing) {
   }
 }
 
-// The members list of the joint form leaves the chamber selector blank;
-// Ctrl+F12 afterwards still offers the joint committees only.
-TEST_F(Views, AfterAJointAddCtrlF12StillListsJointCommittees) {
+// Each membership form's member list leaves its own chamber in the chamber
+// selector: after an add, Ctrl+F12 offers the Senate or House committees, or
+// after the joint form's list of all members the committees of every chamber.
+TEST_F(Views, AfterAnAddCtrlF12ListsTheCommitteesOfTheChamberTheMemberListLeft) {
+  struct Case {
+    View v;
+    std::int32_t committee;
+    const char* pick;  // from the first member of the list
+    const char* added;
+    const char* hsj;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {kSenate, 4, "Down Down Enter", "Moore, Max", "S", {"S Armed Services", "S Finance"}},
+      {kHouse, 2, "Down Enter", "Dunn, Di", "H", {"H Budget", "H Ways and Means"}},
+      {kJoint,
+       9,
+       "Down Enter",
+       "baker, Bea",
+       " ",
+       {"S Armed Services", "H Budget", "J Economic", "S Finance", "J Library", "H Ways and Means"}},
+  };
   seed();
-  G_COM_NUMBER = 8;  // Library, no members yet
-  G_COM_CHOSEN = 1;
-  Harness h;
-  h.start(J_COM_TAB);
-  ASSERT_TRUE(h.contains("All Congressmen")) << "the add form at once";
-  h.keys("Down Down Enter");  // the third member by name: Clark
-  EXPECT_EQ(G_HSJ.str(), " ");
-  EXPECT_EQ(listed(h, kJoint), (std::vector<std::string>{"Clark, Cy"}));
-  h.keys("C-F12");
-  ASSERT_TRUE(lookup_open(h));
-  EXPECT_EQ(committees_listed(h), (std::vector<std::string>{"J Economic", "J Library"}));
-  h.keys("Esc");
-  EXPECT_EQ(G_HSJ.str(), "J");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v.name);
+    G_COM_NUMBER = c.committee;
+    G_COM_CHOSEN = 1;
+    Harness h;
+    h.start(c.v.proc);
+    h.keys("Ins");
+    h.keys(c.pick);
+    const std::vector<std::string> now = listed(h, c.v);
+    ASSERT_NE(std::find(now.begin(), now.end(), c.added), now.end()) << "the member added";
+    EXPECT_EQ(G_HSJ.str(), c.hsj);
+    h.keys("C-F12");
+    ASSERT_TRUE(lookup_open(h));
+    EXPECT_EQ(committees_listed(h), c.offered);
+    h.keys("Esc");
+    EXPECT_FALSE(lookup_open(h));
+    EXPECT_EQ(listed(h, c.v), now) << "the committee and its page stay";
+    EXPECT_EQ(G_HSJ.str(), c.hsj);
+    h.keys("Esc");
+    EXPECT_TRUE(h.finished());
+  }
 }
 
 // A change that picks the member the seat already holds is no duplicate.
@@ -395,3 +450,32 @@ TEST_F(Views, AViewOfMoreMembersThanAPageScrollsAndPagesWithinItsCommittee) {
 }
 
 }  // namespace
+
+// On an 80x24 terminal the lookup of a long chamber keeps its bar in view
+// through the whole list, and shows rows 1-24 (its frame's last row, 25,
+// left out).
+TEST_F(Views, At80x24TheLookupKeepsItsBarInViewOnRows1To24) {
+  files::Contents c = congress();
+  for (int i = 0; i < 30; ++i)
+    c.committees.push_back({.number = 100 + i, .name = "Select " + std::to_string(10 + i), .hsj = "S"});
+  seed(c);
+  Harness h;
+  h.start(SEN_COM_TAB);
+  ASSERT_TRUE(lookup_open(h));
+  // The bar: the one row of the list whose colour differs from the row below
+  // and the row above it.
+  auto bar_row = [&] {
+    for (int r = 7; r <= 24; ++r)
+      if (h.color(r, 40) != h.color(r == 7 ? 8 : r - 1, 40)) return r;
+    return 0;
+  };
+  for (int i = 0; i < 35; ++i) {
+    const int bar = bar_row();
+    ASSERT_GT(bar, 0) << h.dump();
+    EXPECT_EQ(h.view_top(), 1) << "bar on row " << bar;
+    h.keys("Down");
+  }
+  h.keys("C-PgDn");
+  EXPECT_EQ(h.view_top(), 1);
+  h.keys("C-Esc");
+}

@@ -15,7 +15,7 @@
 namespace {
 
 struct Row {
-  std::string number, name, party, state, district, hs;
+  std::string number, name, party, state, district, hs, phone, fax;
 };
 
 // The export's members.csv as rows.
@@ -24,8 +24,8 @@ std::vector<Row> read_members(const tmux::fs::path& csv) {
   std::vector<Row> rows;
   for (std::size_t r = 1; r < records.size(); ++r) {  // after the header
     const auto& f = records[r];
-    if (f.size() < 6) continue;
-    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
+    if (f.size() < 8) continue;
+    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]});
   }
   return rows;
 }
@@ -99,6 +99,7 @@ TEST(AppBrowse, EachMemberListFromTheMembersMenu) {
   ASSERT_EQ(s.run("--export exported", &out), 0) << out;
   const std::vector<Row> all = read_members(s.dir() / "exported" / "members.csv");
   ASSERT_GT(all.size(), 500u);
+  ASSERT_EQ(std::count_if(all.begin(), all.end(), [](const Row& r) { return !r.phone.empty(); }), 440);
 
   s.start();
   ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
@@ -108,10 +109,18 @@ TEST(AppBrowse, EachMemberListFromTheMembersMenu) {
     const List& l = kLists[i];
     SCOPED_TRACE(l.title);
     const std::vector<Row> want = expected(all, l);
+    // The row shows the member's name and, after it, the office's phone and
+    // fax (the representatives': senators have none).
     auto row_shows = [&](int r, const Row& m) {
       const auto lines = s.lines();
-      return lines.size() >= 25 &&
-             lines[static_cast<std::size_t>(l.first_row + r - 2)].find(shown(m.name)) != std::string::npos;
+      if (lines.size() < 25) return false;
+      const std::string& line = lines[static_cast<std::size_t>(l.first_row + r - 2)];
+      std::size_t at = line.find(shown(m.name));
+      for (const std::string* number : {&m.phone, &m.fax}) {
+        if (at == std::string::npos || number->empty()) continue;
+        at = line.find(number->substr(0, 12), at);
+      }
+      return at != std::string::npos;
     };
     auto wait_row = [&](int r, const Row& m) {
       return tmux::poll_until([&] { return row_shows(r, m); }, std::chrono::seconds(5));
@@ -146,6 +155,50 @@ TEST(AppBrowse, EachMemberListFromTheMembersMenu) {
   // The bar stayed on the last list chosen: Enter opens it again.
   s.keys("Enter");
   ASSERT_TRUE(s.wait_for(kLists[5].title)) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
+  s.keys("Escape");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.run("--check"), 0);
+}
+
+// The representatives' Washington offices of 1995 in the bundled roster:
+// Gingrich's phone and fax in the list, and in his form the room and
+// building above the fixed city line.
+TEST(AppBrowse, TheSpeakersOfficeInTheRepresentativesListAndHisForm) {
+  tmux::Session s(tmux::lawdesk());
+  ASSERT_EQ(s.run("--import-roster"), 0);
+  s.start();
+  ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
+  s.keys("Tab Tab Enter");  // " House "
+  ASSERT_TRUE(s.wait_for("U. S. Representatives")) << s.screen();
+  s.literal("Gingrich");
+  auto first_row = [&] {
+    const auto lines = s.lines();
+    return lines.size() >= 25 ? lines[6] : std::string();
+  };
+  ASSERT_TRUE(tmux::poll_until([&] { return first_row().find("Gingrich, Newton L.") != std::string::npos; }))
+      << s.screen();
+  const std::string row = first_row();
+  EXPECT_NE(row.find("Gingrich, Newton L.         R    GA  06  202-225-4501 202-225-4656"), std::string::npos)
+      << row;
+
+  s.keys("Enter");
+  ASSERT_TRUE(s.wait_for("Record will be Changed")) << s.screen();
+  const auto lines = s.lines();
+  ASSERT_GE(lines.size(), 25u);
+  EXPECT_NE(lines[11].find("Phone: 202-225-4501"), std::string::npos) << s.screen();
+  EXPECT_NE(lines[12].find("Fax: 202-225-4656"), std::string::npos) << s.screen();
+  EXPECT_NE(lines[14].find("Address: 2428 Rayburn House Office Building"), std::string::npos) << s.screen();
+  EXPECT_NE(lines[15].find("Washington, D.C. 20515"), std::string::npos) << s.screen();
+  EXPECT_NE(lines[16].find("Email: georgia6@hr.house.gov"), std::string::npos) << s.screen();
+
+  s.keys("C-]");  // Ctrl+Esc: the form ends without saving
+  ASSERT_TRUE(s.wait_for("U. S. Representatives")) << s.screen();
   s.keys("Escape");
   ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
   s.keys("Escape");

@@ -1,8 +1,9 @@
-// A long run of random keys (fixed seed) over every screen of the real
-// program on the bundled roster: menus, lists, forms, lookups and pages.
-// Whenever the program ends it must have ended normally, and it is started
-// again; it never shows the stop box, never spins without reading keys, and
-// afterwards the files are sound and no "TRANSACT" is left.
+// Long runs of random keys over every screen of the real program on the
+// bundled roster: menus, lists, forms, lookups and pages. Whenever the
+// program ends it must have ended normally, and it is started again; it
+// never shows the stop box, never spins without reading keys, and afterwards
+// the files are sound and no "TRANSACT" is left. Each fixed seed is a run of
+// its own in a folder of its own, so that the runs go side by side.
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,20 @@ const std::vector<std::string> kScreens = {kMenuTitle,
                                            "Congressman's Name:",
                                            "House/Senate/Joint"};
 
-TEST(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
+class AppRandom : public ::testing::TestWithParam<unsigned> {};
+
+// Batches of keys in a run, and how often every screen is left with Ctrl+Esc
+// for a new run of the program.
+constexpr int kBatches = 40;
+constexpr int kRestartEvery = 10;
+
+TEST_P(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
   const std::vector<std::string> keys = {
       "Enter",  "Enter", "Enter", "Enter", "Enter", "Tab",   "BTab",    "Up",      "Down",  "Down",
       "Left",   "Right", "Home",  "End",   "PPage", "NPage", "C-PPage", "C-NPage", "IC",    "DC",
       "BSpace", "F1",    "C-j",   "C-F12", "a",     "m",     "s",       "h",       "j",     "S",
       "H",      "7",     "Space", "M-x",   "Tab",   "Down",  "Enter",   "y",       "Escape"};
-  std::mt19937 random(20261222);
+  std::mt19937 random(GetParam());
   std::uniform_int_distribution<std::size_t> pick(0, keys.size() - 1);
   std::uniform_int_distribution<int> length(1, 12);
   tmux::Options o = tmux::lawdesk();
@@ -96,7 +104,7 @@ TEST(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
     return before;
   };
   start();
-  for (int batch = 0; batch < 120; ++batch) {
+  for (int batch = 0; batch < kBatches; ++batch) {
     std::string line;
     for (int i = length(random); i > 0; --i) line += keys[pick(random)] + " ";
     s.keys(line);
@@ -119,7 +127,7 @@ TEST(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
       settle();
     }
     // Now and then out of every screen with Ctrl+Esc, and a new run.
-    for (int i = 0; batch % 25 == 24 && i < 20 && !s.ended(); ++i) {
+    for (int i = 0; batch % kRestartEvery == kRestartEvery - 1 && i < 20 && !s.ended(); ++i) {
       s.hex("1b 5b 32 37 3b 35 3b 32 37 7e");
       settle();
     }
@@ -143,5 +151,10 @@ TEST(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
   RecordProperty("screens_seen", all);
   RecordProperty("starts", starts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AppRandom, ::testing::Values(20261222u, 20261224u, 20261225u),
+                         [](const ::testing::TestParamInfo<unsigned>& seed) {
+                           return "Seed" + std::to_string(seed.param);
+                         });
 
 }  // namespace

@@ -174,11 +174,58 @@ TEST(AppCommandLine, HelpVersionAndUnknownOptions) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(s.run("--version", &out), 0);
-  EXPECT_EQ(out, "LAWMAKER DESK 1.1\n");
+  EXPECT_EQ(out, "lawdesk (LAWMAKER DESK) 1.1.0\n");
   EXPECT_EQ(s.run("--frobnicate", &out), 2);
-  EXPECT_NE(out.find("unknown option --frobnicate"), std::string::npos) << out;
-  EXPECT_NE(out.find("Usage: lawdesk"), std::string::npos) << out;
+  EXPECT_EQ(out, "lawdesk: unrecognized option '--frobnicate'\nTry 'lawdesk --help' for more information.\n");
   EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+}
+
+// -C DIR works on the files of DIR, for the options and for the screen; the
+// folder the program was started in is left alone.
+TEST(AppCommandLine, DirectoryOptionWorksOnTheFilesThere) {
+  tmux::Session s(tmux::lawdesk());
+  fs::create_directory(s.dir() / "desk");
+  std::string out;
+  EXPECT_EQ(s.run("-C desk --import-roster", &out), 0) << out;
+  EXPECT_TRUE(fs::exists(s.dir() / "desk" / "MEMBERS.DAT"));
+  EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+  EXPECT_EQ(s.run("--directory=desk --che", &out), 0) << out;
+  EXPECT_NE(out.find("MEMBERS.DAT: sound, 549 records"), std::string::npos) << out;
+  EXPECT_EQ(s.run("-C missing --check", &out), 1);
+  EXPECT_NE(out.find("lawdesk: cannot change to directory 'missing'"), std::string::npos) << out;
+
+  s.start("-C desk");
+  ASSERT_TRUE(s.wait_for(kMenuTitle)) << s.screen();
+  s.keys("Enter");  // " Members "
+  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
+  s.keys("Enter");  // the senators by name
+  ASSERT_TRUE(s.wait_for("Abraham, Spencer")) << s.screen();
+  EXPECT_FALSE(fs::exists(s.dir() / "MEMBERS.DAT"));
+}
+
+// A copy of the binary finds the roster and the help file in share/lawdesk
+// of the prefix it stands in, as installed, and nowhere through the build:
+// alone it finds no roster, and says where it looked.
+TEST(AppCommandLine, CopiedBinaryFindsItsFilesBelowItsPrefix) {
+  tmux::Session s(tmux::lawdesk());
+  const fs::path prefix = s.dir() / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(s.dir() / "desk");
+  fs::copy_file(LAWDESK_BINARY, prefix / "bin" / "lawdesk");
+  const std::string run = "cd " + tmux::quote((s.dir() / "desk").string()) + " && " +
+                          tmux::quote((prefix / "bin" / "lawdesk").string()) + " --import-roster";
+  std::string out;
+  EXPECT_EQ(tmux::shell(run, &out), 1) << out;
+  EXPECT_NE(out.find((prefix / "share" / "lawdesk" / "congress104" / "members.csv").string()),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(s.dir() / "desk" / "MEMBERS.DAT"));
+
+  fs::create_directories(prefix / "share" / "lawdesk");
+  fs::copy(fs::path(LAWDESK_SOURCE_DIR) / "data" / "congress104",
+           prefix / "share" / "lawdesk" / "congress104");
+  EXPECT_EQ(tmux::shell(run, &out), 0) << out;
+  EXPECT_NE(out.find("Imported 549 members"), std::string::npos) << out;
 }
 
 TEST(AppCommandLine, RosterImportExportAndCheck) {

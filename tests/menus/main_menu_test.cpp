@@ -65,6 +65,30 @@ TEST_F(MainMenu, ShowsTitleFlagMottoAndItems) {
   EXPECT_FALSE(h.cursor_visible());
 }
 
+// Without colours the flag shows as one light field: the items show in
+// reverse video (black on grey) like it, and the one under the bar in
+// normal video, so that it alone stands out; GOD on black takes the reverse.
+TEST_F(MainMenu, WithoutColoursTheItemUnderTheBarStandsOut) {
+  Harness h;
+  h.set_monochrome(true);
+  h.start(MAIN);
+  expect_spot(h, {8, 53, " Members ", 0x0F});
+  for (const Spot& s :
+       {Spot{10, 52, " Committees ", 0x70}, Spot{12, 52, " Print Menu ", 0x70}, Spot{14, 54, " About ", 0x70},
+        Spot{16, 55, " Quit ", 0x70}, Spot{22, 56, "GOD", 0x0D}}) {
+    expect_spot(h, s);
+  }
+  h.keys("Tab");
+  expect_spot(h, {8, 53, " Members ", 0x70});
+  expect_spot(h, {10, 52, " Committees ", 0x0F});
+  h.keys("End");
+  expect_spot(h, {10, 52, " Committees ", 0x70});
+  expect_spot(h, {22, 56, "GOD", 0x70});
+  // The rest of the screen is as in colour.
+  expect_spot(h, {2, 33, "M A I N    M E N U", 0x0E});
+  expect_spot(h, {6, 17, "LAWMAKER DESK ver 1.1", 0x1B});
+}
+
 TEST_F(MainMenu, EndsWithoutAQuestion) {
   expect_each_way_out(MAIN, {"Esc", "C-Esc", "Tab Tab Tab Tab Enter", "End S-Tab Enter"});
 }
@@ -150,3 +174,18 @@ TEST_F(MainMenu, RollsBackAnUnfinishedWriteBeforeTheFirstKey) {
 }
 
 }  // namespace
+
+// An 80x24 terminal shows rows 1-24 with every item under the bar, GOD on
+// row 22 included, and the help window over the menu.
+TEST_F(MainMenu, At80x24EveryItemUnderTheBarIsInView) {
+  Harness h;
+  h.start(MAIN);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(h.view_top(), 1) << "after " << i << " Tab";
+    h.keys("Tab");
+  }
+  h.keys("F1");
+  EXPECT_EQ(h.view_top(), 1);
+  h.keys("Esc Esc");
+  EXPECT_TRUE(h.finished());
+}

@@ -82,8 +82,9 @@ inline const Layout kReps{"representatives", PRINT_REPS, reps_title, reps_header
 inline const Layout kAll{"all members", PRINT_ALL, all_title, all_header, all_line, 54, 0};
 
 // The whole expected listing of `listed` (already in name order), with the
-// page breaks worked out from the page length, unless it stops early.
-inline std::string expected(const Layout& l, const std::vector<Member>& listed) {
+// page breaks worked out from the page length; one that ends before the end
+// of the file (`ended` false) has no end band.
+inline std::string expected(const Layout& l, const std::vector<Member>& listed, bool ended = true) {
   std::string out = l.title() + l.header();
   int page = 1, body = 0;
   for (const Member& m : listed) {
@@ -95,7 +96,7 @@ inline std::string expected(const Layout& l, const std::vector<Member>& listed) 
     out += l.line(m);
     ++body;
   }
-  out += kEnd;
+  if (ended) out += kEnd;
   out += footer(l.body_length == 0 ? 0 : l.body_length - body, std::to_string(page));
   return out;
 }

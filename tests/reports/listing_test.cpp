@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +15,11 @@
 #include "screen/keys.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "store/store.h"
+#include "store/testing.h"
 #include "tests/reports/expected.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -254,6 +261,44 @@ TEST_F(ListingTest, CtrlEscAfterTheLastLineStillEndsNormally) {
   for (const Member& m : reps) want += reps_line(m);
   want += footer(0, "1");  // stopped before the end band
   EXPECT_EQ(printed(), want);
+}
+
+// A damaged page of the name key under a running listing is no end of the
+// file: the stop box says so, and the listing ends as a stopped one does,
+// with the page filled out and its footer but without the end band.
+TEST_F(ListingTest, ADamagedKeyPageShowsTheStopBoxAndPrintsNoEndBand) {
+  store::testing::set_cache_frames(2);  // every page read from the disk again
+  std::vector<Member> sens = numbered("SENATOR", 2000, "S");
+  store::begin_transaction();
+  add_all(sens);
+  store::commit();
+  store::close(MBR);  // nothing of the key in memory
+  ASSERT_TRUE(store::open(MBR)) << store::error();
+  const std::string key_file = MBR.decl().key_file_name(0);
+  const auto size = std::filesystem::file_size(key_file);
+  {
+    std::fstream f(key_file, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::uintmax_t at = 6 * 4096; at + 64 < size; at += 4096) {
+      f.seekp(static_cast<std::streamoff>(at + 100));
+      f.write("garbage garbage garbage", 23);
+    }
+  }
+  Harness h;
+  h.start(PRINT_SENS);
+  EXPECT_TRUE(h.contains("Program Stop"));
+  h.keys("Enter");
+  EXPECT_TRUE(h.finished());
+  store::testing::set_cache_frames(4096);
+
+  const std::string out = printed();
+  std::size_t listed = 0;
+  for (std::size_t at = out.find("SENATOR "); at != std::string::npos; at = out.find("SENATOR ", at + 1))
+    ++listed;
+  ASSERT_GT(listed, 0u);
+  ASSERT_LT(listed, sens.size());
+  std::sort(sens.begin(), sens.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+  sens.resize(listed);
+  EXPECT_EQ(out, expected(kSens, sens, false));
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "roster/roster.h"
 #include "store/io.h"
+#include "store/records.h"
 #include "store/store.h"
 #include "store/testing.h"
 #include "tests/roster/roster_fixture.h"
@@ -134,6 +137,60 @@ TEST_F(RosterCrash, AFailingWriteIsReportedAndWritesNothing) {
     }
   }
   EXPECT_GT(failures, 10);
+}
+
+// The bundled roster, with the office data of its representatives, goes in
+// as one transaction too: cut off anywhere, the files hold none of it or all.
+TEST_F(RosterCrash, TheBundledRosterIsAllOrNothingWhereverItIsCutOff) {
+  Contents after;
+  long calls = 0;
+  auto empty_files = [] {
+    for (store::File* f : {static_cast<store::File*>(&store::MBR), static_cast<store::File*>(&store::COM),
+                           static_cast<store::File*>(&store::JOI)}) {
+      ASSERT_TRUE(store::create(*f)) << store::error();
+      store::close(*f);
+    }
+    store::testing::reset();
+  };
+  {
+    Faulty run;
+    empty_files();
+    const long before = run.fe.count();
+    ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+    calls = run.fe.count() - before;
+    store::testing::reset();
+    after = contents();
+  }
+  ASSERT_EQ(after.members.size(), 549u);
+  ASSERT_GT(calls, 20);
+  // Points spread over the whole run, and each of the last calls.
+  std::vector<long> points;
+  for (long i = 1; i <= 12; ++i) points.push_back(calls * i / 13);
+  for (long n = std::max(1L, calls - 6); n <= calls; ++n) points.push_back(n);
+  int none = 0, all = 0;
+  for (long n : points) {
+    SCOPED_TRACE("crash at call " + std::to_string(n) + " of " + std::to_string(calls));
+    Faulty run;
+    empty_files();
+    run.fe.fail_at(n, /*stop=*/true);
+    import(bundled_roster_dir());
+    ASSERT_TRUE(run.fe.fired());
+    run.fe.crash(/*tear=*/true);
+    run.fe.disarm();
+    store::testing::reset();
+    const Contents now = contents();
+    if (now == after) {
+      ++all;
+    } else if (now == Contents{}) {
+      ++none;
+    } else {
+      ADD_FAILURE() << "a part: " << now.members.size() << " members, " << now.memberships.size()
+                    << " memberships";
+    }
+    EXPECT_FALSE(run.fe.exists("TRANSACT"));
+  }
+  EXPECT_GT(none, 0);
+  EXPECT_GT(all, 0) << "the last calls come after the commit";
 }
 
 }  // namespace

@@ -104,6 +104,23 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
   EXPECT_EQ(gingrich->state, "GA");
   EXPECT_EQ(gingrich->district, "06");
   EXPECT_EQ(gingrich->party, "R");
+  // The House offices of May 1995: 440 of the 446 representatives have one,
+  // 98 of them with e-mail; the senators have none.
+  EXPECT_EQ(gingrich->phone, "202-225-4501");
+  EXPECT_EQ(gingrich->fax, "202-225-4656");
+  EXPECT_EQ(gingrich->address, "2428 Rayburn House Office Building");
+  EXPECT_EQ(gingrich->email, "georgia6@hr.house.gov");
+  std::map<std::string, int> phones, faxes, addresses, emails;
+  for (const Member& m : c.members) {
+    phones[m.hs] += !m.phone.empty();
+    faxes[m.hs] += !m.fax.empty();
+    addresses[m.hs] += !m.address.empty();
+    emails[m.hs] += !m.email.empty();
+  }
+  EXPECT_EQ(phones, (std::map<std::string, int>{{"H", 440}, {"S", 0}}));
+  EXPECT_EQ(faxes, (std::map<std::string, int>{{"H", 434}, {"S", 0}}));
+  EXPECT_EQ(addresses, (std::map<std::string, int>{{"H", 435}, {"S", 0}}));
+  EXPECT_EQ(emails, (std::map<std::string, int>{{"H", 98}, {"S", 0}}));
   EXPECT_EQ(c.committees[169].name, "Economic");
   EXPECT_EQ(c.committees[169].hsj, "J");
 }

@@ -74,6 +74,37 @@ TEST(BoxItem, DrawsItsLinesCornersGapsAndDividers) {
   EXPECT_EQ(h.color(kTop + 1, kLeft + 20), 0x17) << "inside the box the colour stays";
 }
 
+// Texts without a colour of their own over a frame, an area and another
+// text: each takes the colour the areas left under it, the window's own
+// where no area lies.
+const screen::Screen& titled_frame() {
+  // clang-format off
+  static const screen::Screen s = {9, 30, 0x4F, kTop, kLeft, {
+    screen::area(2,  1, 3, 30, 0x47),
+    screen::box (1,  1, 9, 30, 0x48, Line::kSingle, {.top = {5, 14}}),
+    screen::text(1,  6,    screen::kNoColor, "Title"),
+    screen::text(1, 16,    screen::kNoColor, "On line"),
+    screen::text(3,  1,    0x1E,             "Over"),
+    screen::text(3,  1,    screen::kNoColor, "Area"),
+    screen::text(1, 24,    0x4E,             "Own"),
+  }, ""};
+  // clang-format on
+  return s;
+}
+
+TEST(TextItem, WithoutAColourTakesTheAreaColourNotThatOfWhatIsDrawnBelow) {
+  Harness h;
+  g_shown = &titled_frame();
+  h.start(show);
+  ASSERT_TRUE(h.waiting());
+  expect_spot(h, {kTop, kLeft + 5, "Title", 0x4F});     // in the frame's gap
+  expect_spot(h, {kTop, kLeft + 15, "On line", 0x4F});  // over the frame's line
+  expect_spot(h, {kTop + 2, kLeft, "Area", 0x47});      // over a text of another colour
+  expect_spot(h, {kTop, kLeft + 23, "Own", 0x4E});
+  EXPECT_EQ(h.color(kTop, kLeft + 14), 0x48) << "the line itself";
+  EXPECT_EQ(h.color(kTop + 2, kLeft + 29), 0x48) << "the side over the area";
+}
+
 // A title box standing on a larger box, and a line down the larger one:
 // where lines meet they join.
 const screen::Screen& joined_boxes() {

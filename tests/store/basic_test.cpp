@@ -57,6 +57,17 @@ TEST_F(Basic, FieldsHaveTheirByteForms) {
   EXPECT_EQ(static_cast<std::int32_t>(JOI.MBR_NUMBER), -98765);
   JOI.MBR_NUMBER = 123456;  // kept modulo 10^5
   EXPECT_EQ(static_cast<std::int32_t>(JOI.MBR_NUMBER), 23456);
+  // The largest numbers the program allows are the largest the fields hold.
+  JOI.MBR_NUMBER = kLargestSeatedMember;
+  EXPECT_EQ(static_cast<std::int32_t>(JOI.MBR_NUMBER), kLargestSeatedMember);
+  JOI.MBR_NUMBER = kLargestSeatedMember + 1;
+  EXPECT_EQ(static_cast<std::int32_t>(JOI.MBR_NUMBER), 0);
+  for (DecimalField* f : {&COM.NUMBER, &JOI.COM_NUMBER}) {
+    *f = kLargestCommittee;
+    EXPECT_EQ(static_cast<std::int32_t>(*f), kLargestCommittee);
+    *f = kLargestCommittee + 1;
+    EXPECT_EQ(static_cast<std::int32_t>(*f), 0);
+  }
   MBR.NAME = std::string(70, 'x');
   EXPECT_EQ(MBR.NAME.str(), std::string(50, 'x'));
 }

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixture.h"
+#include "store/fields.h"
 #include "store/io.h"
 #include "store/pager.h"
 
@@ -424,6 +427,51 @@ TEST_F(Reliability, EndTestsKeepTheFailureOfADamagedKeyPage) {
   next(MBR);
   EXPECT_TRUE(bof(MBR));
   EXPECT_STORE_OK();
+}
+
+// Every reader tells the outcome of a read one way: a record read, nothing
+// there (the end of the data, no record of the key) or a fault. Get or clear
+// reads a record by number or leaves blanks, and keeps the outcome.
+std::string g_told;
+void tell(std::string_view message) { g_told += std::string(message) + ";"; }
+
+TEST_F(Reliability, ReadsTellNothingThereFromAFault) {
+  ASSERT_TRUE(create(MBR)) << last();
+  for (int i = 1; i <= 5; ++i) add_member(i);
+  g_told.clear();
+  EXPECT_TRUE(get_or_clear(MBR.BY_NUMBER, 3));
+  EXPECT_TRUE(ok());
+  EXPECT_EQ(MBR.NAME.trimmed(), "Member 3");
+  EXPECT_FALSE(report_fault(tell));
+  for (int gone : {0, 9}) {
+    SCOPED_TRACE(gone);
+    EXPECT_FALSE(get_or_clear(MBR.BY_NUMBER, gone));
+    EXPECT_TRUE(end_of_data());
+    EXPECT_FALSE(fault());
+    EXPECT_EQ(MBR.NAME.trimmed(), "");
+    EXPECT_EQ(MBR.NUMBER, 0);
+    EXPECT_FALSE(report_fault(tell));
+  }
+  set(MBR.BY_NUMBER);
+  previous(MBR);
+  next(MBR);
+  EXPECT_TRUE(end_of_data()) << last();  // past the last record
+  EXPECT_FALSE(report_fault(tell));
+  EXPECT_EQ(g_told, "");
+
+  store::testing::reset();
+  auto b = bytes("MEMBERS.K04");
+  b[2 * 4096 + 100] ^= 1;  // the number key's one leaf
+  put_bytes("MEMBERS.K04", b);
+  ASSERT_TRUE(open(MBR)) << last();
+  MBR.NAME = "left over";
+  EXPECT_FALSE(get_or_clear(MBR.BY_NUMBER, 3));
+  EXPECT_TRUE(fault());
+  EXPECT_FALSE(end_of_data());
+  EXPECT_EQ(errorcode(), kInvalidKeyFile);
+  EXPECT_EQ(MBR.NAME.trimmed(), "");
+  EXPECT_TRUE(report_fault(tell));
+  EXPECT_EQ(g_told, "INVALID KEY FILE;");
 }
 
 // A write that fails for want of room says why, whichever call it is.

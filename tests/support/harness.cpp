@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +39,7 @@ class Harness::Backend : public screen::Backend {
     cursor_row = row;
     cursor_col = col;
     cursor_visible = visible;
+    view_top = screen::view_top(24);
   }
 
   int read_key(int timeout_ms) override {
@@ -72,6 +74,8 @@ class Harness::Backend : public screen::Backend {
     return clock;
   }
 
+  bool monochrome() const override { return mono; }
+
   int pop() {
     int k = queue.front();
     queue.pop_front();
@@ -84,11 +88,13 @@ class Harness::Backend : public screen::Backend {
   screen::Cells shown{};
   int cursor_row = 1, cursor_col = 1;
   bool cursor_visible = false;
+  int view_top = 1;
   long clock = 0;
   int beeps = 0;
   bool blocked = false;
   bool running = false;
   bool stopping = false;
+  std::atomic<bool> mono = false;
   std::string failure;  // what escaped the program, if anything
 };
 
@@ -288,10 +294,17 @@ int Harness::cursor_col() const {
   return backend_->cursor_col;
 }
 
+int Harness::view_top() const {
+  std::lock_guard l(backend_->m);
+  return backend_->view_top;
+}
+
 bool Harness::cursor_visible() const {
   std::lock_guard l(backend_->m);
   return backend_->cursor_visible;
 }
+
+void Harness::set_monochrome(bool on) { backend_->mono = on; }
 
 int Harness::beeps() const {
   std::lock_guard l(backend_->m);
