@@ -65,8 +65,8 @@ std::string_view operation(const Form& form, int request) {
              : "";
 }
 
-void stop_with(std::string_view text, std::string_view op) {
-  screen::stop("Error: " + std::string(text) + " " + std::string(op));
+void stop_with(std::string_view text, std::string_view op, std::string_view reason) {
+  screen::stop("Error: " + std::string(text) + " " + std::string(op), reason);
 }
 
 // After a rename or a delete: each membership of the record, in the order of
@@ -127,7 +127,7 @@ bool write(const Form& form) {
     store::begin_transaction(kLog);
     if (store::errorcode() != store::kOk) {
       // Without its log the write could not be undone: it is not made.
-      stop_with(store::error(), op);
+      stop_with(store::error(), op, store::detail());
       G_ACTION = action::kNone;
       return true;
     }
@@ -138,7 +138,7 @@ bool write(const Form& form) {
   if (request == action::kAdd || request == action::kChange) {
     if (const auto faults = store::rules::faults(form.file->decl(), form.file->record()); !faults.empty()) {
       if (form.transaction) store::rollback(kLog);
-      stop_with(faults.front(), op);
+      stop_with(faults.front(), op, "");
       G_ACTION = action::kNone;
       return true;
     }
@@ -159,6 +159,7 @@ bool write(const Form& form) {
   }
   const int code = store::errorcode();
   const std::string text(store::error());
+  const std::string reason(store::detail());  // the roll-back below clears it
   if (code == store::kDuplicateKey) {
     if (form.transaction) store::rollback(kLog);
     G_MESSAGE = text;
@@ -167,14 +168,14 @@ bool write(const Form& form) {
   }
   if (code != store::kOk) {
     if (form.transaction) store::rollback(kLog);
-    stop_with(text, op);
+    stop_with(text, op, reason);
   } else {
     if (const int dep = update_dependents(form, request); dep != store::kOk) {
       // A membership that cannot follow (a rename that would give one member
       // two committees of one 50-character name, or two members of one name
       // on a committee): the whole write is undone, and refused as a write
       // of a duplicate key is.
-      const std::string dep_text(store::error());
+      const std::string dep_text(store::error()), dep_reason(store::detail());
       // The roll back leaves no record current: the record is made current
       // again with the values the user gave kept, so that the next write
       // rewrites it.
@@ -187,7 +188,7 @@ bool write(const Form& form) {
         screen::select(kFirstDataField);
         return false;
       }
-      stop_with(dep_text, op);
+      stop_with(dep_text, op, dep_reason);
       G_ACTION = action::kNone;
       return true;
     }
@@ -195,7 +196,7 @@ bool write(const Form& form) {
   if (form.transaction) {
     store::commit();
     // A commit that fails has undone the whole transaction: say so.
-    if (store::errorcode() != store::kOk) stop_with(store::error(), op);
+    if (store::errorcode() != store::kOk) stop_with(store::error(), op, store::detail());
   }
   G_ACTION = action::kNone;
   return true;

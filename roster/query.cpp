@@ -1,8 +1,13 @@
 #include "roster/query.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -538,11 +543,33 @@ int export_vcard(const std::string& file, const Query& query, std::ostream& out,
   const Selection s = select(d, members_only, folded_words(query.words));
   std::string text;
   for (const Member* m : s.members) text += vcard(*m);
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) {
-    err << "lawdesk: " << file << ": cannot be written\n";
+  // The cards are the files' contents in the clear: the file is its
+  // owner's alone, as the data files are (one that was there is made so).
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+  bool written = fd >= 0;
+  int why = written ? 0 : errno;
+  struct stat st {};
+  if (written && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600 &&
+      ::fchmod(fd, 0600) != 0) {
+    written = false;
+    why = errno;
+  }
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      why = n < 0 ? errno : EIO;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    written = false;
+    why = errno;
+  }
+  if (!written) {
+    err << "lawdesk: " << file << ": cannot be written: " << std::strerror(why) << "\n";
     return 1;
   }
   out << "Wrote " << s.members.size() << " members to " << file << " as vCards.\n";
