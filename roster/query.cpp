@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "roster/roster.h"
 #include "roster/roster_csv.h"
 #include "roster/roster_text.h"
+#include "store/file.h"
 #include "store/records.h"
 #include "store/store.h"
 
@@ -37,9 +38,9 @@ struct Data {
   std::vector<Seat> seats;
 };
 
+// Text as the name keys compare it.
 std::string folded(std::string cp437) {
-  for (char& c : cp437)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : cp437) c = static_cast<char>(store::key_case(static_cast<std::uint8_t>(c)));
   return cp437;
 }
 
@@ -538,14 +539,12 @@ int export_vcard(const std::string& file, const Query& query, std::ostream& out,
   const Selection s = select(d, members_only, folded_words(query.words));
   std::string text;
   for (const Member* m : s.members) text += vcard(*m);
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) {
-    err << "lawdesk: " << file << ": cannot be written\n";
+  if (!write_file(file, text, err)) {
+    err << "lawdesk: no vCards were written\n";
     return 1;
   }
-  out << "Wrote " << s.members.size() << " members to " << file << " as vCards.\n";
+  const std::size_t n = s.members.size();
+  out << "Wrote " << n << (n == 1 ? " member" : " members") << " to " << file << " as vCards.\n";
   return 0;
 }
 

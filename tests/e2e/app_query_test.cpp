@@ -3,6 +3,7 @@
 // left as they were.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -53,6 +54,39 @@ TEST(AppQuery, FindShowAndVcardsOverTheRoster) {
   EXPECT_EQ(out.substr(0, out.find(' ')), "446") << out;
   fs::remove(s.dir() / "house.vcf");
   EXPECT_EQ(stamps(s.dir()), before);
+}
+
+// On files and a folder that cannot be written (and, run as root, as a user
+// who owns none of them, since root writes through any mode), the queries
+// and the vCard export work as before and change nothing.
+TEST(AppQuery, RunOnReadOnlyFiles) {
+  tmux::Session s(tmux::lawdesk());
+  std::string out;
+  ASSERT_EQ(s.run("--import-roster", &out), 0) << out;
+  const auto files = stamps(s.dir());
+  const fs::path cards = s.dir() / "cards";  // where the vCards may go
+  fs::create_directory(cards);
+  fs::permissions(cards, fs::perms::all);
+  for (const auto& [path, stamp] : files)
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const fs::perms folder = fs::status(s.dir()).permissions();
+  fs::permissions(s.dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  auto run = [&](const std::string& args) {
+    return tmux::shell("cd " + tmux::quote(s.dir().string()) + " && LAWDESK_OWNER=TESTER " + as +
+                           tmux::quote(LAWDESK_BINARY) + " " + args,
+                       &out);
+  };
+  EXPECT_EQ(run("--find gingrich"), 0) << out;
+  EXPECT_EQ(out, "Gingrich, Newton L.\tH\tR\tGA\t06\t202-225-4501\n");
+  EXPECT_EQ(run("--show 'Ways and Means' --format csv"), 0) << out;
+  EXPECT_NE(out.find("Archer, Bill"), std::string::npos) << out;
+  EXPECT_EQ(run("--export-vcard cards/senate.vcf --chamber S"), 0) << out;
+  EXPECT_EQ(out, "Wrote 103 members to cards/senate.vcf as vCards.\n");
+  fs::permissions(s.dir(), folder);
+  fs::remove_all(cards);
+  EXPECT_EQ(stamps(s.dir()), files);
 }
 
 }  // namespace

@@ -158,6 +158,37 @@ TEST_F(Query_, NothingIsWritten) {
   EXPECT_EQ(files::read_files(), contents);
 }
 
+// The vCard file is written as the export writes its files: a file there
+// already is replaced whole (never through a link put in its place), and one
+// that cannot be written leaves nothing behind.
+TEST_F(Query_, VcardFileReplacedWholeOrNotAtAll) {
+  {
+    std::ofstream("cards.vcf") << "old cards, longer than the new ones will be: " << std::string(100000, 'x');
+    std::ofstream("elsewhere") << "kept";
+  }
+  ASSERT_EQ(export_vcard("cards.vcf", {.words = {"gingrich"}}, out_, err_), 0) << err_.str();
+  std::ifstream in("cards.vcf", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\n")) << text.substr(0, 80);
+  EXPECT_EQ(text.find("BEGIN:VCARD", 1), std::string::npos);
+  EXPECT_EQ(out_.str(), "Wrote 1 member to cards.vcf as vCards.\n");
+
+  fs::remove("cards.vcf");
+  fs::create_symlink("elsewhere", "cards.vcf");
+  ASSERT_EQ(export_vcard("cards.vcf", {}, out_, err_), 0) << err_.str();
+  EXPECT_FALSE(fs::is_symlink("cards.vcf"));
+  std::ifstream kept("elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
+
+  for (const char* bad : {"no-such-folder/cards.vcf", "./"}) {
+    err_.str("");
+    EXPECT_EQ(export_vcard(bad, {}, out_, err_), 1) << bad;
+    EXPECT_NE(err_.str().find("no vCards were written"), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(fs::exists("no-such-folder"));
+  for (const auto& e : fs::directory_iterator(dir())) EXPECT_FALSE(e.path().string().ends_with(".part"));
+}
+
 TEST(VCard, FieldsEscapesAndFolding) {
   const Member m = {.number = 7,
                     .name = "O'Neill, Thomas P., Jr.",
