@@ -241,6 +241,7 @@ void print_table(const std::vector<std::string>& header, const std::vector<std::
   const bool with_header = q.format == Format::Tsv;
   if (q.format == Format::Text && q.aligned) {
     std::vector<std::size_t> widths(header.size(), 0);
+    for (const auto& r : rows) widths.resize(std::max(widths.size(), r.size()), 0);
     auto columns = [](const std::string& s) {
       std::size_t n = 0;
       for (unsigned char c : s) n += (c & 0xC0) != 0x80;
@@ -466,8 +467,8 @@ std::string vcard(const Member& m) {
     // The Senate's post office is 20510, the House's 20515.
     line("ADR;TYPE=work:;;" + escaped(m.address) + ";Washington;DC;" + (senate ? "20510" : "20515") + ";USA");
   }
-  if (!m.phone.empty()) line("TEL;TYPE=\"work,voice\":" + escaped(m.phone));
-  if (!m.fax.empty()) line("TEL;TYPE=\"work,fax\":" + escaped(m.fax));
+  if (!m.phone.empty()) line("TEL;TYPE=work,voice:" + escaped(m.phone));
+  if (!m.fax.empty()) line("TEL;TYPE=work,fax:" + escaped(m.fax));
   if (!m.email.empty()) line("EMAIL;TYPE=work:" + escaped(m.email));
   std::string note = "State " + m.state;
   if (!m.district.empty()) note += ", district " + m.district;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -44,16 +45,52 @@ TEST(AppQuery, FindShowAndVcardsOverTheRoster) {
   EXPECT_EQ(out, "Ways and Means 39\n");
 
   EXPECT_EQ(s.run("--export-vcard house.vcf --chamber H", &out), 0) << out;
-  const std::string parse =
-      "/usr/bin/python3 -c 'import vobject,sys; cards=list(vobject.readComponents(open(sys.argv[1], "
-      "newline=\"\")));"
-      " assert all(c.org.value == [\"United States House of Representatives\"] for c in cards);"
-      " print(len(cards), sum(1 for c in cards if c.title.value == \"Delegate\"))' " +
-      tmux::quote((s.dir() / "house.vcf").string());
-  EXPECT_EQ(tmux::shell(parse, &out), 0) << out;
-  EXPECT_EQ(out.substr(0, out.find(' ')), "446") << out;
+  // Python's vobject reads the file back: every card, and one card's fields.
+  std::ofstream(s.dir() / "check.py") << R"(import sys, vobject
+cards = list(vobject.readComponents(open(sys.argv[1], newline="")))
+assert all(c.version.value == "4.0" for c in cards)
+assert all(c.org.value == ["United States House of Representatives"] for c in cards)
+print(len(cards), sum(1 for c in cards if c.title.value == "Delegate"))
+g, = [c for c in cards if c.n.value.family == "Gingrich"]
+a = g.adr.value
+print(g.fn.value, "|", g.n.value.given, "|", g.title.value)
+print(a.street, "|", a.city, a.region, a.code, a.country)
+for t in g.contents["tel"]:
+    print(",".join(t.params["TYPE"]), t.value)
+print(g.email.value, "|", g.note.value)
+)";
+  EXPECT_EQ(tmux::shell("/usr/bin/python3 " + tmux::quote((s.dir() / "check.py").string()) + " " +
+                            tmux::quote((s.dir() / "house.vcf").string()),
+                        &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "446 5\n"
+            "Newton L. Gingrich | Newton L. | Representative\n"
+            "2428 Rayburn House Office Building | Washington DC 20515 USA\n"
+            "work,voice 202-225-4501\n"
+            "work,fax 202-225-4656\n"
+            "georgia6@hr.house.gov | State GA, district 06, party R\n");
+  fs::remove(s.dir() / "check.py");
   fs::remove(s.dir() / "house.vcf");
   EXPECT_EQ(stamps(s.dir()), before);
+}
+
+// On a terminal the lines come in columns.
+TEST(AppQuery, ColumnsOnATerminal) {
+  tmux::Session s(tmux::lawdesk());
+  std::string out;
+  ASSERT_EQ(s.run("--import-roster", &out), 0) << out;
+  s.start("--find --chamber S --state KS");
+  EXPECT_EQ(s.wait_exit(), 0);
+  std::string written = s.output();
+  std::erase(written, '\r');
+  written.erase(0, written.find_first_not_of('\n'));  // the Enter that started it
+  EXPECT_EQ(written,
+            "Brownback, Samuel D.  S  R  KS\n"
+            "Dole, Robert J.       S  R  KS\n"
+            "Frahm, Sheila         S  R  KS\n"
+            "Kassebaum, Nancy L.   S  R  KS\n");
 }
 
 // On files and a folder that cannot be written (and, run as root, as a user

@@ -109,6 +109,15 @@ TEST_F(Query_, FindFormatsAsCsvJsonAndTsv) {
       "\"address\": \"\", \"email\": \"\"}\n]\n");
   EXPECT_EQ(run_find({.words = {"nobody"}, .format = Format::Json}), 1);
   EXPECT_EQ(out_.str(), "[]\n");
+  // On a terminal: columns as wide as their widest text, counted in
+  // characters, not bytes.
+  EXPECT_EQ(run_find({.members = true, .committees = false, .chamber = "H", .aligned = true}), 0);
+  EXPECT_EQ(out_.str(),
+            "Dole, Ann         H  D  OR\n"
+            "Gingrich, Newt    H  R  GA  06  202-225-4501\n"
+            "Vel\xC3\xA1zquez, Nydia  H  D  NY\n");
+  EXPECT_EQ(run_find({.words = {"means"}, .aligned = true}), 0);
+  EXPECT_EQ(out_.str(), "H  Ways and Means\nH  Ways and Means - Health\n");
 }
 
 TEST_F(Query_, ShowGivesOneRecordWithItsSeats) {
@@ -209,8 +218,8 @@ TEST(VCard, FieldsEscapesAndFolding) {
             "TITLE:Representative\r\n"
             "ADR;TYPE=work:;;2231 Rayburn House Office Building\\; Room 1\\, Wing B;Washin\r\n"
             " gton;DC;20515;USA\r\n"
-            "TEL;TYPE=\"work,voice\":202-225-0001\r\n"
-            "TEL;TYPE=\"work,fax\":202-225-0002\r\n"
+            "TEL;TYPE=work,voice:202-225-0001\r\n"
+            "TEL;TYPE=work,fax:202-225-0002\r\n"
             "EMAIL;TYPE=work:tip@example.org\r\n"
             "NOTE:State MA\\, district 08\\, party D\r\n"
             "END:VCARD\r\n");
