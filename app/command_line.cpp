@@ -247,6 +247,7 @@ Command parse_command_line(std::span<const std::string_view> args) {
       c.kind != Command::ExportVcard) {
     return usage(filter + " goes with --find, --show or --export-vcard");
   }
+  if (c.kind == Command::ExportVcard && only_committees) return usage("--committees has no vCards");
   if (only_members || only_committees) {
     c.query.members = only_members;
     c.query.committees = only_committees;

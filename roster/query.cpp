@@ -520,8 +520,8 @@ int show(const std::string& name_or_number, const Query& query, std::ostream& ou
   }
   if (s.size() > 1) {
     print_list(s, query, out);
-    err << "lawdesk: '" << name_or_number << "' matches " << s.size()
-        << " records; give one's number or more of its name\n";
+    err << "lawdesk: '" << name_or_number << "' matches " << s.size() << " records; "
+        << (number ? "add --members or --committees" : "give one's number or more of its name") << '\n';
     return 1;
   }
   if (!s.members.empty()) {

@@ -147,6 +147,9 @@ TEST_F(Query_, ShowListsSeveralAndRefusesNone) {
   EXPECT_EQ(out_.str(), "Dole, Ann\tH\tD\tOR\t\t\nDole, Robert J.\tS\tR\tKS\t\t\n");
   EXPECT_NE(err_.str().find("'dole' matches 2 records"), std::string::npos) << err_.str();
   EXPECT_EQ(run_show("3"), 1);  // member 3 and committee 3
+  EXPECT_EQ(err_.str(), "lawdesk: '3' matches 2 records; add --members or --committees\n");
+  EXPECT_EQ(run_show("3", {.members = false}), 0);
+  EXPECT_TRUE(out_.str().starts_with("number:   3\nname:     Finance\n")) << out_.str();
   EXPECT_EQ(run_show("nobody"), 1);
   EXPECT_EQ(err_.str(), "lawdesk: no member or committee matches 'nobody'\n");
   EXPECT_EQ(out_.str(), "");
