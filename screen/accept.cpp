@@ -152,6 +152,7 @@ Outcome run_entry(Win& w, const Field& f, bool refused) {
     st.cursor_row = w.abs_row(f.row);
     st.cursor_col = w.abs_col(f.col + std::min(pos, f.width - 1));
     st.cursor_visible = true;
+    w.focus_row = st.cursor_row;
     int k = detail::next_key();
     if (blocks) {
       draw_entry(w, f, t, true);
@@ -339,6 +340,7 @@ Outcome run_menu(Win& w, const Field& f) {
   int cur = std::max(item_of_var(it), 0);
   for (;;) {
     draw_menu(w, it, cur);
+    w.focus_row = w.abs_row(it.items[static_cast<std::size_t>(cur)].row);
     int k = detail::next_key();
     if (alerted(w, k)) return choose(w, it, cur, k);
     int nb = -1;
@@ -470,6 +472,7 @@ Outcome run_point(Win& w, const Field& f) {
   };
   bar_on();
   for (;;) {
+    w.focus_row = w.abs_row(f.row + row - 1);
     int k = detail::next_key();
     if (alerted(w, k)) return end(Exit::Return, k);
     switch (k) {
@@ -525,6 +528,7 @@ Outcome run_pause(Win& w, const Field& f) {
     under.push_back(detail::on_screen(r, c) ? detail::cell(r, c) : Cell{});
   }
   detail::put(r, w.abs_col(f.col), prompt, it.color, w.left + w.width - 1);
+  w.focus_row = r;
   auto restore = [&] {
     for (std::size_t i = 0; i < under.size(); ++i) {
       int c = w.abs_col(f.col) + static_cast<int>(i);

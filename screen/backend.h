@@ -31,6 +31,14 @@ class Backend {
   virtual bool monochrome() const { return false; }
 };
 
+// The first row of the model that a terminal of `rows` rows shows when it
+// has fewer than 25, chosen so that what the user works on stays in view:
+// the cursor or the field being accepted (the bar of a list, the menu item
+// under the bar, a pause prompt), and the innermost window when it is a box
+// lower than the screen (a stop box, a message, help). Row 1 comes first
+// whenever those allow. 1 when rows >= 25.
+int view_top(int rows);
+
 // The backend in use; the program installs the terminal, tests a headless one.
 void set_backend(Backend* backend);
 Backend& backend();

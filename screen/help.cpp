@@ -4,7 +4,9 @@
 // procedure name such as MAIN, or KEYS for the key list); its text runs to
 // the next topic line. Lines starting with '#' before the first topic are
 // comments. A line "{KEYS}" stands for the list of named keys (the key
-// table of screen/keys.cpp, with what each does). A file named without a
+// table of screen/keys.cpp, with what each does and its alternate). F1 or
+// Shift+F1 in any help window shows the KEYS topic (the list alone when the
+// file has none); Esc there goes back to the screen's topic. A file named without a
 // folder is looked up in the current directory, then in the folders the
 // program gave with its name.
 
@@ -126,7 +128,7 @@ void title_and_hint(const detail::Window& w, const std::string& title) {
   const int top = w.top, left = w.left, bottom = w.top + kHeight - 1;
   std::string t = " " + title + " ";
   detail::put(top, left + (kWidth - static_cast<int>(t.size())) / 2, t, 0x1E);
-  std::string hint = " Esc: close   Up Down PgUp PgDn Home End: scroll ";
+  std::string hint = " Esc: close   F1: keys   Up Down PgUp PgDn Home End: scroll ";
   detail::put(bottom, left + (kWidth - static_cast<int>(hint.size())) / 2, hint, kNoColor);
 }
 
@@ -139,14 +141,13 @@ void set_help_file(std::string_view name, std::vector<std::string> folders) {
 
 namespace detail {
 
-void open_help() {
-  // clang-format off
-  static const Screen help_box = {kHeight, kWidth, 0x1F, 3, 5, {
-    box(1, 1, kHeight, kWidth, kNoColor, Line::kDouble),
-  }, {}};
-  // clang-format on
+namespace {
+
+constexpr std::string_view kKeysTopic = "KEYS";
+
+// The lines of a topic as the help window shows them (code page 437).
+std::vector<std::string> topic_text(const std::string& topic) {
   State& st = state();
-  const std::string topic = current_topic();
   std::vector<std::string> lines;
   std::string text;
   std::string where;
@@ -158,8 +159,12 @@ void open_help() {
   } else if (found == Found::NotAFile) {
     lines = {"The help file " + where + " is not a regular file,", "so it is not read."};
   } else if (topic.empty() || !topic_lines(text, topic, lines)) {
-    lines = {"There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
+    lines = {topic == kKeysTopic
+                 ? std::string("{KEYS}")
+                 : "There is no help on " + (topic.empty() ? std::string("this screen") : topic) + "."};
   }
+  // The keys need no file.
+  if (topic == kKeysTopic && found != Found::Yes) lines = {"{KEYS}"};
   std::vector<std::string> shown;
   for (const std::string& l : lines) {
     if (l != "{KEYS}") {
@@ -169,11 +174,27 @@ void open_help() {
     for (const key::KeyName& k : key::named_keys()) {
       if (k.what.empty()) continue;
       std::string name(k.name);
-      shown.push_back("  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') +
-                      std::string(k.what));
+      std::string line =
+          "  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + std::string(k.what);
+      if (const std::string alt = key::alternate_name(k.code); !alt.empty()) line += " (or " + alt + ")";
+      shown.push_back(line);
     }
   }
-  lines = std::move(shown);
+  return shown;
+}
+
+}  // namespace
+
+void open_help() {
+  // clang-format off
+  static const Screen help_box = {kHeight, kWidth, 0x1F, 3, 5, {
+    box(1, 1, kHeight, kWidth, kNoColor, Line::kDouble),
+  }, {}};
+  // clang-format on
+  State& st = state();
+  const std::string screen_topic = current_topic();
+  std::string topic = screen_topic;
+  std::vector<std::string> lines = topic_text(topic);
 
   struct Guard {
     State& s;
@@ -186,11 +207,18 @@ void open_help() {
   st.in_help = true;
   screen::Window win(help_box);
   const detail::Window& w = *top_window();
-  title_and_hint(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
   st.cursor_visible = false;
-  const int count = static_cast<int>(lines.size());
-  const int last_top = std::max(0, count - kTextRows);
-  int first = 0;
+  int count = 0, last_top = 0, first = 0;
+  auto show_topic = [&](const std::string& t) {
+    topic = t;
+    lines = topic_text(topic);
+    count = static_cast<int>(lines.size());
+    last_top = std::max(0, count - kTextRows);
+    first = 0;
+    fill(w.top, w.left + 1, 1, kWidth - 2, 0xCD, help_box.fill);  // the old title off the border
+    title_and_hint(w, "Help" + (topic.empty() ? std::string() : ": " + topic));
+  };
+  show_topic(screen_topic);
   for (;;) {
     fill(w.top + 1, w.left + 1, kTextRows, kWidth - 2, ' ', kNoColor);
     for (int i = 0; i < kTextRows && first + i < count; ++i) {
@@ -201,8 +229,17 @@ void open_help() {
     int k = read_key(-1);
     switch (k) {
       case key::Esc:
+        if (topic == kKeysTopic && screen_topic != kKeysTopic) {
+          show_topic(screen_topic);
+          break;
+        }
+        return;
       case key::CtrlEsc:
         return;
+      case key::F1:
+      case key::ShiftF1:
+        if (topic != kKeysTopic) show_topic(std::string(kKeysTopic));
+        break;
       case key::Up:
         first = std::max(first - 1, 0);
         break;

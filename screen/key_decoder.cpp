@@ -69,6 +69,20 @@ constexpr std::array kTilde = {
   TildeKey{21, key::f(10)}, TildeKey{23, key::f(11)}, TildeKey{24, key::f(12)},
 };
 
+// The kitty protocol's keypad keys (private-use code points) that the
+// program knows: keypad digits, Enter and operators.
+struct KeypadKey { long codepoint; int code; };
+constexpr std::array kKittyKeypad = {
+  KeypadKey{57399, '0'}, KeypadKey{57400, '1'}, KeypadKey{57401, '2'}, KeypadKey{57402, '3'},
+  KeypadKey{57403, '4'}, KeypadKey{57404, '5'}, KeypadKey{57405, '6'}, KeypadKey{57406, '7'},
+  KeypadKey{57407, '8'}, KeypadKey{57408, '9'}, KeypadKey{57409, '.'}, KeypadKey{57410, '/'},
+  KeypadKey{57411, '*'}, KeypadKey{57412, '-'}, KeypadKey{57413, '+'}, KeypadKey{57414, key::Enter},
+  KeypadKey{57415, '='}, KeypadKey{57417, key::Left}, KeypadKey{57418, key::Right},
+  KeypadKey{57419, key::Up}, KeypadKey{57420, key::Down}, KeypadKey{57421, key::PgUp},
+  KeypadKey{57422, key::PgDn}, KeypadKey{57423, key::Home}, KeypadKey{57424, key::End},
+  KeypadKey{57425, key::Ins}, KeypadKey{57426, key::Del},
+};
+
 // Final characters of CSI and SS3 sequences (CSI 1;m X, ESC O X).
 struct FinalKey { char32_t final; int code; bool ss3_only; };
 constexpr std::array kFinals = {
@@ -158,8 +172,12 @@ int with_modifiers(int base, int mod) {
   if (base < 32 || base > 255) return 0;  // not a character
   if (mod == kShift) return is_letter(base) ? upper(base) : base;
   if (mod == kCtrl) {
-    if (base == 'j' || base == 'J') return key::CtrlEnter;  // as LF
-    if (base == ']') return key::CtrlEsc;                   // as GS
+    // What these keys give as characters: the signal keys, LF, GS and ESC.
+    if (base == 'c' || base == 'C') return kInterruptReport;
+    if (base == 'z' || base == 'Z') return kSuspendReport;
+    if (base == 'j' || base == 'J') return key::CtrlEnter;
+    if (base == ']') return key::CtrlEsc;
+    if (base == '[') return key::Esc;
     return is_letter(base) ? key::ctrl(static_cast<char>(base)) : 0;
   }
   if (mod == kAlt) return (is_letter(base) || is_digit(base)) ? key::alt(static_cast<char>(base)) : 0;
@@ -182,6 +200,9 @@ int base_of_codepoint(long c) {
     default:
       break;
   }
+  for (const KeypadKey& k : kKittyKeypad) {
+    if (k.codepoint == c) return k.code;
+  }
   if (c < 32 || c > 0x10FFFF) return 0;
   const int b = text::unicode_to_cp437(static_cast<char32_t>(c));
   return b >= 32 ? b : 0;
@@ -192,7 +213,13 @@ struct Step {
   int code = 0;           // 0: dropped
   std::size_t used = 0;   // characters taken from the front
   bool overflow = false;  // too long: drop it and the rest of it as it comes
+  bool string = false;    // a control string starts: drop it up to its end
 };
+
+// ESC and these open a control string: OSC, DCS, SOS, PM, APC.
+bool opens_string(char32_t c) { return c == U']' || c == U'P' || c == U'X' || c == U'^' || c == U'_'; }
+// The same as one C1 character.
+bool is_c1_string(char32_t c) { return c == 0x9D || c == 0x90 || c == 0x98 || c == 0x9E || c == 0x9F; }
 
 constexpr std::size_t kMaxSequence = 64;
 
@@ -226,8 +253,10 @@ long param(const std::vector<long>& p, std::size_t i, long dflt) {
   return i < p.size() && p[i] != 0 ? p[i] : dflt;
 }
 
+// The kitty protocol adds Caps Lock (64) and Num Lock (128): not modifiers
+// of the key.
 int modifier_bits(long param_value) {
-  return param_value > 1 && param_value < 64 ? static_cast<int>(param_value - 1) : 0;
+  return param_value > 1 && param_value <= 256 ? static_cast<int>((param_value - 1) & 63) : 0;
 }
 
 int csi_key(const std::vector<long>& p, char32_t final) {
@@ -287,17 +316,24 @@ Step parse_sequence(std::u32string_view b, bool ss3, bool at_end) {
   const std::size_t used = i + 1;
   if (params_end != i) return {false, 0, used};  // intermediates: nothing of ours
   const std::u32string_view raw = b.substr(2, params_end - 2);
+  // The answer to the kitty keyboard query: CSI ? flags u.
+  if (!ss3 && final == U'u' && !raw.empty() && raw[0] == U'?') return {false, kKeyboardReport, used};
   const auto p = parse_params(raw);
   if (!p) return {false, 0, used};
   return {false, ss3 ? ss3_key(*p, final) : csi_key(*p, final), used};
 }
 
 Step parse(std::u32string_view b, bool at_end) {
-  if (b[0] != kEsc) return {false, decode_char(b[0]), 1};
+  if (b[0] != kEsc) {
+    if (is_c1_string(b[0])) return {false, 0, 1, false, true};
+    return {false, decode_char(b[0]), 1};
+  }
   if (b.size() == 1) return at_end ? Step{false, key::Esc, 1} : Step{true};
   const char32_t c = b[1];
   if (c == U'[') return parse_sequence(b, false, at_end);
   if (c == U'O') return parse_sequence(b, true, at_end);
+  if (opens_string(c)) return {false, 0, 2, false, true};
+  if (c == U'\t') return {false, key::ShiftTab, 2};  // the Linux console's Shift+Tab
   if (c == kEsc) {
     // ESC ESC: Alt+Esc, or Alt and a sequence (ESC ESC [ 1 1 ~ = Alt+F1).
     if (b.size() == 2) return at_end ? Step{false, key::CtrlEsc, 2} : Step{true};
@@ -324,7 +360,12 @@ int decode_char(char32_t c) {
   if (c >= 0x01 && c <= 0x1A) return key::ctrl(static_cast<char>('A' + (c - 1)));
   if (c < 0x20 || (c >= 0x80 && c < 0xA0)) return 0;
   const int b = text::unicode_to_cp437(c);
-  return b >= 32 ? b : 0;
+  if (b >= 32) return b;
+  if (c >= 0xA0 && c <= 0xFF) {  // Alt as the eighth bit
+    const int seven = static_cast<int>(c) - 0x80;
+    if (is_letter(seven) || is_digit(seven)) return key::alt(static_cast<char>(seven));
+  }
+  return 0;
 }
 
 int decode_keyname(std::string_view name) {
@@ -351,7 +392,11 @@ int decode_keyname(std::string_view name) {
 }
 
 void KeyDecoder::emit(int code) {
-  if (code != 0) out_.push_back(code);
+  if (code == 0) return;
+  for (const key::Alternate& a : key::alternates()) {
+    if (a.function_key == code) code = a.stands_for;
+  }
+  out_.push_back(code);
 }
 
 void KeyDecoder::run(bool at_end) {
@@ -359,12 +404,44 @@ void KeyDecoder::run(bool at_end) {
     const Step s = parse(buf_, at_end);
     if (s.need_more) return;
     emit(s.code);
+    if (s.string) {
+      // The rest of the buffer is the string's start: fed again below.
+      const std::u32string rest = buf_.substr(s.used);
+      buf_.clear();
+      in_string_ = true;
+      string_esc_ = false;
+      for (char32_t r : rest) feed_char(r);
+      return;
+    }
     buf_.erase(0, s.used);
     if (s.overflow) discarding_ = true;
   }
 }
 
+// Inside a control string: everything up to BEL, ST (ESC \ or the C1
+// character) is dropped. An ESC followed by anything else ends the string
+// too (a terminal never sends one inside) and begins what follows.
+void KeyDecoder::feed_string(char32_t c) {
+  if (string_esc_) {
+    string_esc_ = false;
+    in_string_ = false;
+    if (c == U'\\') return;
+    buf_ = kEsc;
+    feed_char(c);
+    return;
+  }
+  if (c == kEsc) {
+    string_esc_ = true;
+  } else if (c == 0x07 || c == 0x9C) {
+    in_string_ = false;
+  }
+}
+
 void KeyDecoder::feed_char(char32_t c) {
+  if (in_string_) {
+    feed_string(c);
+    return;
+  }
   if (discarding_) {
     if (is_param(c) || is_intermediate(c)) return;
     discarding_ = false;
@@ -384,11 +461,15 @@ void KeyDecoder::feed_name(std::string_view keyname) {
   run(true);  // a sequence broken off by a key is dropped
   buf_.clear();
   discarding_ = false;
+  in_string_ = string_esc_ = false;
   emit(code);
 }
 
+// A control string cut off by a pause ends there: keys typed after it are
+// keys again.
 void KeyDecoder::delay_passed() {
   discarding_ = false;
+  in_string_ = string_esc_ = false;
   run(true);
 }
 

@@ -98,6 +98,21 @@ bool is_char(int code) { return code >= 32 && code <= 255; }
 
 std::span<const KeyName> named_keys() { return table(); }
 
+namespace {
+constexpr std::array kAlternates = {
+    Alternate{f(2), CtrlEnter}, Alternate{f(3), CtrlEsc},  Alternate{f(4), CtrlF12},
+    Alternate{f(5), CtrlPgUp},  Alternate{f(6), CtrlPgDn},
+};
+}  // namespace
+
+std::span<const Alternate> alternates() { return kAlternates; }
+
+std::string alternate_name(int code) {
+  for (const Alternate& a : kAlternates)
+    if (a.stands_for == code) return name(a.function_key);
+  return {};
+}
+
 std::string name(int code) {
   for (const KeyName& k : table()) {
     if (k.code == code) return std::string(k.name);

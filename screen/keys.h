@@ -65,4 +65,16 @@ struct KeyName {
 };
 std::span<const KeyName> named_keys();
 
+// Function keys that stand for keys many terminals cannot report (they send
+// Ctrl+Enter as Enter, Ctrl+Esc as Esc...): the decoder reports the key
+// stood for, never the function key's own code. Help and the README list
+// them beside their keys.
+struct Alternate {
+  int function_key;  // F2..F6
+  int stands_for;
+};
+std::span<const Alternate> alternates();
+// "F2" for Ctrl+Enter; empty for a key without an alternate.
+std::string alternate_name(int code);
+
 }  // namespace key

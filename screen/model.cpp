@@ -260,6 +260,26 @@ using detail::state;
 using detail::to_cp437;
 using detail::top_window;
 
+int view_top(int rows) {
+  if (rows >= kRows) return 1;
+  rows = std::max(rows, 1);
+  const State& s = state();
+  const detail::Window* w = s.windows.empty() ? nullptr : s.windows.back().get();
+  const int row = s.cursor_visible ? s.cursor_row : w != nullptr ? w->focus_row : 0;
+  // The rows that must show; the window's only when it fits with the row.
+  int first = row, last = row;
+  if (w != nullptr && w->height < kRows) {
+    const int a = row > 0 ? std::min(row, w->top) : w->top;
+    const int b = std::max(row, w->top + w->height - 1);
+    if (b - a < rows || row == 0) {
+      first = a;
+      last = b;
+    }
+  }
+  if (last <= 0) return 1;
+  return std::clamp(last - rows + 1, 1, std::max(first, 1));
+}
+
 void set_backend(Backend* b) { detail::installed = b; }
 Backend& backend() { return detail::installed ? *detail::installed : detail::null_backend; }
 bool monochrome() { return backend().monochrome(); }

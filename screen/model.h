@@ -51,6 +51,7 @@ struct Window {
   int key = 0;       // the key that ended it
   int menu_choice = 0;
   int point_row = 1;        // a point field's current row
+  int focus_row = 0;        // the row of the field accepted now (absolute), 0: none
   bool passing = false;     // select_all: complete the rest as if by Enter
   std::vector<int> passed;  // the fields passed, oldest first
   std::vector<std::pair<int, int>> alerts;

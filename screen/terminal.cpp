@@ -2,9 +2,11 @@
 //
 // Drawing. The 25x80 model is the truth. present() keeps a copy and writes
 // it into the curses screen, centred when the terminal is larger; curses
-// sends only the cells that changed. A terminal smaller than 80x25 shows
-// what it needs instead, and keys typed while it is too small are dropped,
-// since they would act on a screen nobody sees.
+// sends only the cells that changed. A terminal of 24 rows shows 24 of the
+// 25, chosen by screen::view_top() so that the field being worked on and any
+// box over it stay in view; the view moves by a whole row, and only when the
+// focus needs it. A terminal smaller than 80x24 shows what it needs instead;
+// keys typed while it is too small wait until the screen shows again.
 //
 // Colours. PC colour n is ANSI colour kAnsi[n & 7] (+8 when bright).
 //  - 16 colours or more: 128 pairs, 16 foregrounds x 8 backgrounds, bright
@@ -24,9 +26,21 @@
 // Keys. Characters and the function keys curses knows (by keyname()) go
 // through the KeyDecoder. After an ESC or an unfinished sequence we wait at
 // most the escape delay (25 ms unless ESCDELAY says otherwise) for the rest.
-// modifyOtherKeys (CSI > 4;1 m) and metaSendsEscape (CSI ? 1036 h) are
-// switched on while the program has the terminal, so that Ctrl+Enter and
-// Ctrl+Esc can be told apart where the terminal allows.
+// While the program has the terminal it asks for keys that can be told
+// apart: modifyOtherKeys level 2 (CSI > 4;2 m, the level at which xterm
+// reports Ctrl+Esc), metaSendsEscape (CSI ? 1036 h), and the kitty keyboard
+// protocol's "disambiguate" flag (CSI > 1 u) once the terminal has answered
+// its query (CSI ? u). Under these Ctrl+C and Ctrl+Z arrive as sequences:
+// the decoder reports them and they raise SIGINT and SIGTSTP for the process
+// group, as the terminal driver would.
+//
+// Modes. Before anything changes them the modes the program sets are saved
+// (XTSAVE, CSI ? 1;25;1036 s: cursor keys, cursor, meta key) and at every
+// way out put back (XTRESTORE), modifyOtherKeys reset to the user's own
+// setting (CSI > 4 m) and the kitty flags popped (CSI < u) while still on
+// the alternate screen, whose stack they were pushed on; curses leaves the
+// alternate screen (rmcup). On suspend the same; on resuming the modes are
+// saved again and set again.
 //
 // Signals. Handlers only set a flag and write a byte to a wake-up pipe,
 // except the crash handlers, which put the terminal back with
@@ -60,6 +74,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -98,8 +113,12 @@ struct sigaction g_old_crash[kCrashSignals.size()];
 std::string g_error;
 int g_ended_by = 0;
 
-constexpr std::string_view kKeysOn = "\x1b[>4;1m\x1b[?1036h";
-constexpr std::string_view kKeysOff = "\x1b[>4m\x1b[?1036l";
+constexpr std::string_view kSaveModes = "\x1b[?1;25;1036s";
+constexpr std::string_view kKeysOn = "\x1b[>4;2m\x1b[?1036h";
+constexpr std::string_view kKittyQuery = "\x1b[?u";
+constexpr std::string_view kKittyPush = "\x1b[>1u";
+constexpr std::string_view kKittyPop = "\x1b[<u";
+constexpr std::string_view kKeysOff = "\x1b[>4m\x1b[?1;25;1036r";
 
 void wake() {
   if (g_wake[1] >= 0) {
@@ -183,15 +202,27 @@ void remove_handlers() {
     sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
 }
 
-void append_restore(const char* s) {
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-  const std::size_t n = std::strlen(s);
-  if (g_restore_len + n > sizeof g_restore_bytes) return;
-  std::memcpy(g_restore_bytes + g_restore_len, s, n);
-  g_restore_len += n;
+void append_to(std::string& out, const char* s) {
+  if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
 }
 
 char* cap(const char* name) { return tigetstr(const_cast<char*>(name)); }
+
+// What the crash handlers write: the kitty flags popped on the alternate
+// screen, then what curses' end would send, then the saved modes.
+void prepare_restore(bool kitty) {
+  std::string b;
+  if (kitty) b += kKittyPop;
+  append_to(b, cap("sgr0"));
+  append_to(b, cap("cnorm"));
+  append_to(b, cap("rmkx"));
+  append_to(b, cap("rmcup"));
+  b += kKeysOff;
+  g_restore_len = 0;  // a handler meanwhile writes nothing
+  const std::size_t n = std::min(b.size(), sizeof g_restore_bytes);
+  std::memcpy(g_restore_bytes, b.data(), n);
+  g_restore_len = n;
+}
 
 // The terminal's description has cursor addressing (or terminfo cannot be
 // read at all, which newterm() then reports).
@@ -217,6 +248,8 @@ struct Look {
 };
 
 enum class ColorMode { None, Eight, Sixteen };
+
+constexpr int kMinRows = 24;  // the model's 25 rows less one, its view following the focus
 
 // ---- Glyphs without UTF-8 --------------------------------------------------
 
@@ -274,7 +307,14 @@ class Terminal final : public Backend {
   void draw_too_small();
   void draw_cell(int y, int x, const Cell& c);
   void place_cursor_and_refresh(int top, int left);
+  // Rows of the model on the terminal, and the terminal row of model row 1
+  // (above the terminal when the view starts lower).
+  int shown_rows() const { return std::min(LINES, kRows); }
+  int origin_row() const { return (LINES >= kRows ? (LINES - kRows) / 2 : 0) - (view_top_ - 1); }
   void handle_signals();
+  void take_reports();  // decoded keys into keys_, reports acted on
+  void keys_on();
+  void keys_off();
   void suspend();
   void resize();
   void redraw_all();
@@ -287,6 +327,8 @@ class Terminal final : public Backend {
   ColorMode mode_ = ColorMode::None;
   std::array<Look, 256> looks_{};
   KeyDecoder decoder_;
+  std::deque<int> keys_;  // decoded, not yet read
+  bool kitty_ = false;    // the kitty flags are pushed
   int escdelay_ = 25;
   int idle_reads_ = 0;
 
@@ -296,6 +338,7 @@ class Terminal final : public Backend {
   bool presented_ = false;
   bool drawn_ = false;  // the curses screen holds cells_ (at last_lines_ x last_cols_)
   int last_lines_ = -1, last_cols_ = -1;
+  int view_top_ = 1;  // the first model row shown
   bool too_small_ = false;
 };
 
@@ -325,6 +368,10 @@ bool Terminal::start() {
     g_error = std::string("the terminal type '") + term +
               "' cannot move the cursor; a terminal with cursor addressing is needed";
   } else {
+    // The modes saved before curses changes any of them (nothing is sent
+    // without TERM, nor to a terminal that cannot move the cursor).
+    if (term != nullptr && term[0] != '\0')
+      write_all_raw(STDOUT_FILENO, kSaveModes.data(), kSaveModes.size());
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       g_error = term == nullptr || term[0] == '\0'
@@ -353,15 +400,28 @@ bool Terminal::start() {
   setup_colors();
   curs_set(0);
 
-  g_restore_len = 0;
-  append_restore(kKeysOff.data());
-  append_restore(cap("sgr0"));
-  append_restore(cap("cnorm"));
-  append_restore(cap("rmcup"));
+  prepare_restore(false);
 
   ::refresh();
-  write_all_raw(STDOUT_FILENO, kKeysOn.data(), kKeysOn.size());
+  keys_on();
+  write_all_raw(STDOUT_FILENO, kKittyQuery.data(), kKittyQuery.size());
   return true;
+}
+
+void Terminal::keys_on() {
+  std::fflush(stdout);
+  write_all_raw(STDOUT_FILENO, kKeysOn.data(), kKeysOn.size());
+  if (kitty_) write_all_raw(STDOUT_FILENO, kKittyPush.data(), kKittyPush.size());
+}
+
+// Around curses' end: the kitty flags off the alternate screen's stack
+// first, the saved modes back after.
+void Terminal::keys_off() {
+  std::fflush(stdout);
+  if (kitty_) write_all_raw(STDOUT_FILENO, kKittyPop.data(), kKittyPop.size());
+  endwin();
+  std::fflush(stdout);
+  write_all_raw(STDOUT_FILENO, kKeysOff.data(), kKeysOff.size());
 }
 
 // cbreak() keeps Ctrl+C and Ctrl+Z as signals; flow control and the quit
@@ -441,9 +501,8 @@ void Terminal::setup_colors() {
 void Terminal::stop() {
   if (screen_ == nullptr) return;
   curs_set(1);
-  endwin();
-  write_all_raw(STDOUT_FILENO, kKeysOff.data(), kKeysOff.size());
   g_active = 0;
+  keys_off();
   delscreen(screen_);
   screen_ = nullptr;
   remove_handlers();
@@ -487,7 +546,7 @@ void Terminal::draw_cell(int y, int x, const Cell& c) {
 
 void Terminal::draw_too_small() {
   erase();
-  const std::string msg = "This screen needs 80 columns and 25 rows; the terminal has " +
+  const std::string msg = "This screen needs 80 columns and 24 rows; the terminal has " +
                           std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please make it larger.";
   int y = 0;
   std::size_t pos = 0;
@@ -507,13 +566,14 @@ void Terminal::draw() {
     last_lines_ = LINES;
     last_cols_ = COLS;
   }
-  too_small_ = LINES < kRows || COLS < kCols;
+  too_small_ = LINES < kMinRows || COLS < kCols;
   if (too_small_) {
     draw_too_small();
     return;
   }
-  const int top = (LINES - kRows) / 2, left = (COLS - kCols) / 2;
-  for (int r = 0; r < kRows; ++r)
+  view_top_ = view_top(LINES);
+  const int top = origin_row(), left = (COLS - kCols) / 2;
+  for (int r = view_top_ - 1; r < view_top_ - 1 + shown_rows(); ++r)
     for (int c = 0; c < kCols; ++c)
       draw_cell(top + r, left + c, cells_[static_cast<std::size_t>(r * kCols + c)]);
   drawn_ = true;
@@ -521,8 +581,8 @@ void Terminal::draw() {
 }
 
 void Terminal::place_cursor_and_refresh(int top, int left) {
-  if (cursor_visible_ && cursor_row_ >= 1 && cursor_row_ <= kRows && cursor_col_ >= 1 &&
-      cursor_col_ <= kCols) {
+  if (cursor_visible_ && cursor_row_ >= view_top_ && cursor_row_ < view_top_ + shown_rows() &&
+      cursor_col_ >= 1 && cursor_col_ <= kCols) {
     move(top + cursor_row_ - 1, left + cursor_col_ - 1);
     curs_set(1);
   } else {
@@ -535,10 +595,12 @@ void Terminal::present(const Cells& cells, int row, int col, bool show_cursor) {
   // Where curses already holds the last model at this size, only the cells
   // that changed are given to it again (it sends the terminal only those in
   // any case); otherwise everything is drawn.
-  const bool changes_only = screen_ != nullptr && drawn_ && LINES == last_lines_ && COLS == last_cols_;
-  const int top = (LINES - kRows) / 2, left = (COLS - kCols) / 2;
+  // The view as well: a view that moves is drawn again whole.
+  const bool changes_only = screen_ != nullptr && drawn_ && LINES == last_lines_ && COLS == last_cols_ &&
+                            view_top(LINES) == view_top_;
+  const int top = origin_row(), left = (COLS - kCols) / 2;
   if (changes_only)
-    for (int r = 0; r < kRows; ++r)
+    for (int r = view_top_ - 1; r < view_top_ - 1 + shown_rows(); ++r)
       for (int c = 0; c < kCols; ++c) {
         const auto i = static_cast<std::size_t>(r * kCols + c);
         if (cells[i] != cells_[i]) draw_cell(top + r, left + c, cells[i]);
@@ -572,22 +634,22 @@ void Terminal::resize() {
 }
 
 void Terminal::suspend() {
-  endwin();
-  write_all_raw(STDOUT_FILENO, kKeysOff.data(), kKeysOff.size());
   g_active = 0;
+  keys_off();
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);
-  // Running again.
+  // Running again: the modes as they are now saved before they change.
   set_handler(SIGTSTP, on_flag_signal);
   g_redraw = 0;
+  write_all_raw(STDOUT_FILENO, kSaveModes.data(), kSaveModes.size());
   reset_prog_mode();
   g_active = 1;
-  write_all_raw(STDOUT_FILENO, kKeysOn.data(), kKeysOn.size());
   resize();
+  keys_on();
 }
 
 void Terminal::handle_signals() {
@@ -626,6 +688,29 @@ Terminal::Woke Terminal::wait_input(int timeout_ms) {
   return (fds[0].revents & POLLIN) ? Woke::Input : Woke::Signal;
 }
 
+void Terminal::take_reports() {
+  for (int code = 0; decoder_.next(code);) {
+    switch (code) {
+      case kInterruptReport:
+        kill(0, SIGINT);
+        break;
+      case kSuspendReport:
+        kill(0, SIGTSTP);
+        break;
+      case kKeyboardReport:
+        if (!kitty_) {
+          kitty_ = true;
+          std::fflush(stdout);
+          write_all_raw(STDOUT_FILENO, kKittyPush.data(), kKittyPush.size());
+          prepare_restore(true);
+        }
+        break;
+      default:
+        keys_.push_back(code);
+    }
+  }
+}
+
 bool Terminal::take_input() {
   wint_t wc = 0;
   const int r = get_wch(&wc);
@@ -654,9 +739,11 @@ int Terminal::read_key(int timeout_ms) {
   };
   for (;;) {
     handle_signals();
-    int code = 0;
-    if (decoder_.next(code)) {
-      if (too_small_) continue;  // typed blind: dropped
+    take_reports();
+    if (g_end_signal != 0 || g_suspend) continue;
+    if (!keys_.empty() && !too_small_) {
+      const int code = keys_.front();
+      keys_.pop_front();
       return code;
     }
     if (take_input()) {

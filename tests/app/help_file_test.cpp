@@ -52,9 +52,21 @@ TEST(HelpFile, HasATopicForEveryScreenAndTheKeys) {
     ASSERT_TRUE(t.count(name)) << name;
     EXPECT_NE(t.at(name).find("Esc"), std::string::npos) << name << " names its keys";
   }
-  // The alternates of the keys that many terminals do not send.
-  for (const char* alternate : {"Ctrl+J", "Alt+Enter", "Alt+Esc", "Ctrl+]", "Shift+F1"}) {
+  // The alternates of the keys that many terminals do not send, in the keys
+  // topic and beside the key wherever a screen's topic names it.
+  for (const char* alternate : {"F2", "F3", "F4", "F5", "F6", "Ctrl+J", "Ctrl+]", "Shift+F1"}) {
     EXPECT_NE(t.at("KEYS").find(alternate), std::string::npos) << alternate;
+  }
+  const std::pair<std::string, std::string> kAlternates[] = {
+      {"Ctrl+Enter", "F2"}, {"Ctrl+Esc", "F3"}, {"Ctrl+F12", "F4"}, {"Ctrl+PgUp", "F5"}, {"Ctrl+PgDn", "F6"}};
+  for (const auto& [name, text] : t) {
+    if (name == "KEYS") continue;
+    for (const auto& [key, alternate] : kAlternates) {
+      for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        EXPECT_EQ(text.substr(at + key.size(), alternate.size() + 3), " (" + alternate + ")")
+            << name << ": " << key;
+      }
+    }
   }
   // Every line fits the help window.
   for (const auto& [name, text] : t) {

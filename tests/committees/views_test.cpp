@@ -450,3 +450,32 @@ TEST_F(Views, AViewOfMoreMembersThanAPageScrollsAndPagesWithinItsCommittee) {
 }
 
 }  // namespace
+
+// On an 80x24 terminal the lookup of a long chamber keeps its bar in view
+// through the whole list, and shows rows 1-24 (its frame's last row, 25,
+// left out).
+TEST_F(Views, At80x24TheLookupKeepsItsBarInViewOnRows1To24) {
+  files::Contents c = congress();
+  for (int i = 0; i < 30; ++i)
+    c.committees.push_back({.number = 100 + i, .name = "Select " + std::to_string(10 + i), .hsj = "S"});
+  seed(c);
+  Harness h;
+  h.start(SEN_COM_TAB);
+  ASSERT_TRUE(lookup_open(h));
+  // The bar: the one row of the list whose colour differs from the row below
+  // and the row above it.
+  auto bar_row = [&] {
+    for (int r = 7; r <= 24; ++r)
+      if (h.color(r, 40) != h.color(r == 7 ? 8 : r - 1, 40)) return r;
+    return 0;
+  };
+  for (int i = 0; i < 35; ++i) {
+    const int bar = bar_row();
+    ASSERT_GT(bar, 0) << h.dump();
+    EXPECT_EQ(h.view_top(), 1) << "bar on row " << bar;
+    h.keys("Down");
+  }
+  h.keys("C-PgDn");
+  EXPECT_EQ(h.view_top(), 1);
+  h.keys("C-Esc");
+}

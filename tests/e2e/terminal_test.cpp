@@ -234,12 +234,13 @@ TEST(TerminalScreen, CentredInALargerTerminalAndAMessageInASmallerOne) {
   EXPECT_NE(l[4].find("TERMCHECK"), std::string::npos);
 
   p.resize(60, 20);
-  ASSERT_TRUE(p.wait_for("needs 80 columns and 25 rows")) << p.screen();
-  p.keys("x");  // typed blind: not taken
+  ASSERT_TRUE(p.wait_for("needs 80 columns and 24 rows")) << p.screen();
+  p.keys("x");  // typed blind: kept until the screen shows again
   p.resize(80, 25);
   ASSERT_TRUE(p.wait_for("TERMCHECK")) << p.screen();
+  EXPECT_TRUE(p.wait_for("120 x")) << p.screen();
   EXPECT_EQ(p.press("b"), "98 b");
-  EXPECT_EQ(p.count(), 1);
+  EXPECT_EQ(p.count(), 2);
   l = p.lines();
   EXPECT_EQ(l[0].substr(0, 3), "\xE2\x95\x94");
 }

@@ -174,3 +174,18 @@ TEST_F(MainMenu, RollsBackAnUnfinishedWriteBeforeTheFirstKey) {
 }
 
 }  // namespace
+
+// An 80x24 terminal shows rows 1-24 with every item under the bar, GOD on
+// row 22 included, and the help window over the menu.
+TEST_F(MainMenu, At80x24EveryItemUnderTheBarIsInView) {
+  Harness h;
+  h.start(MAIN);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(h.view_top(), 1) << "after " << i << " Tab";
+    h.keys("Tab");
+  }
+  h.keys("F1");
+  EXPECT_EQ(h.view_top(), 1);
+  h.keys("Esc Esc");
+  EXPECT_TRUE(h.finished());
+}

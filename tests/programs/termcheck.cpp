@@ -5,6 +5,9 @@
 //
 //   termcheck [PIDFILE]    writes its process id to PIDFILE when given
 //
+// With TERMCHECK_LOG set, each key read is appended to that file as well
+// ("code name" a line), for trying terminals whose screen cannot be read.
+//
 // After the terminal is given back it prints "termcheck ended" (or "ended by
 // signal N") on the normal screen, and writes "ended" or "ended by signal N"
 // to PIDFILE.end.
@@ -85,6 +88,12 @@ void loop() {
     if (code == key::ctrl('K')) std::abort();
     ++count;
     history.push_back(std::to_string(code) + " " + key::name(code));
+    if (const char* log = std::getenv("TERMCHECK_LOG")) {
+      if (FILE* f = std::fopen(log, "a")) {
+        std::fprintf(f, "%s\n", history.back().c_str());
+        std::fclose(f);
+      }
+    }
     if (history.size() > 12) history.pop_front();
   }
 }

@@ -183,3 +183,42 @@ TEST(Help, SomethingByItsNameThatIsNotARegularFileIsNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// From every help window F1 (or Shift+F1) shows the keys; Esc there goes
+// back to the screen's topic. Without a KEYS topic, or without a help file,
+// the list of keys with their alternates stands in.
+TEST(Help, F1InAHelpWindowShowsTheKeysAndEscGoesBack) {
+  const std::string with_keys = write_help("lawdesk_help_keys.hlp", kHelp);
+  const std::string without = write_help("lawdesk_help_nokeys.hlp", "[HELLO]\nHello.\n");
+  for (const std::string& file : {with_keys, without, std::string("/nonexistent/LAWDESK.HLP")}) {
+    SCOPED_TRACE(file);
+    g_help_file = file;
+    for (const char* again : {"F1", "S-F1"}) {
+      Harness h;
+      start(h, "HELLO");
+      h.keys("F1");
+      EXPECT_TRUE(h.contains("Help: HELLO")) << h.dump();
+      EXPECT_TRUE(h.contains("F1: keys"));
+      h.keys(again);
+      EXPECT_TRUE(h.contains("Help: KEYS")) << h.dump();
+      EXPECT_FALSE(h.contains("Help: HELLO"));
+      if (file == with_keys) {
+        EXPECT_TRUE(h.contains("Esc  back"));
+      } else {
+        EXPECT_TRUE(h.contains("C-Enter    complete every remaining field (or F2)")) << h.dump();
+        EXPECT_TRUE(h.contains("C-Esc      leave the screen at once, saving nothing (or F3)"));
+      }
+      h.keys("Esc");
+      EXPECT_TRUE(h.contains("Help: HELLO")) << h.dump();
+      h.keys("Esc");
+      EXPECT_TRUE(h.contains("THE SCREEN BELOW"));
+      EXPECT_FALSE(h.contains("Help:"));
+      h.keys("C-Esc");
+      EXPECT_TRUE(h.finished());
+    }
+  }
+}
+
+}  // namespace

@@ -39,6 +39,7 @@ class Harness::Backend : public screen::Backend {
     cursor_row = row;
     cursor_col = col;
     cursor_visible = visible;
+    view_top = screen::view_top(24);
   }
 
   int read_key(int timeout_ms) override {
@@ -87,6 +88,7 @@ class Harness::Backend : public screen::Backend {
   screen::Cells shown{};
   int cursor_row = 1, cursor_col = 1;
   bool cursor_visible = false;
+  int view_top = 1;
   long clock = 0;
   int beeps = 0;
   bool blocked = false;
@@ -290,6 +292,11 @@ int Harness::cursor_row() const {
 int Harness::cursor_col() const {
   std::lock_guard l(backend_->m);
   return backend_->cursor_col;
+}
+
+int Harness::view_top() const {
+  std::lock_guard l(backend_->m);
+  return backend_->view_top;
 }
 
 bool Harness::cursor_visible() const {

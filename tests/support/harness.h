@@ -68,6 +68,8 @@ class Harness {
   int cursor_row() const;
   int cursor_col() const;
   bool cursor_visible() const;
+  // The first of the 24 rows an 80x24 terminal shows of the screen.
+  int view_top() const;
 
   // The terminal shows no colours (NO_COLOR): screens that look otherwise
   // then ask for it through screen::monochrome().

@@ -119,7 +119,7 @@ TEST(KeyDecoder, NavigationAndFunctionKeySequences) {
       {"\x1BOP", {key::F1}},
       {"\x1B[11~", {key::F1}},
       {"\x1B[[A", {key::F1}},               // Linux console
-      {"\x1B[[E", {key::f(5)}},
+      {"\x1B[[E", {key::CtrlPgUp}},         // F5, the alternate of Ctrl+PgUp
       {"\x1B[1;2P", {key::ShiftF1}},
       {"\x1BO2P", {key::ShiftF1}},
       {"\x1BO1;2P", {key::ShiftF1}},
@@ -127,7 +127,7 @@ TEST(KeyDecoder, NavigationAndFunctionKeySequences) {
       {"\x1B[1;3P", {key::alt_f(1)}},
       {"\x1B\x1BOP", {key::alt_f(1)}},      // Alt as a leading ESC
       {"\x1B[24;5~", {key::CtrlF12}},
-      {"\x1B[24~\x1B[23~\x1B[15~", {key::f(12), key::f(11), key::f(5)}},
+      {"\x1B[24~\x1B[23~\x1B[17~", {key::f(12), key::f(11), key::CtrlPgDn}},
       {"\x1B[27;3;97~", {key::alt('A')}},
       {"\x1B[27;5;113~", {key::CtrlQ}},
       {"\x1B[97;5u", {key::ctrl('A')}},
@@ -158,6 +158,101 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   // An overlong run of parameters ends the sequence without a key.
   const std::string longseq = "\x1B[" + std::string(100, '1') + "~z";
   EXPECT_EQ(decode_keys({longseq}), std::vector<int>{'z'});
+}
+
+// What xterm (modifyOtherKeys 2, metaSendsEscape), tmux with its default
+// configuration, a terminal of the kitty keyboard protocol ("disambiguate")
+// and the Linux console send for each key the program names, and for its
+// alternate. Empty where that terminal cannot tell the key from another.
+TEST(KeyDecoder, EveryKeyAsEachTerminalSendsIt) {
+  struct TerminalCase {
+    int code;
+    std::string_view xterm, tmux, kitty, console;
+  };
+  // clang-format off
+  const TerminalCase cases[] = {
+      {key::Esc,        "\x1B",          "\x1B",         "\x1B[27u",       "\x1B"},
+      {key::Enter,      "\r",            "\r",           "\r",             "\r"},
+      {key::CtrlEnter,  "\x1B[27;5;13~", "",             "\x1B[13;5u",     ""},
+      {key::CtrlEnter,  "\x1BOQ",        "\x1BOQ",       "\x1B[Q",         "\x1B[[B"},      // F2
+      {key::CtrlEnter,  "\x1B[27;5;106~","\n",           "\x1B[106;5u",    "\n"},           // Ctrl+J
+      {key::CtrlEsc,    "\x1B[27;5;27~", "",             "\x1B[27;5u",     ""},
+      {key::CtrlEsc,    "\x1BOR",        "\x1BOR",       "\x1B[13~",       "\x1B[[C"},      // F3
+      {key::CtrlEsc,    "\x1B[27;5;93~", "\x1D",         "\x1B[93;5u",     "\x1D"},         // Ctrl+]
+      {key::Tab,        "\t",            "\t",           "\t",             "\t"},
+      {key::ShiftTab,   "\x1B[Z",        "\x1B[Z",       "\x1B[Z",         "\x1B\t"},
+      {key::Backspace,  "\x7F",          "\x7F",         "\x7F",           "\x7F"},
+      {key::Up,         "\x1BOA",        "\x1BOA",       "\x1B[A",         "\x1B[A"},
+      {key::Down,       "\x1BOB",        "\x1BOB",       "\x1B[B",         "\x1B[B"},
+      {key::Left,       "\x1BOD",        "\x1BOD",       "\x1B[D",         "\x1B[D"},
+      {key::Right,      "\x1BOC",        "\x1BOC",       "\x1B[C",         "\x1B[C"},
+      {key::Home,       "\x1BOH",        "\x1B[1~",      "\x1B[H",         "\x1B[1~"},
+      {key::End,        "\x1BOF",        "\x1B[4~",      "\x1B[F",         "\x1B[4~"},
+      {key::PgUp,       "\x1B[5~",       "\x1B[5~",      "\x1B[5~",        "\x1B[5~"},
+      {key::PgDn,       "\x1B[6~",       "\x1B[6~",      "\x1B[6~",        "\x1B[6~"},
+      {key::CtrlPgUp,   "\x1B[5;5~",     "\x1B[5;5~",    "\x1B[5;5~",      ""},
+      {key::CtrlPgUp,   "\x1B[15~",      "\x1B[15~",     "\x1B[15~",       "\x1B[[E"},      // F5
+      {key::CtrlPgDn,   "\x1B[6;5~",     "\x1B[6;5~",    "\x1B[6;5~",      ""},
+      {key::CtrlPgDn,   "\x1B[17~",      "\x1B[17~",     "\x1B[17~",       "\x1B[17~"},     // F6
+      {key::Ins,        "\x1B[2~",       "\x1B[2~",      "\x1B[2~",        "\x1B[2~"},
+      {key::Del,        "\x1B[3~",       "\x1B[3~",      "\x1B[3~",        "\x1B[3~"},
+      {key::F1,         "\x1BOP",        "\x1BOP",       "\x1B[P",         "\x1B[[A"},
+      {key::ShiftF1,    "\x1B[1;2P",     "\x1B[1;2P",    "\x1B[1;2P",      ""},
+      {key::CtrlF12,    "\x1B[24;5~",    "\x1B[24;5~",   "\x1B[24;5~",     ""},
+      {key::CtrlF12,    "\x1BOS",        "\x1BOS",       "\x1B[S",         "\x1B[[D"},      // F4
+      {key::CtrlQ,      "\x1B[27;5;113~","\x11",         "\x1B[113;5u",    "\x11"},
+      {key::alt('B'),   "\x1B" "b",      "\x1B" "b",     "\x1B[98;3u",     "\x1B" "b"},
+      {key::alt('X'),   "\x1B[27;3;120~","\xC3\xB8",     "\x1B[120;3u",    "\x1B" "x"},    // tmux under xterm: ø
+      {key::alt('7'),   "\x1B" "7",      "\x1B" "7",     "\x1B[55;3u",     "\x1B" "7"},
+      {'a',             "a",             "a",            "a",              "a"},
+      {0x82,            "\xC3\xA9",      "\xC3\xA9",     "\xC3\xA9",       "\xC3\xA9"},     // é stays a letter
+      {screen::kInterruptReport, "\x1B[27;5;99~", "", "\x1B[99;5u", ""},                   // Ctrl+C
+      {screen::kSuspendReport,   "\x1B[27;5;122~", "", "\x1B[122;5u", ""},                 // Ctrl+Z
+      {0,               "\x1B[27;5;92~", "\x1C",         "\x1B[92;5u",     "\x1C"},         // Ctrl+\: nothing
+  };
+  // clang-format on
+  for (const TerminalCase& c : cases) {
+    const std::vector<int> want = c.code == 0 ? std::vector<int>{} : std::vector<int>{c.code};
+    for (std::string_view bytes : {c.xterm, c.tmux, c.kitty, c.console}) {
+      if (!bytes.empty()) {
+        EXPECT_EQ(decode_keys({bytes}), want) << key::name(c.code) << ": " << printable(bytes);
+      }
+    }
+  }
+  // Num Lock and Caps Lock (kitty's 128 and 64) are no modifiers of the key.
+  EXPECT_EQ(decode_keys({"\x1B[13;133u"}), std::vector<int>{key::CtrlEnter});
+  EXPECT_EQ(decode_keys({"\x1B[57414u"}), std::vector<int>{key::Enter});  // kitty keypad Enter
+  // The answer to the kitty protocol's query, and device attributes.
+  EXPECT_EQ(decode_keys({"\x1B[?0u\x1B[?62;22c"}), std::vector<int>{screen::kKeyboardReport});
+}
+
+TEST(KeyDecoder, ControlStringsAreConsumedWholeAndDropped) {
+  // clang-format off
+  check({
+      {"\x1B]0;pwned title\x07x", {'x'}},                          // OSC ended by BEL
+      {"\x1B]11;rgb:ffff/ffff/ffff\x1B\\y", {'y'}},              // ... by ST
+      {"\x1BP1$r0m\x1B\\z", {'z'}},                                // DCS
+      {"\x1BP>|xterm(390)\x1B\\", {}},
+      {"\x1B_Gi=1;OK\x1B\\a", {'a'}},                              // APC
+      {"\x1B^private\x1B\\\x1B^more\x1B\\b", {'b'}},              // PM, twice
+      {"\xC2\x9D" "0;c1 title\xC2\x9C" "c", {'c'}},                 // C1 OSC and ST
+      {"\x1B]0;cut off\x1B[A", {key::Up}},                         // an ESC ends it; a key follows
+  });
+  // clang-format on
+  const std::string long_string = "\x1B]52;c;" + std::string(5000, 'A') + "\x07q";
+  EXPECT_EQ(decode_keys({long_string}), std::vector<int>{'q'});
+  // Split over reads without a pause: still one string.
+  screen::KeyDecoder d;
+  for (char32_t c : std::u32string(U"\x1B]10;rgb:00")) d.feed_char(c);
+  EXPECT_TRUE(d.pending());
+  for (char32_t c : std::u32string(U"00/0000/0000\x1B")) d.feed_char(c);
+  for (char32_t c : std::u32string(U"\\k")) d.feed_char(c);
+  int code = 0;
+  ASSERT_TRUE(d.next(code));
+  EXPECT_EQ(code, 'k');
+  EXPECT_FALSE(d.next(code));
+  // A string cut off by a pause ends there: what is typed later counts.
+  EXPECT_EQ(decode_keys({"\x1B]0;never ended", "ok"}), (std::vector<int>{'o', 'k'}));
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
