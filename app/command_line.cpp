@@ -330,7 +330,7 @@ void print_usage(std::ostream& out) {
          "      --show NAME-OR-NUMBER\n"
          "                   print one member with its committees, or one committee with\n"
          "                   its members; several matches are listed, status 1\n"
-         "      --export-vcard FILE\n"
+         "      --export-vcard FILE [TEXT...]\n"
          "                   write the members (those TEXT and the filters select) to\n"
          "                   FILE as vCard 4.0\n"
          "  With --find, --show and --export-vcard:\n"
