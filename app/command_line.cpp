@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/process_guard.h"
 #include "app/version.h"
 #include "roster/roster.h"
 #include "store/store.h"
@@ -396,7 +397,7 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
     default:
       break;
   }
-  if (!apply_owner(std::getenv("LAWDESK_OWNER"), err)) return kExitSetting;
+  if (!apply_owner(owner_setting(), err)) return kExitSetting;
   if (!apply_cache(std::getenv("LAWDESK_CACHE"), err)) return kExitSetting;
   roster::RosterOptions options;
   options.truncate = command.truncate;

@@ -26,9 +26,11 @@ void status_line(const std::string& text) {
   screen::peek_key();
 }
 
-// Continuing the stop box only shows it again; Esc ends the program.
+// Continuing the stop box only shows it again; Esc ends the program. The
+// store's reason goes with the message to the report of the run.
 [[noreturn]] void stop_for_good(const std::string& message) {
-  for (;;) screen::stop(message);
+  const std::string reason(store::detail());
+  for (;;) screen::stop(message, reason);
 }
 
 // Where the help file is looked for after the current directory: the

@@ -8,17 +8,19 @@
 
 #include "app/command_line.h"
 #include "app/lawdesk.h"
+#include "app/process_guard.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "store/records.h"
 
 int main(int argc, char** argv) {
+  app::guard_process();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const app::Command command = app::parse_command_line(args);
   if (!app::enter_directories(command, std::cerr)) return app::kExitFailed;
   if (command.kind != app::Command::Start) return app::run_command(command, std::cout, std::cerr);
 
-  if (!app::apply_owner(std::getenv("LAWDESK_OWNER"), std::cerr)) return app::kExitSetting;
+  if (!app::apply_owner(app::owner_setting(), std::cerr)) return app::kExitSetting;
   if (!app::apply_cache(std::getenv("LAWDESK_CACHE"), std::cerr)) return app::kExitSetting;
   auto terminal = screen::make_terminal_backend();
   if (!terminal) {
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
   screen::run(LAWDESK);
   screen::set_backend(nullptr);
   terminal.reset();
+  // The stop box has room for only part of a message: each is written whole,
+  // with its reason, now that the terminal is the shell's again.
+  for (const std::string& report : screen::stop_reports()) std::cerr << "lawdesk: " << report << '\n';
   // The files stay open for the whole run; they are given back here, before
   // the program's static objects go away.
   store::close(store::JOI);

@@ -63,8 +63,8 @@ std::string_view operation(const Form& form, int request) {
              : "";
 }
 
-void stop_with(std::string_view text, std::string_view op) {
-  screen::stop("Error: " + std::string(text) + " " + std::string(op));
+void stop_with(std::string_view text, std::string_view op, std::string_view reason) {
+  screen::stop("Error: " + std::string(text) + " " + std::string(op), reason);
 }
 
 // After a rename or a delete: each membership of the record, in the order of
@@ -96,7 +96,7 @@ void update_dependents(const Form& form, int request) {
       d.copy.set_text(name);
       store::put(file);
     }
-    if (store::errorcode() != store::kOk) screen::stop(store::error());
+    if (store::errorcode() != store::kOk) screen::stop(store::error(), store::detail());
   }
 }
 
@@ -109,7 +109,7 @@ bool write(const Form& form) {
     store::begin_transaction(kLog);
     if (store::errorcode() != store::kOk) {
       // Without its log the write could not be undone: it is not made.
-      stop_with(store::error(), op);
+      stop_with(store::error(), op, store::detail());
       G_ACTION = action::kNone;
       return true;
     }
@@ -129,6 +129,7 @@ bool write(const Form& form) {
   }
   const int code = store::errorcode();
   const std::string text(store::error());
+  const std::string reason(store::detail());  // the roll-back below clears it
   if (code == store::kDuplicateKey) {
     if (form.transaction) store::rollback(kLog);
     G_MESSAGE = text;
@@ -137,14 +138,14 @@ bool write(const Form& form) {
   }
   if (code != store::kOk) {
     if (form.transaction) store::rollback(kLog);
-    stop_with(text, op);
+    stop_with(text, op, reason);
   } else {
     update_dependents(form, request);
   }
   if (form.transaction) {
     store::commit();
     // A commit that fails has undone the whole transaction: say so.
-    if (store::errorcode() != store::kOk) stop_with(store::error(), op);
+    if (store::errorcode() != store::kOk) stop_with(store::error(), op, store::detail());
   }
   G_ACTION = action::kNone;
   return true;

@@ -41,6 +41,7 @@
 #include "store/fields.h"
 #include "store/records.h"
 #include "store/store.h"
+#include "text/cp437.h"
 
 namespace roster {
 namespace {
@@ -386,6 +387,10 @@ class RowReader {
     std::string error;
     if (!encoding::to_cp437(utf8, conv, error)) {
       fail(field, error);
+      return {};
+    }
+    if (required && text::blank_cp437(conv.bytes)) {  // no-break spaces look blank
+      fail(field, "is blank");
       return {};
     }
     if (!stored) conv.replaced.clear();
@@ -1083,8 +1088,16 @@ bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems&
   };
   for (const OutFile& f : files) {
     const fs::path part = dir / (std::string(f.name) + ".part");
+    // The files hold the roster in the clear: each is made afresh for its
+    // owner alone (a part left by a run cut short goes first, so that its
+    // mode and owner do not carry over).
+    if (::unlink(part.c_str()) != 0 && errno != ENOENT) {
+      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
+      remove_parts();
+      return false;
+    }
     const int fd =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) {
       problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
       remove_parts();

@@ -25,6 +25,7 @@
 
 #include "screen/keys.h"
 #include "screen/model.h"
+#include "text/cp437.h"
 
 namespace screen {
 namespace {
@@ -55,7 +56,7 @@ bool alerted(const Win& w, int k) {
 
 int field_count(const Win& w) { return static_cast<int>(w.fields.size()); }
 
-bool is_blank(const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; }
+bool is_blank(const std::string& t) { return text::blank_cp437(t); }
 
 std::string padded(std::span<const char> bytes, int width) {
   std::string t(static_cast<std::size_t>(width), ' ');

@@ -677,7 +677,74 @@ bool aborted() { return state().aborted; }
 
 // ---- The stop box ------------------------------------------------------------
 
-void stop(std::string_view message) {
+namespace {
+
+constexpr std::size_t kMostReports = 100;
+
+struct Reports {
+  std::vector<std::string> lines;
+  std::size_t more = 0;  // left out beyond kMostReports
+};
+Reports& reports() {
+  static Reports r;
+  return r;
+}
+
+// Text as it may go to a terminal: UTF-8 (a byte that is not part of a
+// UTF-8 character is taken as code page 437), with C0 and C1 controls, DEL
+// and the direction controls written as escapes.
+std::string escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const int n = detail::utf8_length(text, i, c);
+    if (n == 0) {
+      const auto b = static_cast<std::uint8_t>(text[i++]);
+      if (b < 0x20 || b == 0x7F) {
+        out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+      } else if (b < 0x80) {
+        out += static_cast<char>(b);
+      } else {
+        out += text::utf8_encode(text::cp437_to_unicode(b));
+      }
+      continue;
+    }
+    const bool control = (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+                         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (control) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    } else {
+      out.append(text.substr(i, static_cast<std::size_t>(n)));
+    }
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+void keep_report(std::string_view message, std::string_view reason) {
+  std::string line = escaped(message);
+  if (!reason.empty()) line += " (" + escaped(reason) + ")";
+  Reports& r = reports();
+  if (std::find(r.lines.begin(), r.lines.end(), line) != r.lines.end()) return;
+  if (r.lines.size() < kMostReports) {
+    r.lines.push_back(std::move(line));
+  } else {
+    ++r.more;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> stop_reports() {
+  const Reports& r = reports();
+  std::vector<std::string> out = r.lines;
+  if (r.more > 0) out.push_back("and " + std::to_string(r.more) + " more");
+  return out;
+}
+
+void stop(std::string_view message, std::string_view reason) {
   // clang-format off
   static const Screen stop_box = {7, 52, 0x4F, 10, 15, {
     box ( 1,  1, 7, 52, kNoColor, Line::kDouble),
@@ -686,6 +753,7 @@ void stop(std::string_view message) {
   }, "STOP"};
   // clang-format on
   bool none = message.find_first_not_of(' ') == std::string_view::npos;
+  keep_report(none ? std::string_view("NO REASON GIVEN") : message, reason);
   std::string m = none ? std::string("NO REASON GIVEN") : to_cp437(message);
   if (m.size() > 46) m.resize(46);
   m = "'" + m + "'";

@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "screen/keys.h"
+#include "screen/model.h"
 #include "screen/screen.h"
 
 extern char** environ;
@@ -96,6 +98,51 @@ bool append_to_file(const char* path, std::string_view bytes, std::size_t& done,
   return true;
 }
 
+// While the program waits for the spooler, row 25 says so, with the seconds
+// it will wait at most, from half a second on (a spooler that takes its job
+// at once shows nothing); what the line covered comes back after.
+class WaitNotice {
+ public:
+  WaitNotice(bool wanted, long long start, long long deadline)
+      : wanted_(wanted), show_at_(start + kAfterMs), deadline_(deadline) {}
+
+  // Shows or updates the line when its time has come.
+  void tick() {
+    if (!wanted_) return;
+    const long long now = now_ms();
+    if (now < show_at_) return;
+    const long long seconds = std::max(1LL, (deadline_ - now + 999) / 1000);
+    if (seconds == shown_) return;
+    // clang-format off
+    static const Screen line = {1, 80, 0x70, 25, 1, {}, "PRINTER"};
+    // clang-format on
+    if (!window_) window_.emplace(line);
+    detail::put_text(25, 1,
+                     center("WAITING FOR THE PRINT SPOOLER: " + std::to_string(seconds) +
+                                (seconds == 1 ? " SECOND LEFT" : " SECONDS LEFT"),
+                            80),
+                     kNoColor);
+    shown_ = seconds;
+    detail::present();
+  }
+
+  // How long a wait may last before the line is next due.
+  int next_ms(int wait) const {
+    if (!wanted_) return wait;
+    const long long now = now_ms();
+    const long long part = (deadline_ - now) % 1000;  // until the count of seconds goes down
+    const long long due = now < show_at_ ? show_at_ : now + (part > 0 ? part : 1000);
+    return static_cast<int>(std::clamp<long long>(due - now, 1, wait));
+  }
+
+ private:
+  static constexpr long long kAfterMs = 500;
+  bool wanted_;
+  long long show_at_, deadline_;
+  long long shown_ = 0;
+  std::optional<Window> window_;
+};
+
 std::string first_line(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
@@ -104,7 +151,7 @@ std::string first_line(const std::string& text) {
 
 // One job: `lp -o raw` with the bytes on its standard input. No shell, and
 // nothing of the input reaches the command line.
-bool spool(std::string_view bytes, std::string& reason) {
+bool spool(std::string_view bytes, std::string& reason, bool notice) {
   int in[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0) {
     reason = std::string("Cannot start the spooler: ") + std::strerror(errno);
@@ -136,8 +183,14 @@ bool spool(std::string_view bytes, std::string& reason) {
 
   char prog[] = "lp", opt[] = "-o", raw[] = "raw";
   char* argv[] = {prog, opt, raw, nullptr};
+  // The program's own settings (the owner identifier among them) stay with
+  // the program; the spooler gets the rest of the environment (PRINTER, PATH).
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "LAWDESK_", 8) != 0) env.push_back(*e);
+  env.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, environ);
+  const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(in[0]);
@@ -151,8 +204,9 @@ bool spool(std::string_view bytes, std::string& reason) {
   }
   // Feed the job and collect what the spooler says, both without blocking,
   // then wait for it to end, all within the spooler's time.
-  const long long deadline = now_ms() + g_spooler_wait_ms;
+  const long long start = now_ms(), deadline = start + g_spooler_wait_ms;
   auto left = [&] { return static_cast<int>(std::max(0LL, deadline - now_ms())); };
+  WaitNotice waiting(notice, start, deadline);
   ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
   ::fcntl(err[0], F_SETFL, ::fcntl(err[0], F_GETFL) | O_NONBLOCK);
   int write_error = 0;
@@ -176,7 +230,8 @@ bool spool(std::string_view bytes, std::string& reason) {
       nfds_t n = 0;
       if (input_open) fds[n++] = {in[1], POLLOUT, 0};
       if (errors_open) fds[n++] = {err[0], POLLIN, 0};
-      if (::poll(fds, n, wait) < 0 && errno != EINTR) {
+      waiting.tick();
+      if (::poll(fds, n, waiting.next_ms(wait)) < 0 && errno != EINTR) {
         write_error = errno;
         break;
       }
@@ -214,6 +269,7 @@ bool spool(std::string_view bytes, std::string& reason) {
       timed_out = true;
       break;
     }
+    waiting.tick();
     ::poll(nullptr, 0, std::min(wait, 10));
   }
   if (timed_out) {
@@ -305,7 +361,7 @@ struct Held {
   ~Held() {
     if (!bytes.empty()) {
       std::string reason;
-      spool(bytes, reason);
+      spool(bytes, reason, false);  // the screen is gone
     }
   }
 };
@@ -347,7 +403,7 @@ bool printer_flush() {
   Held& h = held();
   if (h.bytes.empty()) return true;
   std::string reason;
-  const bool ok = spool(h.bytes, reason);
+  const bool ok = spool(h.bytes, reason, true);
   h.bytes.clear();
   return ok;
 }
@@ -374,7 +430,7 @@ bool printer_write(std::string_view bytes) {
   if (!ends_page(bytes)) return true;
   for (;;) {
     std::string reason;
-    if (spool(h.bytes, reason)) {
+    if (spool(h.bytes, reason, true)) {
       h.bytes.clear();
       return true;
     }

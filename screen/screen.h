@@ -267,8 +267,15 @@ int wait_key();
 long hundredths();  // time of day in hundredths of a second
 
 // The stop box: returns when the user continues (Enter, Ctrl+Enter); Esc,
-// Ctrl+Esc or Ctrl+Q end the program.
-void stop(std::string_view message);
+// Ctrl+Esc or Ctrl+Q end the program. The box has room for 46 characters of
+// the message; the whole message, and the reason the caller gives (the
+// system's, where it gave one), is kept for stop_reports().
+void stop(std::string_view message, std::string_view reason = {});
+
+// Each stop box of the run, once: "MESSAGE (REASON)", UTF-8, with control
+// and direction characters escaped (\x1b, \u202e). The program writes
+// them to standard error once the terminal is given back.
+std::vector<std::string> stop_reports();
 
 // Program control. run() calls the procedure and returns when it returns,
 // when the program is ended (stop box, device-error Abort) or after the

@@ -14,9 +14,15 @@
 namespace store {
 namespace {
 
-std::string g_owner(kDefaultOwner);
+SecretText g_owner(kDefaultOwner);
 KdfParams g_kdf{2, 16u << 20};
 constexpr char kKeyCheckText[] = "LAWDESK KEY CHECK";
+
+// The keys derived under the current owner, by salt and parameters.
+std::map<std::string, SecretKey>& key_cache() {
+  static std::map<std::string, SecretKey> cache;
+  return cache;
+}
 
 void init_sodium() {
   static const bool ok = sodium_init() >= 0;
@@ -28,11 +34,39 @@ void init_sodium() {
 [[noreturn]] void fail(int code, std::string detail) { throw StoreError{code, std::move(detail)}; }
 
 KdfParams current_kdf() { return g_kdf; }
-const std::string& owner() { return g_owner; }
+std::string_view owner() { return g_owner.view(); }
+
+namespace {
+
+// Characters that show nothing or only steer the text around them: the
+// spaces other than the blank (no-break, ideographic, zero-width...), the
+// format characters (soft hyphen, joiners, the byte order mark, tags) and the
+// direction controls (U+202A-U+202E, U+2066-U+2069), and the fillers and
+// variation selectors that are ignored when text is drawn. An identifier
+// holding one could not be told from another by looking at it.
+bool invisible(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  // clang-format off
+  static constexpr Range kRanges[] = {
+      {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},
+      {0x115F, 0x1160}, {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F},
+      {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000},
+      {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0},
+      {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  // clang-format on
+  for (const Range& r : kRanges)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
+}  // namespace
 
 std::string owner_fault(std::string_view o) {
   std::size_t characters = 0;
-  bool control = false, blanks_only = true;
+  bool control = false, hidden = false, blanks_only = true;
   for (std::size_t i = 0; i < o.size(); ++characters) {
     const auto b = static_cast<unsigned char>(o[i]);
     const std::size_t n = b < 0x80             ? 1
@@ -50,12 +84,14 @@ std::string owner_fault(std::string_view o) {
     constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return "it is not UTF-8 text";
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) control = true;
+    if (invisible(c)) hidden = true;
     if (c != ' ') blanks_only = false;
     i += n;
   }
   if (characters != 6)
     return "it has " + std::to_string(characters) + (characters == 1 ? " character" : " characters");
   if (control) return "it holds a control character";
+  if (hidden) return "it holds an invisible character";
   if (blanks_only) return "it is blanks only";
   return {};
 }
@@ -66,7 +102,10 @@ bool set_owner(std::string_view o) {
                          "owner identifier must be exactly 6 printable characters (" + fault + ")");
     return false;
   }
-  g_owner = std::string(o);
+  if (o != g_owner.view()) {
+    g_owner.assign(o);
+    key_cache().clear();  // the keys of the owner before are wiped
+  }
   internal::set_result(kOk);
   return true;
 }
@@ -90,16 +129,17 @@ void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes) {
 
 const SecretKey& derive_key(const Salt& salt, const KdfParams& params) {
   init_sodium();
-  static std::map<std::string, SecretKey> cache;
+  auto& cache = key_cache();
   std::string id(reinterpret_cast<const char*>(salt.data()), salt.size());
-  id += std::to_string(params.passes) + "/" + std::to_string(params.memory) + "/" + g_owner;
+  id += std::to_string(params.passes) + "/" + std::to_string(params.memory);
   auto it = cache.find(id);
   if (it != cache.end()) return it->second;
   if (params.passes < crypto_pwhash_OPSLIMIT_MIN || params.passes > 16 ||
       params.memory < crypto_pwhash_MEMLIMIT_MIN || params.memory > (1ull << 30))
     fail(kInvalidDataFile, "key derivation parameters out of range");
   SecretKey key{};
-  if (crypto_pwhash(key.data(), key.size(), g_owner.data(), g_owner.size(), salt.data(), params.passes,
+  const std::string_view owner = g_owner.view();
+  if (crypto_pwhash(key.data(), key.size(), owner.data(), owner.size(), salt.data(), params.passes,
                     static_cast<std::size_t>(params.memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
     fail(kAccessDenied, "key derivation ran out of memory");
   return cache.emplace(id, key).first->second;

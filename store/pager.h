@@ -60,10 +60,12 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "store/io.h"
+#include "store/secret.h"
 
 namespace store {
 
@@ -90,7 +92,6 @@ inline UnitMask units_of(std::size_t offset, std::size_t length) {
   return static_cast<UnitMask>(((1u << (last + 1)) - 1) & ~((1u << first) - 1));
 }
 
-using SecretKey = std::array<std::uint8_t, 32>;
 using FileId = std::array<std::uint8_t, 16>;
 using Salt = std::array<std::uint8_t, 16>;
 
@@ -109,10 +110,11 @@ struct KdfParams {
   std::uint64_t memory;
 };
 KdfParams current_kdf();
-const std::string& owner();
+std::string_view owner();
 
 // The file key for a salt and parameters under the current owner; derived
-// once per (salt, parameters, owner) and then kept in memory.
+// once per (salt, parameters) and then kept in secret memory until the
+// owner changes.
 const SecretKey& derive_key(const Salt& salt, const KdfParams& params);
 std::array<std::uint8_t, 32> key_check(const SecretKey& key);
 

@@ -452,9 +452,10 @@ bool ok() { return g_code == kOk; }
 bool end_of_data() { return g_code == kRecordNotAvailable || g_code == kRecordNotFound; }
 bool fault() { return !ok() && !end_of_data(); }
 
-bool report_fault(void (*tell)(std::string_view message)) {
+bool report_fault(void (*tell)(std::string_view message, std::string_view reason)) {
   if (!fault()) return false;
-  tell(error());
+  const std::string reason = g_detail;  // tell may run the store again
+  tell(error(), reason);
   return true;
 }
 

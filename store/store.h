@@ -57,8 +57,9 @@ bool ok();           // it succeeded
 bool end_of_data();  // it found nothing there
 bool fault();        // it failed for another reason
 // Tells a fault through `tell` (the program's stop box, screen::stop) with
-// its message; true when the last operation was one.
-bool report_fault(void (*tell)(std::string_view message));
+// its message and what failed and why (detail()); true when the last
+// operation was one.
+bool report_fault(void (*tell)(std::string_view message, std::string_view reason));
 
 // ---------------------------------------------------------------------------
 // Field accessors over a file's record buffer. Each is named by its field

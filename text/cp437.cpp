@@ -157,4 +157,8 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+bool blank_cp437(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\xFF' || c == '\0'; });
+}
+
 }  // namespace text

@@ -27,6 +27,11 @@ char32_t utf8_decode(std::string_view in, std::size_t& used);
 // UTF-8 encoding of one character.
 std::string utf8_encode(char32_t c);
 
+// True when code page 437 text shows nothing where it is drawn: it holds
+// only blanks, no-break spaces (0xFF) and NULs (which draw as blanks), or
+// nothing at all. A field that must not be blank is blank then.
+bool blank_cp437(std::string_view bytes);
+
 // Whole strings. A character without a code page 437 byte becomes
 // `replacement`.
 std::string utf8_to_cp437(std::string_view utf8, char replacement = '?');

@@ -179,6 +179,17 @@ TEST(CommandLine, OwnerMustBeSixPrintableCharactersAndIsNeverShown) {
       {"ABC\xff" "EF",  "(it is not UTF-8 text)"},
       {"ABC\xc3" "EF",  "(it is not UTF-8 text)"},            // cut short
       {"AB\xc0\x81" "EF", "(it is not UTF-8 text)"},          // overlong
+      // Characters that show nothing or steer the text: an identifier
+      // holding one looks like another, or like blanks.
+      {"ABC\u200bEF",  "(it holds an invisible character)"},   // zero-width space
+      {"ABC\u202eEF",  "(it holds an invisible character)"},   // right-to-left override
+      {"ABC\u2066EF",  "(it holds an invisible character)"},   // left-to-right isolate
+      {"ABC\u00adEF",  "(it holds an invisible character)"},   // soft hyphen
+      {"ABC\ufeffEF",  "(it holds an invisible character)"},   // byte order mark
+      {"ABC\u00a0EF",  "(it holds an invisible character)"},   // no-break space
+      {"ABC\u3000EF",  "(it holds an invisible character)"},   // ideographic space
+      {"ABCDE\U000E0041", "(it holds an invisible character)"}, // tag letter
+      {"\u00a0\u00a0\u00a0\u00a0\u00a0\u00a0", "(it holds an invisible character)"},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -359,6 +360,41 @@ TEST(StopBox, Keys) {
       EXPECT_EQ(h.text(1, 1, 6), "after ");
     }
   }
+}
+
+std::string g_reason;
+
+void stopper_with_reason() {
+  screen::stop(g_message, g_reason);
+  screen::stop(g_message, g_reason);  // shown again: reported once
+}
+
+// The box keeps to its 46 characters; the whole message and its reason are
+// kept for the report written once the terminal is given back, with what
+// could steer a terminal escaped.
+TEST(StopBox, TheWholeMessageAndItsReasonAreKeptForTheReport) {
+  g_message = "Cannot Create COMITEE.DAT - Error: UNABLE TO LOG TRANSACTION";
+  g_reason = "COMITEE.DAT: cannot write: No space left on device";
+  Harness h;
+  h.start(stopper_with_reason);
+  EXPECT_TRUE(h.contains("'Cannot Create COMITEE.DAT - Error: UNABLE TO L'")) << h.dump();
+  h.keys("Enter Enter");
+  EXPECT_TRUE(h.finished());
+  const std::string want =
+      "Cannot Create COMITEE.DAT - Error: UNABLE TO LOG TRANSACTION (COMITEE.DAT: cannot write: No space "
+      "left on device)";
+  const std::vector<std::string> reports = screen::stop_reports();
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), want), 1);
+
+  g_message = "Bad \x1b]0;title\x07 name";
+  g_reason = "\u202eevil \xc2\x85";
+  Harness e;
+  e.start(stopper_with_reason);
+  e.keys("Enter Enter");
+  const std::vector<std::string> escaped = screen::stop_reports();
+  EXPECT_EQ(std::count(escaped.begin(), escaped.end(), "Bad \\x1b]0;title\\x07 name (\\u202eevil \\u0085)"),
+            1)
+      << escaped.back();
 }
 
 void no_screen() { screen::accept(); }

@@ -85,6 +85,9 @@ TEST(EntryField, EditingKeysAndAttributes) {
     {kRequired,     "",      "Enter",                   {-1, 0, 0, 0},         "",         1},  // refused
     {kRequired,     "",      "=   |Enter",              {-1, 0, 0, 0},         "",         1},  // blanks are blank
     {kRequired,     "",      "Enter Enter",             {-1, 0, 0, 0},         "",         2},
+    {kRequired,     "",      "=\u00a0 \u00a0|Enter",  {-1, 0, 0, 0},         "",         1},  // no-break spaces too
+    {kRequired,     "\xff\xff", "Enter",                   {-1, 0, 0, 0},         "",         1},  // 0xFF shows as a blank
+    {kRequired,     "",      "=\u00a0x|Enter",          {2, key::Enter, 0, 3}, "\xffx",    0},
     {kRequired,     "",      "Enter z Enter",           {2, key::Enter, 0, 3}, "z",        1},
     {kCompleteFull, "",      "=abcdefgh",               {2, key::Enter, 0, 3}, "abcdefgh", 0},  // no Enter needed
     {kCompleteFull, "",      "=abcdefg",                {-1, 0, 0, 0},         "",         0},

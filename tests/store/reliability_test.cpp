@@ -433,7 +433,7 @@ TEST_F(Reliability, EndTestsKeepTheFailureOfADamagedKeyPage) {
 // there (the end of the data, no record of the key) or a fault. Get or clear
 // reads a record by number or leaves blanks, and keeps the outcome.
 std::string g_told;
-void tell(std::string_view message) { g_told += std::string(message) + ";"; }
+void tell(std::string_view message, std::string_view) { g_told += std::string(message) + ";"; }
 
 TEST_F(Reliability, ReadsTellNothingThereFromAFault) {
   ASSERT_TRUE(create(MBR)) << last();

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -255,6 +256,25 @@ TEST_F(Printer, SpoolerGetsOneRawJobPerPageWithPrinterHonoured) {
   EXPECT_EQ(slurp(dir_ / "args0"), "-o raw|desk1\n");
 }
 
+// The program's settings, the owner identifier first, are its own: the
+// spooler is started without any LAWDESK_ variable, and with the rest.
+TEST_F(Printer, SpoolerGetsNoneOfTheProgramsSettings) {
+  fake_lp("cat >/dev/null\nenv > '" + (dir_ / "env").string() + "'\n");
+  EnvVar owner("LAWDESK_OWNER", "SECRET");
+  EnvVar cache("LAWDESK_CACHE", "16777216");
+  EnvVar other("LAWDESKTOP", "kept");
+  g_bands = {"PAGE 1\r\n\f\r"};
+  Harness h;
+  h.start(print_bands);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1}));
+  const std::string env = slurp(dir_ / "env");
+  EXPECT_EQ(env.find("LAWDESK_"), std::string::npos) << env;
+  EXPECT_EQ(env.find("SECRET"), std::string::npos) << env;
+  EXPECT_NE(env.find("LAWDESKTOP=kept"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH="), std::string::npos) << env;
+}
+
 TEST_F(Printer, RefusingSpoolerShowsItsMessageAndFailDropsThePage) {
   fake_lp("cat >/dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
   g_bands = {"line\r\n", "PAGE 1\r\n\f\r"};
@@ -325,6 +345,37 @@ TEST_F(Printer, SpoolerThatDoesNotEndInTimeIsStoppedAndPrompted) {
     fs::remove(dir_ / "pid");
   }
   screen::set_spooler_wait(0);
+}
+
+// A spooler that is slow to take its page: row 25 says the program waits
+// and how long it will at most, while it waits; the row comes back after.
+TEST_F(Printer, WaitForTheSpoolerIsShownWhileItLasts) {
+  screen::set_spooler_wait(6000);
+  fake_lp("cat >/dev/null\nsleep 2\n");
+  g_bands = {"PAGE 1\r\n\f\r"};
+  std::atomic<bool> done{false};
+  std::string seen;
+  Harness h;
+  std::thread watch([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < until) {
+      const std::string row = h.row(25);
+      if (seen.empty() && row.find("WAITING") != std::string::npos) seen = row;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  h.start([] {
+    screen::show(25, 1, "ROW 25 BELOW");
+    print_bands();
+  });
+  done = true;
+  watch.join();
+  screen::set_spooler_wait(0);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(g_results, (std::vector<int>{1}));
+  EXPECT_NE(seen.find("WAITING FOR THE PRINT SPOOLER: "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" SECONDS LEFT"), std::string::npos) << seen;
+  EXPECT_EQ(h.text(25, 1, 12), "ROW 25 BELOW") << "the row is back";
 }
 
 TEST_F(Printer, MissingSpoolerIsReported) {
