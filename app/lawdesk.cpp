@@ -54,7 +54,9 @@ void G_OPENFILES2(store::File& f) {
   const store::Text<64> file_name(store::name(f));
   const std::string name = file_name.trimmed();
   status_line("OPENING FILE: " + name);
-  if (store::open(f)) return;
+  // The forms write the file: one that may only be read stops here, not
+  // at the first write.
+  if (store::open(f) && store::writable(f)) return;
 
   switch (store::errorcode()) {
     case store::kKeyFileMustBeRebuilt:
@@ -62,6 +64,8 @@ void G_OPENFILES2(store::File& f) {
       status_line("REBUILDING KEY FILES FOR " + name);
       if (!store::build(f))
         stop_for_good("Cannot Build " + name + " - Error: " + std::string(store::error()));
+      if (!store::writable(f))
+        stop_for_good("Cannot Open " + name + " - Error: " + std::string(store::error()));
       screen::set_colors(7, 0);
       screen::blank(25, 1, 1, 80);
       return;

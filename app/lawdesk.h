@@ -1,6 +1,8 @@
 #pragma once
 // The program's entry procedure and the opening of the three data files.
 
+#include <string>
+
 namespace store {
 class File;
 }

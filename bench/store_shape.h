@@ -11,17 +11,20 @@
 // of its own).
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,28 +144,50 @@ inline void exec(sqlite3* db, const char* sql) {
 
 // Set by the program: whether the peer is keyed (SQLCipher) or plain.
 inline bool g_keyed = false;
-// The peer's default takes and gives back its file lock around every
-// statement (and checks the file for other writers each time); ours holds
-// its lock for the whole run. With "--held-lock" the peer holds its lock too
-// (locking_mode=EXCLUSIVE), and its figures go under "<peer>_held".
+
+// How a peer connection is set up. Every peer runs in WAL mode with
+// synchronous=FULL (one sync a commit) and a 16 MiB cache, as a careful user
+// configures it; "held" also keeps the file lock for the connection's life
+// (locking_mode=EXCLUSIVE), as ours does. The default takes and gives back
+// its lock around every statement and checks the file for other writers each
+// time: those figures are kept beside the held ones for reference.
+enum class Lock { kHeld, kDefault };
+// The lock of the benchmarks that do not name one.
 inline bool g_held = false;
 
-inline sqlite3* open_sql(const fs::path& dir) {
+// The peer's side names in the figures: "sqlite_held", "sqlcipher", ...
+inline std::string side_of(Lock lock) {
+  return std::string(g_keyed ? "sqlcipher" : "sqlite") + (lock == Lock::kHeld ? "_held" : "");
+}
+
+inline fs::path db_path(const fs::path& dir) { return dir / (g_keyed ? "members-keyed.db" : "members.db"); }
+
+inline sqlite3* open_sql(const fs::path& dir, Lock lock) {
   sqlite3* db = nullptr;
-  check(sqlite3_open((dir / "members.db").c_str(), &db), db);
-  if (g_keyed) exec(db, (std::string("PRAGMA key='") + kOwner + "';").c_str());
-  if (g_held) exec(db, "PRAGMA locking_mode=EXCLUSIVE;");
-  exec(db, ("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
+  check(sqlite3_open(db_path(dir).c_str(), &db), db);
+  if (g_keyed) exec(db, (std::string("PRAGMA key='") + kOwner + "'; PRAGMA cipher_page_size=4096;").c_str());
+  exec(db, lock == Lock::kHeld ? "PRAGMA locking_mode=EXCLUSIVE;" : "PRAGMA locking_mode=NORMAL;");
+  exec(db, ("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
             std::to_string(kCacheKiB) + ";")
                .c_str());
   return db;
 }
 
+inline sqlite3* open_sql(const fs::path& dir) { return open_sql(dir, g_held ? Lock::kHeld : Lock::kDefault); }
+
+// Whether a set-up is already in the folder (a root given with --root keeps
+// its files from one program to the next); marks it made.
+inline bool made(const fs::path& dir, const char* what) { return fs::exists(dir / what); }
+inline void mark_made(const fs::path& dir, const char* what) {
+  FILE* f = std::fopen((dir / what).c_str(), "w");
+  if (f) std::fclose(f);
+}
+
 inline void setup_sql(long n) {
-  static std::map<long, bool> done;
-  if (done[n]) return;
-  done[n] = true;
+  const char* marker = g_keyed ? ".keyed-made" : ".sql-made";
+  if (made(dir_for(n), marker)) return;
   fs::create_directories(dir_for(n));
+  fs::remove(db_path(dir_for(n)));
   const Names names(n);
   sqlite3* db = open_sql(dir_for(n));
   exec(db,
@@ -199,14 +224,15 @@ inline void setup_sql(long n) {
        "CREATE UNIQUE INDEX by_number ON members(number);"
        "COMMIT;");
   sqlite3_close(db);
+  mark_made(dir_for(n), marker);
 }
 
 // A statement prepared once per case on a database opened for it.
 class Sql {
  public:
-  Sql(long n, const char* sql) {
+  Sql(long n, Lock lock, const char* sql) {
     setup_sql(n);
-    db_ = open_sql(dir_for(n));
+    db_ = open_sql(dir_for(n), lock);
     check(sqlite3_prepare_v2(db_, sql, -1, &q_, nullptr), db_);
   }
   ~Sql() {
@@ -226,70 +252,154 @@ class Sql {
   sqlite3_stmt* q_ = nullptr;
 };
 
-// a: position at a name and read 15 members in key order.
-inline void a_sql(benchmark::State& st) {
-  const long n = st.range(0);
-  Sql s(n,
-        "SELECT rowid, * FROM members WHERE name >= ?1 COLLATE NOCASE ORDER BY name COLLATE NOCASE LIMIT 15");
-  const auto p = probes(n, 1);
-  std::size_t k = 0;
-  for (auto _ : st) {
-    const Probe& at = p[k++ % p.size()];
-    sqlite3_bind_text(s.q(), 1, at.seek.c_str(), static_cast<int>(at.seek.size()), SQLITE_STATIC);
-    s.run();
+// What a read case reads on the peer, for one probe: the record numbers and
+// names of the rows in order (the checks compare them with ours).
+struct Rows {
+  std::vector<long> records;
+  std::vector<std::string> names;
+  bool operator==(const Rows&) const = default;
+};
+
+// The rows of a statement whose first two columns are the rowid and name.
+inline Rows rows_of(sqlite3_stmt* q) {
+  Rows r;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    r.records.push_back(static_cast<long>(sqlite3_column_int64(q, 0)));
+    r.names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+  }
+  sqlite3_reset(q);
+  return r;
+}
+
+// The read cases, by letter: how the peer binds one probe.
+inline void bind_probe(char which, sqlite3_stmt* q, const Probe& at) {
+  switch (which) {
+    case 'a':
+      sqlite3_bind_text(q, 1, at.seek.c_str(), static_cast<int>(at.seek.size()), SQLITE_STATIC);
+      break;
+    case 'b':
+      sqlite3_bind_text(q, 1, at.name.c_str(), static_cast<int>(at.name.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(q, 2, at.record);
+      break;
+    default:
+      sqlite3_bind_int64(q, 1, at.record);
+      break;
   }
 }
 
-// b: one step in key order from a known name and record number. (A row
-// value, (name, rowid) >= (?1, ?2), is not taken as a range of the index
-// when the name is case-folded: it scans the index from its start.)
-inline void b_sql(benchmark::State& st) {
-  const long n = st.range(0);
-  Sql s(n,
-        "SELECT rowid, * FROM members WHERE name >= ?1 COLLATE NOCASE"
-        " AND (name COLLATE NOCASE > ?1 OR rowid >= ?2) ORDER BY name COLLATE NOCASE, rowid LIMIT 1");
-  const auto p = probes(n, 2);
-  std::size_t k = 0;
-  for (auto _ : st) {
-    const Probe& at = p[k++ % p.size()];
-    sqlite3_bind_text(s.q(), 1, at.name.c_str(), static_cast<int>(at.name.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s.q(), 2, at.record);
-    s.run();
+// The probes of each read case whose rows are compared with ours.
+inline constexpr std::size_t kChecked = 2000;
+
+// Set by a program that has our store beside the peer: ours for the probe,
+// as the peer's rows are.
+inline Rows (*g_ours_rows)(char which, long n, const Probe& at) = nullptr;
+// Called before and after the probes are compared (opens and closes ours).
+inline void (*g_ours_open)(long n) = nullptr;
+inline void (*g_ours_close)() = nullptr;
+
+// Compares the peer's rows for the first kChecked probes with ours; false
+// (the case then fails) when one differs.
+inline bool same_as_ours(char which, long n, sqlite3_stmt* q, const std::vector<Probe>& p) {
+  if (!g_ours_rows) return true;
+  g_ours_open(n);
+  bool same = true;
+  for (std::size_t i = 0; i < kChecked && same; ++i) {
+    bind_probe(which, q, p[i]);
+    const Rows peer = rows_of(q);
+    const Rows ours = g_ours_rows(which, n, p[i]);
+    if (peer != ours) {
+      std::fprintf(stderr, "case %c, %ld members, probe %zu: %zu rows of the peer, %zu of ours%s\n", which, n,
+                   i, peer.records.size(), ours.records.size(),
+                   peer.records.size() == ours.records.size() ? " (differing)" : "");
+      same = false;
+    }
   }
+  g_ours_close();
+  return same;
 }
 
-// c: get by record number.
-inline void c_sql(benchmark::State& st) {
+inline constexpr const char* kReadSql[] = {
+    // a: position at a name and read 15 members in key order.
+    "SELECT rowid, * FROM members WHERE name >= ?1 COLLATE NOCASE ORDER BY name COLLATE NOCASE LIMIT 15",
+    // b: one step in key order from a known name and record number. (A row
+    // value, (name, rowid) >= (?1, ?2), is not taken as a range of the index
+    // when the name is case-folded: it scans the index from its start.)
+    "SELECT rowid, * FROM members WHERE name >= ?1 COLLATE NOCASE"
+    " AND (name COLLATE NOCASE > ?1 OR rowid >= ?2) ORDER BY name COLLATE NOCASE, rowid LIMIT 1",
+    // c: get by record number.
+    "SELECT rowid, * FROM members WHERE rowid = ?1",
+};
+
+// A read case on the peer: the probes of ours (same seeds), the rows of the
+// first kChecked compared with ours before the timing, every row touched.
+template <char Which, Lock L>
+void read_sql(benchmark::State& st) {
   const long n = st.range(0);
-  Sql s(n, "SELECT * FROM members WHERE rowid = ?1");
-  const auto p = probes(n, 3);
+  Sql s(n, L, kReadSql[Which - 'a']);
+  const auto p = probes(n, static_cast<unsigned>(Which - 'a' + 1));
+  if (!same_as_ours(Which, n, s.q(), p)) {
+    st.SkipWithError("the peer's rows differ from ours");
+    return;
+  }
   std::size_t k = 0;
   for (auto _ : st) {
-    sqlite3_bind_int64(s.q(), 1, p[k++ % p.size()].record);
+    bind_probe(Which, s.q(), p[k++ % p.size()]);
     s.run();
   }
+  st.counters["checked"] = g_ours_rows ? static_cast<double>(kChecked) : 0;
 }
 
-// d: build one key (the name index) over all records.
-inline void d_sql(benchmark::State& st) {
+// Runs the calling thread, and every thread it starts, on one core (as
+// taskset does) while alive.
+class OneCore {
+ public:
+  OneCore() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t saved_;
+};
+
+// d: build one key (the name index) over all records; with OnOneCore, the
+// process held to one core.
+template <Lock L, bool OnOneCore>
+void d_sql(benchmark::State& st) {
   const long n = st.range(0);
-  Sql s(n, "SELECT 1");
+  Sql s(n, L, "SELECT 1");
+  std::optional<OneCore> core;
+  if (OnOneCore) core.emplace();
   for (auto _ : st)
     exec(s.db(), "DROP INDEX IF EXISTS rebuilt; CREATE INDEX rebuilt ON members(name COLLATE NOCASE)");
   exec(s.db(), "DROP INDEX IF EXISTS rebuilt");
 }
 
-// e: one durable add, a whole member, in a transaction of its own.
-inline void e_sql(benchmark::State& st) {
-  const long n = st.range(0);
-  Sql s(n,
-        "INSERT INTO members(name,number,party,state,phone,fax,district,address,email,hs)"
-        " VALUES(?,?,?,?,?,?,?,?,?,?)");
-  static long k = 0;
-  for (auto _ : st) {
-    ++k;
-    const Member m = member(n + k, added_name(k));
-    sqlite3_stmt* q = s.q();
+// e: one durable add, a whole member, in a transaction of its own. The
+// peer's side of the interleaved rounds: adds `count` members numbered from
+// `first` and gives the time of each in ms.
+class SqlAdds {
+ public:
+  SqlAdds(long n, Lock lock)
+      : n_(n),
+        s_(n, lock,
+           "INSERT INTO members(name,number,party,state,phone,fax,district,address,email,hs)"
+           " VALUES(?,?,?,?,?,?,?,?,?,?)") {}
+  ~SqlAdds() {
+    // Back to the n members the read cases expect.
+    exec(s_.db(), ("DELETE FROM members WHERE number > " + std::to_string(n_)).c_str());
+  }
+  void add(long k, std::vector<double>& ms) {
+    const Member m = member(n_ + k, added_name(k));
+    sqlite3_stmt* q = s_.q();
+    const auto t0 = std::chrono::steady_clock::now();
     sqlite3_bind_text(q, 1, m.name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(q, 2, m.number);
     sqlite3_bind_text(q, 3, m.party, -1, SQLITE_STATIC);
@@ -300,14 +410,56 @@ inline void e_sql(benchmark::State& st) {
     sqlite3_bind_text(q, 8, m.address, -1, SQLITE_STATIC);
     sqlite3_bind_text(q, 9, m.email, -1, SQLITE_STATIC);
     sqlite3_bind_text(q, 10, m.hs, -1, SQLITE_STATIC);
-    check(sqlite3_step(q), s.db());
+    check(sqlite3_step(q), s_.db());
     sqlite3_reset(q);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+
+ private:
+  long n_;
+  Sql s_;
+};
+
+// Ours' side of the rounds, set by a program that has our store: opens on n
+// members, adds member k and gives its time, and deletes the added ones.
+inline void (*g_ours_adds_open)(long n) = nullptr;
+inline void (*g_ours_add)(long n, long k, std::vector<double>& ms) = nullptr;
+inline void (*g_ours_adds_close)() = nullptr;
+
+inline double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The durable adds, ours and the peer's, in rounds that alternate between
+// the two in one process (a shared disk's syncs drift from one second to
+// the next): kRounds rounds of kPerRound adds each side. The figures are the
+// medians of each side's adds ("ours_ms", "peer_ms").
+inline constexpr int kRounds = 20;
+inline constexpr int kPerRound = 15;
+template <Lock L>
+void e_interleaved(benchmark::State& st) {
+  const long n = st.range(0);
+  static long k = 0;  // numbers and names never reused within a run
+  std::vector<double> ours, peer;
+  for (auto _ : st) {
+    SqlAdds sql(n, L);
+    g_ours_adds_open(n);
+    const long first = k;
+    for (int r = 0; r < kRounds; ++r) {
+      for (int i = 0; i < kPerRound; ++i) g_ours_add(n, ++k, ours);
+      for (int i = 0; i < kPerRound; ++i) sql.add(first + r * kPerRound + i + 1, peer);
+    }
+    g_ours_adds_close();
+  }
+  st.counters["ours_ms"] = median(ours);
+  st.counters["peer_ms"] = median(peer);
 }
 
 // The peer's side of the peak-memory child: reads every member in name order.
 inline long page_through_sql(const fs::path& dir) {
-  sqlite3* db = open_sql(dir);
+  sqlite3* db = open_sql(dir, Lock::kHeld);
   sqlite3_stmt* q = nullptr;
   check(sqlite3_prepare_v2(db, "SELECT * FROM members ORDER BY name COLLATE NOCASE", -1, &q, nullptr), db);
   long count = 0;
@@ -402,14 +554,27 @@ class Collector : public benchmark::ConsoleReporter {
         f.value = it->second;
         f.unit = "MiB";
       }
-      auto same = std::find_if(figures.begin(), figures.end(), [&](const Figure& g) {
-        return g.what == f.what && g.side == f.side && g.members == f.members;
-      });
-      if (same == figures.end()) {
-        figures.push_back(f);
-      } else if (median) {
-        *same = f;
+      if (auto o = r.counters.find("ours_ms"), q = r.counters.find("peer_ms");
+          o != r.counters.end() && q != r.counters.end()) {
+        // Interleaved rounds: ours as measured beside this peer, and the peer.
+        Figure g = f;
+        g.side = "ours_vs_" + f.side;
+        g.value = o->second;
+        g.unit = f.unit = "ms";
+        f.value = q->second;
+        put(g, median);
       }
+      put(f, median);
+    }
+  }
+  void put(const Figure& f, bool median) {
+    auto same = std::find_if(figures.begin(), figures.end(), [&](const Figure& g) {
+      return g.what == f.what && g.side == f.side && g.members == f.members;
+    });
+    if (same == figures.end()) {
+      figures.push_back(f);
+    } else if (median) {
+      *same = f;
     }
   }
   bool write(const char* path) const {
@@ -431,26 +596,41 @@ struct Case {
 };
 
 // clang-format off
-inline constexpr Case kCases[] = {
-  {"a_position_read15",       benchmark::kMicrosecond, 0,   3},
-  {"b_next_from_key_pointer", benchmark::kMicrosecond, 0,   3},
-  {"c_get_by_pointer",        benchmark::kMicrosecond, 0,   3},
-  {"d_build_one_key",         benchmark::kMillisecond, 3,   3},
-  {"e_durable_add",           benchmark::kMillisecond, 300, 5},  // syncs: the disk is shared
-  {"f_peak_memory_paging",    benchmark::kMillisecond, 1,   1},
-};
+inline constexpr Case kA          = {"a_position_read15",        benchmark::kMicrosecond, 0, 3};
+inline constexpr Case kB          = {"b_next_from_key_pointer",  benchmark::kMicrosecond, 0, 3};
+inline constexpr Case kC          = {"c_get_by_pointer",         benchmark::kMicrosecond, 0, 3};
+inline constexpr Case kD          = {"d_build_one_key",          benchmark::kMillisecond, 3, 3};
+inline constexpr Case kDOneCore   = {"d_build_one_key_one_core", benchmark::kMillisecond, 3, 1};
+inline constexpr Case kE          = {"e_durable_add",            benchmark::kMillisecond, 1, 1};  // rounds inside
+inline constexpr Case kF          = {"f_peak_memory_paging",     benchmark::kMillisecond, 1, 1};
+inline constexpr Case kG          = {"g_peak_memory_check",      benchmark::kMillisecond, 1, 1};
+inline constexpr Case kH          = {"h_peak_memory_export",     benchmark::kMillisecond, 1, 1};
 // clang-format on
 
 // Registers case c for one side at n members.
-inline void add(const Case& c, const char* side, void (*fn)(benchmark::State&), long n) {
+inline void add(const Case& c, const std::string& side, void (*fn)(benchmark::State&), long n) {
   auto* b = benchmark::RegisterBenchmark((std::string(c.name) + "/" + side).c_str(), fn);
   b->Arg(n)->Unit(c.unit);
   if (c.iterations) b->Iterations(c.iterations);
   if (c.repetitions > 1) b->Repetitions(c.repetitions)->ReportAggregatesOnly(false);
 }
 
-// The SQL cases, in the order of kCases.
-inline void (*const kSqlCases[])(benchmark::State&) = {a_sql, b_sql, c_sql, d_sql, e_sql, f_sql};
+// Registers every peer case at n members: the reads and the key build for
+// both locks, the key build on one core, the interleaved adds (when the
+// program has our store) and, with the lock held, the paging child.
+inline void add_peer_cases(long n) {
+  for (Lock lock : {Lock::kHeld, Lock::kDefault}) {
+    const std::string side = side_of(lock);
+    const bool held = lock == Lock::kHeld;
+    add(kA, side, held ? read_sql<'a', Lock::kHeld> : read_sql<'a', Lock::kDefault>, n);
+    add(kB, side, held ? read_sql<'b', Lock::kHeld> : read_sql<'b', Lock::kDefault>, n);
+    add(kC, side, held ? read_sql<'c', Lock::kHeld> : read_sql<'c', Lock::kDefault>, n);
+    add(kD, side, held ? d_sql<Lock::kHeld, false> : d_sql<Lock::kDefault, false>, n);
+    if (g_ours_add) add(kE, side, held ? e_interleaved<Lock::kHeld> : e_interleaved<Lock::kDefault>, n);
+  }
+  add(kDOneCore, side_of(Lock::kHeld), d_sql<Lock::kHeld, true>, n);
+  add(kF, side_of(Lock::kHeld), f_sql, n);
+}
 
 // Takes a flag out of the arguments; whether it was given.
 inline bool take_flag(int& argc, char** argv, const char* flag) {
@@ -475,13 +655,34 @@ inline const char* take_figures_path(int& argc, char** argv) {
   return nullptr;
 }
 
-// A scratch folder for the records; removed by the program at the end.
-inline bool make_root() {
+// The folder of the records: "--root DIR" names one that is kept, with its
+// files, for the next program (scripts/bench gives the store benchmarks one,
+// so that each size is set up once); otherwise a scratch folder that
+// drop_root() removes.
+inline bool g_keep_root = false;
+inline bool make_root(int& argc, char** argv) {
+  g_self = fs::canonical("/proc/self/exe").string();
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--root") != 0) continue;
+    g_root = fs::absolute(argv[i + 1]);
+    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+    argc -= 2;
+    g_keep_root = true;
+    std::error_code ec;
+    fs::create_directories(g_root, ec);
+    return !ec;
+  }
   char pattern[] = "/tmp/lawdesk-bench-XXXXXX";
   if (!mkdtemp(pattern)) return false;
   g_root = pattern;
-  g_self = fs::canonical("/proc/self/exe").string();
   return true;
+}
+inline bool make_root() {
+  int argc = 0;
+  return make_root(argc, nullptr);
+}
+inline void drop_root() {
+  if (!g_keep_root) fs::remove_all(g_root);
 }
 
 }  // namespace shape

@@ -1,13 +1,19 @@
 // The SQLCipher side of the record store benchmark: the same cases on the
 // same records and indexes as bench_store_bench, the database keyed with the
-// owner identifier (PRAGMA key) and given the same 16 MiB cache. A program
-// of its own because SQLCipher's symbols are SQLite's; scripts/bench sets
-// its figures ("--figures FILE") beside ours.
+// owner identifier (PRAGMA key, 4 KiB cipher pages) and given the same 16 MiB
+// cache, in WAL mode with synchronous=FULL, the lock held for the run and, for
+// reference, not. A program of its own because SQLCipher's symbols are
+// SQLite's; it has our store too, to compare every read case's rows with ours
+// and to alternate the durable adds with ours. scripts/bench sets its figures
+// ("--figures FILE") beside those of bench_store_bench ("--root DIR" shares
+// the records with it).
 
 #include <cstdio>
 #include <cstring>
 
+#include "bench/store_members.h"
 #include "bench/store_shape.h"
+#include "store/testing.h"
 
 using namespace shape;
 
@@ -20,18 +26,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* figures = take_figures_path(argc, argv);
-  g_held = take_flag(argc, argv, "--held-lock");
-  if (!make_root()) return 1;
-  for (long n : kSizes) {
-    for (std::size_t i = 0; i < std::size(kCases); ++i) {
-      if (g_held && kSqlCases[i] == f_sql) continue;  // the lock does not change its memory
-      add(kCases[i], g_held ? "sqlcipher_held" : "sqlcipher", kSqlCases[i], n);
-    }
-  }
+  store::testing::fast_keys();
+  if (!make_root(argc, argv)) return 1;
+  const fs::path start = fs::current_path();
+  pair_with_ours();
+  for (long n : kSizes) add_peer_cases(n);
   benchmark::Initialize(&argc, argv);
   Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  fs::remove_all(g_root);
+  fs::current_path(start);
+  store::testing::reset();
+  drop_root();
   if (figures && !reporter.write(figures)) {
     std::fprintf(stderr, "cannot write %s\n", figures);
     return 1;

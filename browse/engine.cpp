@@ -346,13 +346,17 @@ void Engine::list_handling() {
 
 // Waits up to half a second for the next key; true when it is one that goes
 // on with the locator (a character or Backspace), which the next pass reads.
+// The pause ends when the time of day has moved on by 50 hundredths (or has
+// gone back, past midnight), each wait lasting until then.
 bool Engine::typing_pause() {
+  constexpr long kPause = 50;
   const long noted = screen::hundredths();
-  for (;;) {
-    const int k = screen::peek_key(1);
+  for (long waited = 0; waited < kPause; waited = screen::hundredths() - noted) {
+    if (waited < 0) return false;
+    const int k = screen::peek_key(static_cast<int>(kPause - waited));
     if (k != 0) return (k > 31 && k < 255) || k == key::Backspace;
-    if (screen::hundredths() - noted > 50 || screen::hundredths() < noted) return false;
   }
+  return false;
 }
 
 void Engine::locate() {

@@ -804,6 +804,8 @@ void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t hi
 bool add_members(const std::vector<MemberRow>& rows, const RosterOptions& options, std::ostream& err,
                  Problems& problems) {
   Progress progress(err, options, "Importing members", rows.size());
+  // The records first, then each key built from them.
+  store::begin_bulk(store::MBR);
   for (const MemberRow& m : rows) {
     store::clear(store::MBR);
     store::MBR.NAME = m.name;
@@ -823,12 +825,18 @@ bool add_members(const std::vector<MemberRow>& rows, const RosterOptions& option
     }
     progress.step();
   }
+  store::end_bulk(store::MBR);
+  if (store::errorcode() != 0) {
+    problems.add("MEMBERS.DAT: " + store_error());
+    return false;
+  }
   return true;
 }
 
 bool add_committees(const std::vector<CommitteeRow>& rows, const RosterOptions& options, std::ostream& err,
                     Problems& problems) {
   Progress progress(err, options, "Importing committees", rows.size());
+  store::begin_bulk(store::COM);
   for (const CommitteeRow& c : rows) {
     store::clear(store::COM);
     store::COM.NAME = c.name;
@@ -844,6 +852,11 @@ bool add_committees(const std::vector<CommitteeRow>& rows, const RosterOptions& 
       return false;
     }
     progress.step();
+  }
+  store::end_bulk(store::COM);
+  if (store::errorcode() != 0) {
+    problems.add("COMITEE.DAT: " + store_error());
+    return false;
   }
   return true;
 }
@@ -1049,31 +1062,47 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
 
 std::string utf8_field(const store::TextField& f) { return encoding::to_utf8(f.trimmed()); }
 
-// One file of an export: its name in the folder and its text.
+// One file of an export, written beside its place as "NAME.part" while the
+// records are read: rows gather in a buffer that goes to the disk whenever
+// it holds a mebibyte, so that the memory an export needs does not grow with
+// the files.
 struct OutFile {
   std::string_view name;
-  const std::string* text;
+  fs::path part;
+  int fd = -1;
+  std::string buffer;
+  int error = 0;  // of the first write that failed
+
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  void row(std::initializer_list<std::string> fields) {
+    csv::write_row(buffer, fields);
+    if (buffer.size() >= kFlushAt) flush();
+  }
+  void flush() {
+    std::size_t done = 0;
+    while (error == 0 && done < buffer.size()) {
+      const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = n < 0 ? errno : EIO;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    buffer.clear();
+  }
 };
 
-bool write_all_to(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+// Takes the parts away: nothing of the set is written.
+void drop_parts(std::vector<OutFile>& files) {
+  for (OutFile& f : files) {
+    if (f.fd < 0) continue;
+    ::close(f.fd);
+    ::unlink(f.part.c_str());
+    f.fd = -1;
   }
-  return true;
 }
 
-// Writes the files as one set: a file by each name that is there but is not
-// a regular file is refused before anything is written; every file is then
-// written whole beside its place ("NAME.part") and synced; only when all are
-// written are they put in place, each exchanged with the file it replaces,
-// so that a step that fails puts back the ones already replaced. On any
-// failure the old set is left whole and no part is left behind.
-bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems& problems, bool& mixed) {
-  mixed = false;
+// Opens the parts of a set of files: a file by each name that is there but
+// is not a regular file is refused before anything is written.
+bool open_parts(const fs::path& dir, std::vector<OutFile>& files, Problems& problems) {
   for (const OutFile& f : files) {
     const fs::path target = dir / f.name;
     struct stat st {};
@@ -1082,37 +1111,48 @@ bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems&
       return false;
     }
   }
-  std::vector<fs::path> parts;
-  auto remove_parts = [&] {
-    for (const fs::path& p : parts) ::unlink(p.c_str());
-  };
-  for (const OutFile& f : files) {
-    const fs::path part = dir / (std::string(f.name) + ".part");
+  for (OutFile& f : files) {
+    f.part = dir / (std::string(f.name) + ".part");
     // The files hold the roster in the clear: each is made afresh for its
     // owner alone (a part left by a run cut short goes first, so that its
     // mode and owner do not carry over).
-    if (::unlink(part.c_str()) != 0 && errno != ENOENT) {
-      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
-      remove_parts();
+    if (::unlink(f.part.c_str()) != 0 && errno != ENOENT) {
+      problems.add(f.part.string() + ": cannot be written: " + std::strerror(errno));
+      drop_parts(files);
       return false;
     }
-    const int fd =
-        ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) {
-      problems.add(part.string() + ": cannot be written: " + std::strerror(errno));
-      remove_parts();
-      return false;
-    }
-    parts.push_back(part);
-    bool ok = write_all_to(fd, *f.text) && ::fsync(fd) == 0;
-    const int e = errno;
-    if (::close(fd) != 0 && ok) ok = false;
-    if (!ok) {
-      problems.add(part.string() + ": cannot be written: " + std::strerror(e != 0 ? e : errno));
-      remove_parts();
+    f.fd = ::open(f.part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (f.fd < 0) {
+      problems.add(f.part.string() + ": cannot be written: " + std::strerror(errno));
+      drop_parts(files);
       return false;
     }
   }
+  return true;
+}
+
+// Finishes the parts as one set: every part is written out and synced; only
+// when all are written are they put in place, each exchanged with the file
+// it replaces, so that a step that fails puts back the ones already
+// replaced. On any failure the old set is left whole and no part is left
+// behind.
+bool place_parts(const fs::path& dir, std::vector<OutFile>& files, Problems& problems, bool& mixed) {
+  mixed = false;
+  for (OutFile& f : files) {
+    f.flush();
+    if (f.error == 0 && ::fsync(f.fd) != 0) f.error = errno;
+    if (::close(f.fd) != 0 && f.error == 0) f.error = errno;
+    f.fd = -1;
+  }
+  auto remove_parts = [&] {
+    for (const OutFile& f : files) ::unlink(f.part.c_str());
+  };
+  for (const OutFile& f : files)
+    if (f.error != 0) {
+      problems.add(f.part.string() + ": cannot be written: " + std::strerror(f.error));
+      remove_parts();
+      return false;
+    }
   // In place: exchanged with the old file, which the part's name then
   // holds, or renamed where there is no old file (or the file system cannot
   // exchange).
@@ -1123,10 +1163,10 @@ bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems&
   bool ok = true;
   for (std::size_t i = 0; i < files.size() && ok; ++i) {
     const fs::path target = dir / files[i].name;
-    if (::renameat2(AT_FDCWD, parts[i].c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::renameat2(AT_FDCWD, files[i].part.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
       placed.push_back(Placed::Exchanged);
     } else if (const int e = errno; (e == ENOENT || e == EINVAL || e == ENOSYS) &&
-                                    ::rename(parts[i].c_str(), target.c_str()) == 0) {
+                                    ::rename(files[i].part.c_str(), target.c_str()) == 0) {
       placed.push_back(e == ENOENT ? Placed::New : Placed::Replaced);
     } else {
       problems.add(target.string() + ": cannot be put in place: " + std::strerror(errno));
@@ -1137,9 +1177,9 @@ bool write_set(const fs::path& dir, const std::vector<OutFile>& files, Problems&
     for (std::size_t i = placed.size(); i-- > 0;) {
       const fs::path target = dir / files[i].name;
       if (placed[i] == Placed::Exchanged) {
-        ::renameat2(AT_FDCWD, parts[i].c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        ::renameat2(AT_FDCWD, files[i].part.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
       } else if (placed[i] == Placed::New) {
-        ::rename(target.c_str(), parts[i].c_str());
+        ::rename(target.c_str(), files[i].part.c_str());
       } else {
         problems.add(target.string() + ": was replaced already and cannot be put back");
         mixed = true;
@@ -1273,88 +1313,128 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     return 1;
   }
 
-  std::string members, committees, memberships;
-  std::size_t n_members = 0, n_committees = 0;
-  csv::write_row(members, {"number", "name", "party", "state", "district", "chamber", "phone", "fax",
-                           "address", "email"});
-  csv::write_row(committees, {"number", "name", "chamber", "address", "phone", "fax", "email"});
-  csv::write_row(memberships, {"member_number", "committee_number", "member_name", "committee_name"});
+  std::vector<OutFile> files(3);
+  files[0].name = kMembersCsv;
+  files[1].name = kCommitteesCsv;
+  files[2].name = kMembershipsCsv;
+  OutFile &members = files[0], &committees = files[1], &memberships = files[2];
+  if (!open_parts(to, files, problems)) {
+    close_files();
+    problems.print(err);
+    err << "lawdesk: nothing was exported; the files in " << dir << " are as they were\n";
+    return 1;
+  }
+  std::size_t n_members = 0, n_committees = 0, n_seats = 0;
+  members.row(
+      {"number", "name", "party", "state", "district", "chamber", "phone", "fax", "address", "email"});
+  committees.row({"number", "name", "chamber", "address", "phone", "fax", "email"});
+  memberships.row({"member_number", "committee_number", "member_name", "committee_name"});
 
+  // The memberships come in member number order; each member's are written
+  // in committee number order, a member at a time.
   struct Seat {
     std::int32_t member, committee;
     std::string member_name, committee_name;
   };
   std::vector<Seat> seats;
-  std::set<std::int32_t> member_numbers, committee_numbers;
+  auto write_seats = [&] {
+    std::stable_sort(seats.begin(), seats.end(),
+                     [](const Seat& a, const Seat& b) { return a.committee < b.committee; });
+    for (const Seat& s : seats)
+      memberships.row(
+          {std::to_string(s.member), std::to_string(s.committee), s.member_name, s.committee_name});
+    seats.clear();
+  };
+  // Whether the member or committee a membership names is in its file,
+  // looked up by number (the last answer kept: a member's seats come
+  // together).
+  struct Known {
+    std::int32_t number = 0;
+    bool known = false, present = false;
+  };
+  Known member_known, committee_known;
+  auto present = [&](Known& k, std::int32_t number, auto&& lookup) {
+    if (!k.known || k.number != number) k = {number, true, lookup(number)};
+    return k.present;
+  };
+  bool lookup_failed = false;
+  auto look_up = [&](store::File& f, store::Key& key, auto&& set_number) {
+    return [&](std::int32_t number) {
+      store::clear(f);
+      set_number(number);
+      store::get(f, key);
+      const int code = store::errorcode();
+      if (code != 0 && code != store::kRecordNotFound) {
+        problems.add(store::name(f) + ": " + store_error());
+        lookup_failed = true;
+      }
+      return code == 0;
+    };
+  };
   bool ok = false, mixed = false;
+  std::size_t orphans = 0;
   {
     Progress progress(err, options, "Exporting", 0);
     auto& m = store::MBR;
     auto& c = store::COM;
     auto& j = store::JOI;
-    ok =
-        scan(
-            m, m.BY_NUMBER,
-            [&] {
-              csv::write_row(members, {std::to_string(static_cast<std::int32_t>(m.NUMBER)),
-                                       utf8_field(m.NAME), utf8_field(m.PARTY), utf8_field(m.STATE),
-                                       utf8_field(m.DISTRICT), utf8_field(m.HS), utf8_field(m.PHONE),
-                                       utf8_field(m.FAX), utf8_field(m.ADDRESS), utf8_field(m.EMAIL)});
-              ++n_members;
-              member_numbers.insert(m.NUMBER);
-              progress.step();
-            },
-            problems) &&
-        scan(
-            c, c.BY_NUMBER,
-            [&] {
-              csv::write_row(committees, {std::to_string(static_cast<std::int32_t>(c.NUMBER)),
-                                          utf8_field(c.NAME), utf8_field(c.HSJ), utf8_field(c.ADDRESS),
-                                          utf8_field(c.PHONE), utf8_field(c.FAX), utf8_field(c.EMAIL)});
-              ++n_committees;
-              committee_numbers.insert(c.NUMBER);
-              progress.step();
-            },
-            problems) &&
-        scan(
-            j, j.BY_MEM,
-            [&] {
-              seats.push_back({j.MBR_NUMBER, j.COM_NUMBER, utf8_field(j.CONG_NAME), utf8_field(j.COMM_NAME)});
-              progress.step();
-            },
-            problems);
+    auto member_lookup = look_up(m, m.BY_NUMBER, [&](std::int32_t n) { m.NUMBER = n; });
+    auto committee_lookup = look_up(c, c.BY_NUMBER, [&](std::int32_t n) { c.NUMBER = n; });
+    ok = scan(
+             m, m.BY_NUMBER,
+             [&] {
+               members.row({std::to_string(static_cast<std::int32_t>(m.NUMBER)), utf8_field(m.NAME),
+                            utf8_field(m.PARTY), utf8_field(m.STATE), utf8_field(m.DISTRICT),
+                            utf8_field(m.HS), utf8_field(m.PHONE), utf8_field(m.FAX), utf8_field(m.ADDRESS),
+                            utf8_field(m.EMAIL)});
+               ++n_members;
+               progress.step();
+             },
+             problems) &&
+         scan(
+             c, c.BY_NUMBER,
+             [&] {
+               committees.row({std::to_string(static_cast<std::int32_t>(c.NUMBER)), utf8_field(c.NAME),
+                               utf8_field(c.HSJ), utf8_field(c.ADDRESS), utf8_field(c.PHONE),
+                               utf8_field(c.FAX), utf8_field(c.EMAIL)});
+               ++n_committees;
+               progress.step();
+             },
+             problems) &&
+         scan(
+             j, j.BY_MEM,
+             [&] {
+               Seat s{j.MBR_NUMBER, j.COM_NUMBER, utf8_field(j.CONG_NAME), utf8_field(j.COMM_NAME)};
+               // A membership whose member or committee is gone could not be
+               // imported back: the export names them and writes nothing.
+               const bool member = present(member_known, s.member, member_lookup),
+                          committee = present(committee_known, s.committee, committee_lookup);
+               if (!member || !committee) {
+                 if (++orphans <= 10)
+                   problems.add("JOIN.DAT: the membership of member " + std::to_string(s.member) +
+                                " on committee " + std::to_string(s.committee) + " names a " +
+                                (member ? "committee that is not in COMITEE.DAT"
+                                        : "member that is not in MEMBERS.DAT"));
+               }
+               if (!seats.empty() && seats.back().member != s.member) write_seats();
+               seats.push_back(std::move(s));
+               ++n_seats;
+               progress.step();
+             },
+             problems);
+    write_seats();
   }
   close_files();
-  if (ok) {
-    // A membership whose member or committee is gone could not be imported
-    // back: the export names them and writes nothing.
-    std::size_t orphans = 0;
-    for (const Seat& s : seats) {
-      const bool member = member_numbers.count(s.member) != 0,
-                 committee = committee_numbers.count(s.committee) != 0;
-      if (member && committee) continue;
-      if (++orphans <= 10)
-        problems.add("JOIN.DAT: the membership of member " + std::to_string(s.member) + " on committee " +
-                     std::to_string(s.committee) + " names a " +
-                     (member ? "committee that is not in COMITEE.DAT" : "member that is not in MEMBERS.DAT"));
-    }
-    if (orphans > 0) {
-      problems.add("JOIN.DAT: " + std::to_string(orphans) +
-                   " membership(s) name missing members or committees; lawdesk --check lists them");
-      ok = false;
-    }
+  if (ok && lookup_failed) ok = false;
+  if (ok && orphans > 0) {
+    problems.add("JOIN.DAT: " + std::to_string(orphans) +
+                 " membership(s) name missing members or committees; lawdesk --check lists them");
+    ok = false;
   }
-  if (ok) {
-    std::stable_sort(seats.begin(), seats.end(), [](const Seat& a, const Seat& b) {
-      return a.member != b.member ? a.member < b.member : a.committee < b.committee;
-    });
-    for (const Seat& s : seats)
-      csv::write_row(memberships, {std::to_string(s.member), std::to_string(s.committee), s.member_name,
-                                   s.committee_name});
-    ok = write_set(to,
-                   {{kMembersCsv, &members}, {kCommitteesCsv, &committees}, {kMembershipsCsv, &memberships}},
-                   problems, mixed);
-  }
+  if (ok)
+    ok = place_parts(to, files, problems, mixed);
+  else
+    drop_parts(files);
   if (!ok) {
     problems.print(err);
     if (mixed) {
@@ -1364,7 +1444,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     }
     return 1;
   }
-  out << "Exported " << n_members << " members, " << n_committees << " committees and " << seats.size()
+  out << "Exported " << n_members << " members, " << n_committees << " committees and " << n_seats
       << " memberships to " << dir << ".\n";
   return 0;
 }

@@ -307,6 +307,47 @@ void BTree::scan(const std::function<bool(const std::uint8_t*)>& fn) {
   }
 }
 
+std::uint32_t BTree::load(std::uint32_t root, const std::vector<std::uint8_t>& sorted) {
+  const std::size_t count = sorted.size() / len_, leaf_cap = leaf_capacity(), inner_cap = inner_capacity();
+  const std::size_t leaves = count == 0 ? 1 : (count + leaf_cap - 1) / leaf_cap;
+  std::vector<std::pair<std::uint32_t, std::size_t>> level;  // (page, index of its first entry)
+  PageRef prev;
+  for (std::size_t l = 0; l < leaves; ++l) {
+    PageRef f = l == 0 ? pager_.write(root) : pager_.append();
+    std::uint8_t* node = f->data.data();
+    std::fill(node, node + kPayload, 0);
+    const std::size_t from = l * leaf_cap, n = std::min(leaf_cap, count - from);
+    node[0] = kLeaf;
+    put16(node + 2, static_cast<std::uint16_t>(n));
+    put32(node + 8, prev ? prev->page : 0);
+    if (n > 0) std::memcpy(node + kHead, sorted.data() + from * len_, n * len_);
+    if (prev) put32(prev->data.data() + 4, f->page);
+    level.push_back({f->page, from});
+    prev = std::move(f);
+  }
+  prev.reset();
+  while (level.size() > 1) {
+    std::vector<std::pair<std::uint32_t, std::size_t>> up;
+    for (std::size_t i = 0; i < level.size(); i += inner_cap + 1) {
+      const std::size_t end = std::min(level.size(), i + inner_cap + 1);
+      PageRef f = pager_.append();
+      std::uint8_t* node = f->data.data();
+      std::fill(node, node + kPayload, 0);
+      node[0] = kInner;
+      put16(node + 2, static_cast<std::uint16_t>(end - i - 1));
+      put32(node + kHead, level[i].first);
+      for (std::size_t j = i + 1; j < end; ++j) {
+        std::uint8_t* sep = node + kHead + 4 + (j - i - 1) * (len_ + 4);
+        std::memcpy(sep, sorted.data() + level[j].second * len_, len_);
+        put32(sep + len_, level[j].first);
+      }
+      up.push_back({f->page, level[i].second});
+    }
+    level = std::move(up);
+  }
+  return level[0].first;
+}
+
 void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::size_t len,
                     const std::vector<std::uint8_t>& sorted, KeyMeta meta) {
   auto page0 = encode_preamble(pre);

@@ -72,6 +72,10 @@ class BTree {
   int step(Position& at, bool forward, Entry& out);
   void insert(const Entry& e);
   bool erase(const Entry& e);  // false when the entry is not there
+  // Puts sorted, unique entries (end to end) into a tree that holds none,
+  // bottom-up: full leaves, the first in the root's page and the rest
+  // appended, then the inner nodes. Returns the new root.
+  std::uint32_t load(std::uint32_t root, const std::vector<std::uint8_t>& sorted);
   // Every entry in order, leaf by leaf; stops when f returns false.
   void scan(const std::function<bool(const std::uint8_t*)>& f);
 

@@ -26,10 +26,10 @@ struct Run {
   std::size_t count(std::size_t len) const { return bytes.size() / len; }
 };
 
-// Threads for a build over this many data pages: two at least, and no more
-// than the machine has or than give each a good share of pages.
+// Threads for a build over this many data pages: no more than the process
+// may run at once or than give each a good share of pages.
 std::size_t build_threads(std::uint32_t pages) {
-  return std::clamp<std::size_t>(pages / 256, 2, most_threads());
+  return std::clamp<std::size_t>(pages / 256, 1, most_threads());
 }
 
 // The entries of key k for the slots of data pages [from, to), sorted.

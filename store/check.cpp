@@ -1,6 +1,7 @@
 // The integrity check of the three files of the current directory.
 
-#include <set>
+#include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,54 +108,89 @@ std::int32_t number_field(const FileDecl& d, std::string_view name, std::span<co
   return 0;
 }
 
-// The values of number fields of every record of an open file, in slot order.
-std::vector<std::vector<std::int32_t>> numbers(File& f, const std::vector<std::string_view>& fields) {
-  std::vector<std::vector<std::int32_t>> out;
-  DataMeta m = read_data_meta(*f.state().data);
-  std::vector<char> rec;
-  for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
-    if (!read_slot(f, ptr, rec)) continue;
-    std::vector<std::int32_t> row;
-    for (std::string_view name : fields) row.push_back(number_field(f.decl(), name, rec));
-    out.push_back(std::move(row));
-  }
-  return out;
+// The key of an open file by name.
+std::size_t key_named(const FileDecl& d, std::string_view name) {
+  for (std::size_t k = 0; k < d.keys.size(); ++k)
+    if (d.keys[k].name == name) return k;
+  fail(kInvalidKeyDeclaration, d.file_name + " has no key " + std::string(name));
 }
 
-// Memberships whose member or committee is not in its file: one line for
-// each side, with the first numbers missing.
-bool check_memberships(const std::vector<std::vector<std::int32_t>>& members,
-                       const std::vector<std::vector<std::int32_t>>& committees,
-                       const std::vector<std::vector<std::int32_t>>& memberships, std::string& report) {
-  std::set<std::int32_t> member_numbers, committee_numbers;
-  for (const auto& r : members) member_numbers.insert(r[0]);
-  for (const auto& r : committees) committee_numbers.insert(r[0]);
-  bool sound = true;
-  auto side = [&](std::size_t column, const std::set<std::int32_t>& present, const char* what,
-                  const char* file) {
-    std::size_t count = 0;
-    std::set<std::int32_t> missing;
-    for (const auto& r : memberships)
-      if (!present.count(r[column])) {
-        ++count;
-        missing.insert(r[column]);
-      }
-    if (count == 0) return;
-    std::string listed;
-    std::size_t shown = 0;
-    for (std::int32_t n : missing) {
-      if (shown++ == 10) {
-        listed += ", ...";
-        break;
-      }
-      listed += (listed.empty() ? "" : ", ") + std::to_string(n);
+// Whether a record with this number is in an open file, looked up in its
+// unique number key (one number component).
+class NumberLookup {
+ public:
+  NumberLookup(File& f, std::string_view key)
+      : f_(f), k_(key_named(f.decl(), key)), rec_(f.decl().record_length) {
+    const FileDecl& d = f.decl();
+    field_ = &d.fields[static_cast<std::size_t>(d.keys[k_].fields.at(0) - 1)];
+  }
+  bool present(std::int32_t number) {
+    if (known_ && number == last_) return last_present_;
+    std::fill(rec_.begin(), rec_.end(), '\0');
+    std::span<char> bytes(rec_.data() + field_->offset, field_->length);
+    if (field_->type == kDecimalType) {
+      packed::encode(bytes, field_->digits, number);
+    } else {
+      for (std::size_t i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(static_cast<std::uint32_t>(number) >> (8 * i));
     }
-    report += "JOIN.DAT: " + std::to_string(count) + " membership(s) name " + std::to_string(missing.size()) +
-              " " + what + " number(s) not in " + file + " (" + listed + ")\n";
+    const Entry bound = with_pointer(image(f_.decl(), k_, rec_), 0);
+    Entry found;
+    const std::size_t len = f_.decl().key_length(k_);
+    last_present_ =
+        tree(f_, k_).first(bound.data(), true, found) &&
+        std::equal(bound.begin(), bound.begin() + static_cast<std::ptrdiff_t>(len), found.begin());
+    last_ = number;
+    known_ = true;
+    return last_present_;
+  }
+
+ private:
+  File& f_;
+  std::size_t k_;
+  const FieldDecl* field_;
+  std::vector<char> rec_;
+  std::int32_t last_ = 0;
+  bool known_ = false, last_present_ = false;
+};
+
+// Memberships whose member or committee is not in its file: one line for
+// each side, with the first numbers missing. Each side reads the memberships
+// in the order of a key that begins with the number it checks, so that the
+// numbers missing come in order and one at a time: the memory needed does
+// not grow with the files.
+bool check_memberships(File& members, File& committees, File& memberships, std::string& report) {
+  bool sound = true;
+  auto side = [&](const char* order, const char* field, NumberLookup lookup, const char* what,
+                  const char* file) {
+    std::size_t count = 0, distinct = 0;
+    std::string listed;
+    std::int32_t last_missing = 0;
+    std::vector<char> rec;
+    const FileDecl& d = memberships.decl();
+    tree(memberships, key_named(d, order)).scan([&](const std::uint8_t* e) {
+      const std::uint32_t ptr = pointer_of(Entry(e, e + d.key_length(key_named(d, order)) + 4));
+      if (!read_slot(memberships, ptr, rec)) return true;
+      const std::int32_t n = number_field(d, field, rec);
+      if (lookup.present(n)) return true;
+      ++count;
+      if (distinct > 0 && n == last_missing) return true;
+      last_missing = n;
+      if (distinct < 10)
+        listed += (listed.empty() ? "" : ", ") + std::to_string(n);
+      else if (distinct == 10)
+        listed += ", ...";
+      ++distinct;
+      return true;
+    });
+    if (count == 0) return;
+    report += "JOIN.DAT: " + std::to_string(count) + " membership(s) name " + std::to_string(distinct) + " " +
+              what + " number(s) not in " + file + " (" + listed + ")\n";
     sound = false;
   };
-  side(0, member_numbers, "member", "MEMBERS.DAT");
-  side(1, committee_numbers, "committee", "COMITEE.DAT");
+  side("JOI:BY_MEM", "JOI:MBR_NUMBER", NumberLookup(members, "MBR:BY_NUMBER"), "member", "MEMBERS.DAT");
+  side("JOI:BY_COMMITTEE", "JOI:COM_NUMBER", NumberLookup(committees, "COM:BY_NUMBER"), "committee",
+       "COMITEE.DAT");
   return sound;
 }
 
@@ -220,8 +256,10 @@ bool check_files(std::string& report) {
       committed = committed || e.type == 3;
     }
     bool header = problem.find("header") != std::string::npos;
+    // A log that cannot be read whole says nothing of how much it holds.
     report +=
-        std::string(log) + ": left by an interrupted run, " + std::to_string(pages) + " page(s) to undo" +
+        std::string(log) + ": left by an interrupted run" +
+        (readable ? ", " + std::to_string(pages) + " page(s) to undo" : std::string()) +
         (problem.empty() ? "" : " (" + problem + ")") +
         (!readable ? "; it cannot be undone and is kept\n"
          : header  ? "; discarded at open\n"
@@ -230,16 +268,12 @@ bool check_files(std::string& report) {
              : "; undone at open if it matches the files\n");
     if (!readable || header) sound = false;
   }
-  // The numbers of the members and committees, and those that memberships
-  // name, of each file found sound, for the check across files.
-  const std::vector<std::vector<std::string_view>> number_fields = {
-      {"MBR:NUMBER"}, {"COM:NUMBER"}, {"JOI:MBR_NUMBER", "JOI:COM_NUMBER"}};
-  std::vector<std::vector<std::vector<std::int32_t>>> found;
-  std::size_t index = 0;
+  // The files found sound stay open for the check across files, which looks
+  // the numbers that memberships name up in the other two.
+  std::vector<std::unique_ptr<File>> kept;
   for (const FileDecl* d : {&member_declaration(), &committee_declaration(), &membership_declaration()}) {
-    const std::size_t i = index++;
-    File f(*d);
-    if (!open(f)) {
+    auto f = std::make_unique<File>(*d);
+    if (!open(*f)) {
       report += d->file_name + ": " + std::to_string(errorcode()) + " " + std::string(error()) + " (" +
                 internal::detail() + ")\n";
       sound = false;
@@ -249,7 +283,7 @@ bool check_files(std::string& report) {
     int code = 0;
     std::string detail;
     try {
-      ok = check_open_file(f, report);
+      ok = check_open_file(*f, report);
     } catch (const StoreError& e) {
       code = e.code;
       detail = e.detail;
@@ -258,18 +292,24 @@ bool check_files(std::string& report) {
       report += d->file_name + ": " + std::to_string(code) + " " + std::string(message(code)) + " (" +
                 detail + ")\n";
     else if (ok)
-      report +=
-          d->file_name + ": sound, " + std::to_string(read_data_meta(*f.state().data).records) + " records\n";
+      report += d->file_name + ": sound, " + std::to_string(read_data_meta(*f->state().data).records) +
+                " records\n";
     sound = sound && ok && code == 0;
-    if (ok && code == 0 && found.size() == i) {
-      try {
-        found.push_back(numbers(f, number_fields[i]));
-      } catch (const StoreError&) {
-      }
-    }
-    close(f);
+    if (ok && code == 0)
+      kept.push_back(std::move(f));
+    else
+      close(*f);
   }
-  if (found.size() == 3) sound = check_memberships(found[0], found[1], found[2], report) && sound;
+  if (kept.size() == 3) {
+    try {
+      sound = check_memberships(*kept[0], *kept[1], *kept[2], report) && sound;
+    } catch (const StoreError& e) {
+      report += "JOIN.DAT: " + std::to_string(e.code) + " " + std::string(message(e.code)) + " (" + e.detail +
+                ")\n";
+      sound = false;
+    }
+  }
+  for (auto& f : kept) close(*f);
   internal::set_result(sound ? kOk : kInvalidDataFile, sound ? "" : "the check found problems");
   return sound;
 }

@@ -17,12 +17,14 @@
 //             22      ...   the file description (store/records.cpp)
 //   page 2... record slots of length + 1 bytes each: 1 byte in use (1) or
 //             free (0), then the record; a free slot holds the next free
-//             slot in its first 4 bytes. A record that fits in a unit of
-//             the page (store/pager.h) never crosses one: U = 493 /
-//             (length + 1) slots a unit, R = 8 U a page, and slot s lies in
-//             page 2 + (s-1)/R, slot i = (s-1) mod R of it at
-//             (i / U) * 493 + (i mod U) * (length + 1). Longer records lie
-//             end to end, R = 3944 / (length + 1) a page, slot i at
+//             slot in its first 4 bytes. A record that fits in the last
+//             (256-byte) unit of the page (store/pager.h) never crosses
+//             one: U = 512 / (length + 1) slots in each of units 0..6 and
+//             L = 256 / (length + 1) in unit 7, R = 7 U + L a page; slot s
+//             lies in page 2 + (s-1)/R, slot i = (s-1) mod R of it at
+//             (i / U) * 512 + (i mod U) * (length + 1) when i < 7 U, else
+//             at 3584 + (i - 7 U) * (length + 1). Longer records lie end to
+//             end, R = 3840 / (length + 1) a page, slot i at
 //             i * (length + 1).
 //
 // The record pointer is the slot number.
@@ -55,6 +57,10 @@ struct FileState {
   // steps on without a search. Valid only while lo and hi are that entry.
   Position at;
   Entry scratch;  // reused by reads, to spare an allocation each
+  // Between begin_bulk and end_bulk: the records added, whose key entries
+  // are still to be put in.
+  bool bulk = false;
+  std::vector<std::uint32_t> bulk_added;
 };
 
 namespace internal {

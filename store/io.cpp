@@ -28,7 +28,9 @@ bool failed_call() {
 
 class PosixFile : public IoFile {
  public:
-  PosixFile(int fd, bool read_only) : fd_(fd), read_only_(read_only) {}
+  // read_only: why the file could not be opened for writing (an errno
+  // value), or 0.
+  PosixFile(int fd, int read_only) : fd_(fd), read_only_(read_only) {}
   ~PosixFile() override { ::close(fd_); }
   bool read(std::uint64_t offset, void* data, std::size_t n) override {
     auto* p = static_cast<char*>(data);
@@ -67,14 +69,15 @@ class PosixFile : public IoFile {
     if (::fstat(fd_, &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
   }
+  bool writable() override { return read_only_ == 0 || refuse(); }
 
  private:
-  static bool refuse() {
-    errno = EACCES;
+  bool refuse() const {
+    errno = read_only_;
     return failed_call();
   }
   int fd_;
-  bool read_only_;
+  int read_only_;
 };
 
 // Threads that sync files for a caller that syncs one more itself. They are
@@ -129,10 +132,10 @@ class PosixEnv : public Env {
   std::unique_ptr<IoFile> open(const std::string& name, bool create) override {
     int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd = ::open(name.c_str(), flags, 0600);
-    bool read_only = false;
+    int read_only = 0;
     if (fd < 0 && !create && (errno == EACCES || errno == EROFS)) {
+      read_only = errno;
       fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      read_only = true;
     }
     if (fd < 0) {
       failed_call();
@@ -226,6 +229,11 @@ bool fault() {
   return false;
 }
 
+bool denied() {
+  t_reason = EACCES;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Files in memory.
 
@@ -238,6 +246,7 @@ class MemFile : public IoFile {
     return true;
   }
   bool write(std::uint64_t offset, const void* data, std::size_t n) override {
+    if (node_->read_only) return denied();
     if (node_->data.size() < offset + n) node_->data.resize(offset + n);
     std::memcpy(node_->data.data() + offset, data, n);
     node_->pending = true;
@@ -252,10 +261,12 @@ class MemFile : public IoFile {
     return true;
   }
   bool truncate(std::uint64_t size) override {
+    if (node_->read_only) return denied();
     node_->data.resize(size);
     return true;
   }
   std::uint64_t size() override { return node_->data.size(); }
+  bool writable() override { return !node_->read_only || denied(); }
 
  protected:
   std::shared_ptr<MemEnv::Node> node_;
@@ -356,6 +367,10 @@ void MemEnv::crash(bool tear) {
 std::vector<std::uint8_t>* MemEnv::contents(const std::string& name) {
   auto it = files_.find(name);
   return it == files_.end() ? nullptr : &it->second->data;
+}
+
+void MemEnv::set_read_only(const std::string& name, bool read_only) {
+  if (auto it = files_.find(name); it != files_.end()) it->second->read_only = read_only;
 }
 
 std::vector<std::string> MemEnv::names() const {

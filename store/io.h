@@ -28,6 +28,9 @@ class IoFile {
   virtual bool sync() = 0;
   virtual bool truncate(std::uint64_t size) = 0;
   virtual std::uint64_t size() = 0;
+  // Whether the file may be written: false, with the system's reason for
+  // io_reason(), when only reading it was allowed.
+  virtual bool writable() { return true; }
 };
 
 class Env {
@@ -94,11 +97,15 @@ class MemEnv : public Env {
 
   // Direct access for tests.
   std::vector<std::uint8_t>* contents(const std::string& name);
+  // A file that may be read but not written, as a file of mode 0400 is for
+  // its owner: it opens, and its writes fail with "Permission denied".
+  void set_read_only(const std::string& name, bool read_only);
   std::vector<std::string> names() const;
 
   struct Node {
     std::vector<std::uint8_t> data;     // what reads see
     std::vector<std::uint8_t> durable;  // what survives a crash
+    bool read_only = false;
     // The last write not yet synced, for tearing.
     bool pending = false;
     std::uint64_t pending_offset = 0;

@@ -10,10 +10,15 @@
 namespace store {
 namespace {
 
+// The fixed part of the header; the list of files and the header's
+// authentication follow it.
 constexpr std::size_t kLogHeader = 128;
-constexpr char kLogMagic[] = "LDSKLOG4";
-// Logs of these hold page images of earlier file formats.
-constexpr const char* kOldLogMagics[] = {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3"};
+constexpr std::size_t kHeaderMac = 32;
+constexpr std::size_t kLongestFileList = 64 * 1024;
+constexpr char kLogMagic[] = "LDSKLOG5";
+// Logs of these hold page images of earlier file formats, or name only the
+// files they touched.
+constexpr const char* kOldLogMagics[] = {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3", "LDSKLOG4"};
 
 // The shortest and longest sealed record (a FILE or NEW record of a
 // one-character name, a PAGE record of the longest name).
@@ -87,26 +92,52 @@ void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
 struct ParsedLog {
   bool header_ok = false;
   bool foreign = false;
-  bool damaged = false;  // a record that does not open has whole ones after it
-  std::vector<Journal::Entry> entries;
+  bool damaged = false;  // a record that does not open has whole ones after it, or the header fails
+  std::vector<Journal::Entry> entries;            // the header's list (BEGIN) first, then the records
   std::vector<std::vector<std::uint8_t>> images;  // for PAGE entries, in order
   std::string problem;
 };
+
+void keyed_mac(const SecretKey& key, const std::uint8_t* data, std::size_t n, std::uint8_t* out) {
+  crypto_generichash(out, kHeaderMac, data, n, key.data(), key.size());
+}
+
+// Reads the list of files of a header; false when it is malformed.
+bool parse_file_list(const std::uint8_t* p, std::size_t n, std::vector<Journal::Entry>& out) {
+  constexpr std::size_t kFixed = 16 + 8 + kTagSize;
+  std::size_t at = 0;
+  while (at < n) {
+    const std::size_t len = p[at];
+    if (len == 0 || at + 1 + len + kFixed > n) return false;
+    Journal::Entry e;
+    e.type = 4;
+    e.file.assign(reinterpret_cast<const char*>(p + at + 1), len);
+    const std::uint8_t* q = p + at + 1 + len;
+    std::memcpy(e.id.data(), q, 16);
+    e.value = get64(q + 16);
+    std::memcpy(e.tag.data(), q + 24, kTagSize);
+    out.push_back(e);
+    at += 1 + len + kFixed;
+  }
+  return true;
+}
 
 // Reads a log as far as it goes.
 bool parse_log(const std::string& name, ParsedLog& out) {
   auto io = env().open(name, false);
   if (!io) {
-    out.problem = "cannot open";
+    out.problem = with_reason("cannot open");
     return false;
   }
   std::uint64_t size = io->size();
   std::vector<std::uint8_t> all(size);
   if (size > 0 && !io->read(0, all.data(), all.size())) {
-    out.problem = "cannot read";
+    out.problem = with_reason("cannot read");
     return false;
   }
   if (size < kLogHeader) {
+    // The first write of a log cut short: nothing can have been written
+    // under it.
     out.problem = size == 0 ? "" : "header incomplete";
     return true;
   }
@@ -117,8 +148,21 @@ bool parse_log(const std::string& name, ParsedLog& out) {
       out.problem = "written by an earlier version of the program, which must undo it";
       return false;
     }
-  if (std::memcmp(all.data(), kLogMagic, 8) != 0 || sodium_memcmp(sum, all.data() + 88, 32) != 0) {
+  crypto_generichash(sum, 32, all.data(), 96, nullptr, 0);
+  const std::size_t list = get32(all.data() + 88);
+  if (std::memcmp(all.data(), kLogMagic, 8) != 0 || sodium_memcmp(sum, all.data() + 96, 32) != 0 ||
+      list > kLongestFileList) {
     out.problem = "header damaged";
+    if (size > kLogHeader) {
+      out.damaged = true;
+      out.problem = "its header is damaged or not that of a log of this program, and " +
+                    std::to_string(size - kLogHeader) + " bytes follow it";
+    }
+    return true;
+  }
+  const std::size_t header = kLogHeader + list + kHeaderMac;
+  if (size < header) {
+    out.problem = "header incomplete";
     return true;
   }
   Salt salt;
@@ -133,8 +177,21 @@ bool parse_log(const std::string& name, ParsedLog& out) {
     out.problem = "written under another owner identifier";
     return false;
   }
+  std::uint8_t mac[kHeaderMac];
+  keyed_mac(key, all.data(), kLogHeader + list, mac);
+  if (sodium_memcmp(mac, all.data() + kLogHeader + list, kHeaderMac) != 0 ||
+      !parse_file_list(all.data() + kLogHeader, list, out.entries)) {
+    out.entries.clear();
+    out.problem = "header does not authenticate";
+    if (size > header) {
+      out.damaged = true;
+      out.problem =
+          "its header does not authenticate, and " + std::to_string(size - header) + " bytes follow it";
+    }
+    return true;
+  }
   out.header_ok = true;
-  std::size_t pos = kLogHeader;
+  std::size_t pos = header;
   std::uint32_t seq = 0;
   std::vector<std::uint8_t> body;
   while (pos + 4 <= size) {
@@ -181,98 +238,164 @@ bool parse_log(const std::string& name, ParsedLog& out) {
   return true;
 }
 
-// Refuses, before anything is written, a log that was not written for the
-// files now in the folder: each file it names must bear the id it names,
-// and the files as the undo would leave them must agree with their headers.
-void check_files_match(const std::string& log, const ParsedLog& parsed) {
-  const std::string kept = "; the log is kept and nothing was undone";
-  std::map<std::string, const Journal::Entry*> files;
-  for (const auto& e : parsed.entries)
-    if (e.type == 1 && !files.count(e.file)) files[e.file] = &e;
+const char kKept[] = "; the log is kept and nothing was undone";
+
+// A log's entries by file.
+struct LogFiles {
+  std::map<std::string, const Journal::Entry*> begin, touched, states;
   std::map<std::pair<std::string, std::uint64_t>, const std::vector<std::uint8_t>*> images;
+};
+
+// Refuses a log whose records name a file otherwise than its header lists it.
+LogFiles log_files(const std::string& log, const ParsedLog& parsed) {
+  LogFiles f;
   std::size_t image = 0;
-  for (const auto& e : parsed.entries)
-    if (e.type == 2) images.try_emplace({e.file, e.value}, &parsed.images[image++]);
-  for (const auto& [name, e] : files) {
-    auto io = env().open(name, false);
-    if (!io)
-      fail(kUnableToRollback, log + " does not match " + name + ": the file is not in the folder" + kept);
-    std::array<std::uint8_t, kPageSize> raw;
-    Preamble pre;
-    if (!io->read(0, raw.data(), raw.size()) || !decode_preamble(raw.data(), pre) || pre.id != e->id)
-      fail(kUnableToRollback, log + " does not match " + name +
-                                  ": it was written for another file than the one "
-                                  "now in the folder (another set of files?)" +
-                                  kept);
-    if (e->value % kPageSize != 0 || e->value < 2 * kPageSize)
-      fail(kUnableToRollback,
-           log + " does not match " + name + ": the size it names is not whole pages" + kept);
-    const SecretKey& key = derive_key(pre.salt, pre.kdf);
-    auto pages = static_cast<std::uint32_t>(e->value / kPageSize);
-    std::uint64_t disk = io->size();
-    std::uint64_t sum = 0, stored = 0;
-    std::array<std::uint8_t, kPayload> payload;
-    for (std::uint32_t page = 1; page < pages; ++page) {
-      const std::uint8_t* sealed = raw.data();
-      if (auto it = images.find({name, page}); it != images.end()) {
-        sealed = it->second->data();
-      } else if (std::uint64_t{page + 1} * kPageSize > disk ||
-                 !io->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size())) {
-        fail(kUnableToRollback, log + " does not match " + name +
-                                    ": the file is shorter than it was (a restored backup?)" + kept);
-      }
-      if (!open_page(key, pre.id, page, sealed, payload.data()))
-        fail(kUnableToRollback, log + " does not match " + name + ": undone, its page " +
-                                    std::to_string(page) + " would not open" + kept);
-      if (page == 1)
-        stored = stored_digest(payload.data());
-      else
-        sum ^= page_digest(key, page, tag_of(sealed));
-    }
-    if (sum != stored)
-      fail(kUnableToRollback, log + " does not match " + name +
-                                  ": undone, its pages would not agree with its header (a restored backup or "
-                                  "another set of files?)" +
-                                  kept);
-  }
-}
-
-// Whether a file is as a commit left it: of the size it named, the file the
-// log was written for, page 1 bearing the seal it was given at the commit,
-// every page opening and all of them adding up to page 1's digest. Page 1
-// is sealed afresh at every commit, with a random nonce: no earlier state of
-// the file bears its tag.
-bool in_new_state(const std::string& name, const FileId& id, const Journal::Entry& state) {
-  auto io = env().open(name, false);
-  if (!io || io->size() != state.value || state.value % kPageSize != 0 || state.value < 2 * kPageSize)
-    return false;
-  std::array<std::uint8_t, kPageSize> head;
-  Preamble pre;
-  if (!io->read(0, head.data(), head.size()) || !decode_preamble(head.data(), pre) || pre.id != id)
-    return false;
-  std::array<std::uint8_t, kTagSize> tag;
-  std::uint32_t page = 0;
-  return check_pages(*io, derive_key(pre.salt, pre.kdf), pre.id,
-                     static_cast<std::uint32_t>(state.value / kPageSize), page,
-                     tag.data()) == PagesCheck::kSound &&
-         sodium_memcmp(tag.data(), state.tag.data(), kTagSize) == 0;
-}
-
-// Whether the transaction of a log reached the disk whole: the log names the
-// new state of every file it names, and every file is in that state. Its
-// before-images are then of no use.
-bool finished(const ParsedLog& parsed) {
-  std::map<std::string, const Journal::Entry*> files, states;
   for (const auto& e : parsed.entries) {
-    if (e.type == 1) files.try_emplace(e.file, &e);
-    if (e.type == 3) states.try_emplace(e.file, &e);
+    if (e.type == 4) f.begin.try_emplace(e.file, &e);
+    if (e.type == 1) f.touched.try_emplace(e.file, &e);
+    if (e.type == 3) f.states.try_emplace(e.file, &e);
+    if (e.type == 2) f.images.try_emplace({e.file, e.value}, &parsed.images[image++]);
   }
-  if (files.empty() || states.size() != files.size()) return false;
-  for (const auto& [name, e] : files) {
-    auto it = states.find(name);
-    if (it == states.end() || !in_new_state(name, e->id, *it->second)) return false;
+  auto malformed = [&](const std::string& name) {
+    fail(kUnableToRollback,
+         log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
+  };
+  for (const auto& [name, e] : f.touched) {
+    auto b = f.begin.find(name);
+    if (b == f.begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(name);
   }
-  return true;
+  for (const auto& [name, e] : f.states)
+    if (!f.touched.count(name)) malformed(name);
+  for (const auto& [file, page] : f.images)
+    if (!f.touched.count(file.first)) malformed(file.first);
+  return f;
+}
+
+// A file of a log's list as it is on the disk.
+struct OnDisk {
+  std::unique_ptr<IoFile> io;
+  Preamble pre;
+  std::uint64_t size = 0;
+  bool has_page1 = false;
+  std::array<std::uint8_t, kTagSize> page1_tag{};
+};
+
+// Refuses a log when a file of its list is missing or another file.
+OnDisk on_disk(const std::string& log, const std::string& name, const FileId& id) {
+  OnDisk d;
+  d.io = env().open(name, false);
+  if (!d.io)
+    fail(kUnableToRollback, log + " does not match " + name + ": the file is not in the folder" + kKept);
+  std::array<std::uint8_t, kPageSize> raw;
+  if (!d.io->read(0, raw.data(), raw.size()) || !decode_preamble(raw.data(), d.pre) || d.pre.id != id)
+    fail(kUnableToRollback, log + " does not match " + name +
+                                ": it was written for another file than the one now in the folder (another "
+                                "set of files?)" +
+                                kKept);
+  d.size = d.io->size();
+  d.has_page1 = d.size >= 2 * kPageSize && d.io->read(2 * kPageSize - kTagSize, d.page1_tag.data(), kTagSize);
+  return d;
+}
+
+// Whether a file has the size and the page 1 of a state; with `whole`, also
+// every page opening and adding up to page 1's digest: then it is in that
+// state, page by page.
+bool in_state(OnDisk& d, std::uint64_t size, const std::array<std::uint8_t, kTagSize>& tag, bool whole) {
+  if (d.size != size || !d.has_page1 || sodium_memcmp(d.page1_tag.data(), tag.data(), kTagSize) != 0)
+    return false;
+  if (!whole) return true;
+  std::uint32_t page = 0;
+  return size % kPageSize == 0 &&
+         check_pages(*d.io, derive_key(d.pre.salt, d.pre.kdf), d.pre.id,
+                     static_cast<std::uint32_t>(size / kPageSize), page) == PagesCheck::kSound;
+}
+
+// Refuses, before anything is written, a touched file that the undo would
+// not bring back to the state it had when the transaction began.
+void check_undo(const std::string& log, const LogFiles& f, const std::string& name, OnDisk& d) {
+  const Journal::Entry& b = *f.begin.at(name);
+  if (b.value % kPageSize != 0 || b.value < 2 * kPageSize)
+    fail(kUnableToRollback,
+         log + " does not match " + name + ": the size it names is not whole pages" + kKept);
+  const SecretKey& key = derive_key(d.pre.salt, d.pre.kdf);
+  auto pages = static_cast<std::uint32_t>(b.value / kPageSize);
+  std::uint64_t sum = 0, stored = 0;
+  std::array<std::uint8_t, kPageSize> raw;
+  std::array<std::uint8_t, kPayload> payload;
+  for (std::uint32_t page = 1; page < pages; ++page) {
+    const std::uint8_t* sealed = raw.data();
+    if (auto it = f.images.find({name, page}); it != f.images.end()) {
+      sealed = it->second->data();
+    } else if (std::uint64_t{page + 1} * kPageSize > d.size ||
+               !d.io->read(std::uint64_t{page} * kPageSize, raw.data(), raw.size())) {
+      fail(kUnableToRollback, log + " does not match " + name +
+                                  ": the file is shorter than it was (a restored backup?)" + kKept);
+    }
+    if (!open_page(key, d.pre.id, page, sealed, payload.data()))
+      fail(kUnableToRollback, log + " does not match " + name + ": undone, its page " + std::to_string(page) +
+                                  " would not open" + kKept);
+    if (page == 1) {
+      stored = stored_digest(payload.data());
+      if (sodium_memcmp(tag_of(sealed), b.tag.data(), kTagSize) != 0)
+        fail(kUnableToRollback, log + " does not match " + name +
+                                    ": undone, it would not be in the state it was in when the log was "
+                                    "written (a restored backup or another set of files?)" +
+                                    kKept);
+    } else {
+      sum ^= page_digest(key, page, tag_of(sealed));
+    }
+  }
+  if (sum != stored)
+    fail(kUnableToRollback, log + " does not match " + name +
+                                ": undone, its pages would not agree with its header (a restored backup or "
+                                "another set of files?)" +
+                                kKept);
+}
+
+enum class Verdict { kNothingToUndo, kFinished, kUndo };
+
+// What recovery does with a log that was read whole (see store/journal.h),
+// refusing it (65) when the files are not those it was written for in the
+// state it was written for. undo_only: the program's own roll back, which
+// never takes a transaction for finished.
+Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
+  LogFiles f = log_files(log, parsed);
+  // Nothing was touched: no page of any file was written under the log.
+  if (f.touched.empty()) return Verdict::kNothingToUndo;
+  // The files as they are, opened when first wanted: those the log did not
+  // touch matter only to an undo.
+  std::map<std::string, OnDisk> files;
+  auto disk = [&](const std::string& name) -> OnDisk& {
+    auto it = files.find(name);
+    if (it == files.end()) it = files.emplace(name, on_disk(log, name, f.begin.at(name)->id)).first;
+    return it->second;
+  };
+  // Every touched file as it was when the transaction began.
+  bool unchanged = true;
+  for (const auto& [name, e] : f.touched)
+    unchanged = unchanged && in_state(disk(name), e->value, f.begin.at(name)->tag, false);
+  if (unchanged)
+    for (const auto& [name, e] : f.touched)
+      unchanged = unchanged && in_state(disk(name), e->value, f.begin.at(name)->tag, true);
+  if (unchanged) return Verdict::kNothingToUndo;
+  // Every touched file in the new state the commit named.
+  if (!undo_only && f.states.size() == f.touched.size()) {
+    bool done = true;
+    for (const auto& [name, e] : f.states) done = done && in_state(disk(name), e->value, e->tag, false);
+    if (done)
+      for (const auto& [name, e] : f.states) done = done && in_state(disk(name), e->value, e->tag, true);
+    if (done) return Verdict::kFinished;
+  }
+  // The undo: over files every one of which is as it was when the log was
+  // written, or undoes to that.
+  for (const auto& [name, b] : f.begin)
+    if (!f.touched.count(name) && !in_state(disk(name), b->value, b->tag, false))
+      fail(kUnableToRollback, log + " does not match " + name +
+                                  ": the file is not in the state it was in when the log was written (a "
+                                  "restored backup, or changed since?)" +
+                                  kKept);
+  for (const auto& [name, e] : f.touched) check_undo(log, f, name, disk(name));
+  return Verdict::kUndo;
 }
 
 }  // namespace
@@ -282,7 +405,18 @@ bool Journal::idle(const std::string& log) {
   if (!io) return true;
   std::uint8_t magic[8] = {};
   if (io->size() < 8 || !io->read(0, magic, 8)) return true;
-  return std::all_of(magic, magic + 8, [](std::uint8_t b) { return b == 0; });
+  // Closed: the magic blanked, or in part by a closing cut short (every
+  // byte zero or the magic's own, of this version or an earlier one).
+  bool blanked = false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (magic[i] == 0) {
+      blanked = true;
+    } else if (i < 7 ? magic[i] != static_cast<std::uint8_t>(kLogMagic[i])
+                     : magic[i] < '1' || magic[i] > static_cast<std::uint8_t>(kLogMagic[7])) {
+      return false;
+    }
+  }
+  return blanked;
 }
 
 Journal& Journal::get() {
@@ -346,9 +480,27 @@ void Journal::retire_closed() {
   }
 }
 
+// The header names every file open in the store as the transaction began:
+// nothing has been written under the transaction yet, so each file is on
+// the disk as the last commit left it.
 void Journal::open_log(const Pager& p) {
   log_key_ = p.key();
   randombytes_buf(log_id_.data(), log_id_.size());
+  std::vector<std::uint8_t> list;
+  std::set<std::string> named;
+  for (Pager* o : open_) {
+    if (!named.insert(o->name()).second) continue;
+    std::uint8_t state[16 + 8 + kTagSize];
+    std::memcpy(state, o->preamble().id.data(), 16);
+    put64(state + 16, o->io().size());
+    set_io_reason(0);
+    if (!o->io().read(2 * kPageSize - kTagSize, state + 24, kTagSize))
+      fail(kUnableToLogTransaction, with_reason(o->name() + ": cannot read its page 1 for the log"));
+    list.push_back(static_cast<std::uint8_t>(o->name().size()));
+    list.insert(list.end(), o->name().begin(), o->name().end());
+    list.insert(list.end(), state, state + sizeof state);
+  }
+  if (list.size() > kLongestFileList) fail(kUnableToLogTransaction, "too many files open for one log");
   std::vector<std::uint8_t> h(kLogHeader, 0);
   std::memcpy(h.data(), kLogMagic, 8);
   put64(h.data() + 8, p.preamble().kdf.passes);
@@ -357,7 +509,11 @@ void Journal::open_log(const Pager& p) {
   std::memcpy(h.data() + 40, log_id_.data(), 16);
   auto check = key_check(log_key_);
   std::memcpy(h.data() + 56, check.data(), 32);
-  crypto_generichash(h.data() + 88, 32, h.data(), 88, nullptr, 0);
+  put32(h.data() + 88, static_cast<std::uint32_t>(list.size()));
+  crypto_generichash(h.data() + 96, 32, h.data(), 96, nullptr, 0);
+  h.insert(h.end(), list.begin(), list.end());
+  h.resize(h.size() + kHeaderMac);
+  keyed_mac(log_key_, h.data(), h.size() - kHeaderMac, h.data() + h.size() - kHeaderMac);
   pending_ = std::move(h);
 }
 
@@ -365,15 +521,20 @@ void Journal::add_record(const std::vector<std::uint8_t>& body) {
   seal_record(log_key_, log_id_, seq_++, body, pending_);
 }
 
+void Journal::attach(Pager& p) { open_.push_back(&p); }
+
 void Journal::touch(Pager& p) {
   if (state_ == State::kIdle) fail(kUnableToLogTransaction, "write outside a transaction");
   if (state_ == State::kFailed) fail(kUnableToLogTransaction, "transaction failed; roll it back");
-  auto [it, fresh] = touched_.try_emplace(&p);
-  if (!fresh) return;
+  if (touched_.count(&p)) return;
+  // A file that may not be written is refused before anything is logged.
+  set_io_reason(0);
+  if (!p.io().writable()) fail(kAccessDenied, with_reason(p.name() + " cannot be written"));
   if (seq_ == 0 && pending_.empty() && log_size_ == 0) open_log(p);
-  it->second.original_pages = p.disk_pages();
-  it->second.original_size = p.io().size();
-  add_record(file_body(p.name(), it->second.original_size, p.preamble().id));
+  auto& t = touched_[&p];
+  t.original_pages = p.disk_pages();
+  t.original_size = p.io().size();
+  add_record(file_body(p.name(), t.original_size, p.preamble().id));
 }
 
 void Journal::log_pages(Pager& p) {
@@ -441,7 +602,10 @@ void Journal::spill(Pager& p) {
   }
 }
 
-void Journal::forget(Pager& p) { touched_.erase(&p); }
+void Journal::forget(Pager& p) {
+  touched_.erase(&p);
+  open_.erase(std::remove(open_.begin(), open_.end(), &p), open_.end());
+}
 
 void Journal::commit() {
   if (state_ == State::kIdle) return;
@@ -539,10 +703,15 @@ void Journal::rollback() {
 
 void Journal::recover(const std::string& log, bool undo_only) {
   if (!env().exists(log)) return;
+  set_io_reason(0);
+  auto discard = [&] {
+    if (!env().remove(log) || !env().sync_dir())
+      fail(kUnableToRollback, with_reason("cannot remove " + log) + "; the log is kept");
+  };
   if (Journal::idle(log)) {
     // The log of single writes stays in place between writes.
     if (log == kSingleLog) return;
-    if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);
+    discard();
     return;
   }
   ParsedLog parsed;
@@ -554,19 +723,24 @@ void Journal::recover(const std::string& log, bool undo_only) {
     fail(kUnableToRollback, log + ": " + parsed.problem +
                                 " (damage, not a cut-short end); the log is kept and "
                                 "nothing was undone");
-  if (!undo_only && finished(parsed)) {
-    // The transaction finished; only its log was left.
-    if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);
+  // A header cut short with nothing after it: the first write of the log,
+  // before any page of a file.
+  if (!parsed.header_ok || judge(log, parsed, undo_only) != Verdict::kUndo) {
+    discard();
     return;
   }
-  check_files_match(log, parsed);
   std::map<std::string, std::uint64_t> sizes;
   for (const auto& e : parsed.entries)
     if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
   std::map<std::string, std::unique_ptr<IoFile>> files;
   for (const auto& [file, size] : sizes) {
     auto io = env().open(file, false);
-    if (io) files[file] = std::move(io);
+    if (!io)
+      fail(kUnableToRollback, with_reason(file + " cannot be opened to undo the log") + "; the log is kept");
+    if (!io->writable())
+      fail(kUnableToRollback, with_reason(file + " cannot be written to undo the log") +
+                                  "; the log is kept and nothing was undone");
+    files[file] = std::move(io);
   }
   std::size_t image = 0;
   for (const auto& e : parsed.entries) {
@@ -575,14 +749,14 @@ void Journal::recover(const std::string& log, bool undo_only) {
     auto it = files.find(e.file);
     if (it == files.end()) continue;
     if (!it->second->write(e.value * kPageSize, bytes.data(), bytes.size()))
-      fail(kUnableToRollback, e.file + ": write failed");
+      fail(kUnableToRollback, with_reason(e.file + ": write failed") + "; the log is kept");
   }
   for (auto& [file, io] : files) {
     if (!io->truncate(sizes[file]) || !io->sync())
-      fail(kUnableToRollback, file + ": truncate or sync failed");
+      fail(kUnableToRollback, with_reason(file + ": truncate or sync failed") + "; the log is kept");
   }
   files.clear();
-  if (!env().remove(log) || !env().sync_dir()) fail(kUnableToRollback, "cannot remove " + log);
+  discard();
 }
 
 bool Journal::inspect(const std::string& log, std::vector<Entry>& entries, std::string& problem) {

@@ -4,17 +4,25 @@
 // Log file layout:
 //
 //   OFFSET  SIZE  MEANING
-//   0       8     magic "LDSKLOG4" (logs of "LDSKLOG1" to "LDSKLOG3" hold
-//                 pages of earlier file formats and are refused: the
-//                 program that wrote them must undo them)
+//   0       8     magic "LDSKLOG5" (logs of "LDSKLOG1" to "LDSKLOG4" hold
+//                 pages of earlier file formats, or do not name the state
+//                 of every file, and are refused: the program that wrote
+//                 them must undo them)
 //   8       8     key derivation: passes  } of the file whose key seals
 //   16      8     key derivation: memory  } the records
 //   24      16    key derivation: salt    }
 //   40      16    log id (random)
 //   56      32    key check value of the sealing key
-//   88      32    BLAKE2b of bytes 0..87
-//   120     8     zeros
-//   128     ...   records
+//   88      4     n: length of the list of files at 128 (low byte first)
+//   92      4     zeros
+//   96      32    BLAKE2b of bytes 0..95
+//   128     n     the files of the set, every file open when the
+//                 transaction began (touched by it or not), each as it was
+//                 then: name length (1), name, file id (16), size (8),
+//                 image tag of page 1 (16)
+//   128+n   32    BLAKE2b keyed by the sealing key of bytes 0..127+n: the
+//                 header authenticates
+//   160+n   ...   records
 //
 // Record: 4 bytes length n (low byte first), then n bytes: 24-byte nonce and
 // the XChaCha20-Poly1305 sealed body with its tag; associated data is the log
@@ -31,21 +39,32 @@
 // tail is ignored, and so are records of an earlier transaction (another log
 // id) left behind the current ones. A record that does not open but has a
 // whole record of this log after it is damage, not a torn tail: such a log
-// is refused (65) and kept.
+// is refused (65) and kept. So is a log whose header does not check out or
+// authenticate while bytes follow it: the first records are written and
+// synced with the header, before any page of a file, so only a header cut
+// short with nothing after it is a torn first write (nothing to undo).
 //
-// A log that names the new state of every file it names, and whose files
-// are all in that state (the size, page 1 with that tag, every page opening
-// and adding up to page 1's digest), belongs to a transaction that finished:
-// recovery discards it and undoes nothing. Page 1 changes at every commit
-// and is sealed with a random nonce, so no other state of a file bears the
-// tag. Any other log is undone.
+// The state of a file is its id, its size and the image tag of its page 1.
+// Every write to a file seals page 1 afresh under a random nonce (its digest
+// changes, store/pager.h), and page 1 holds the digest of every other page:
+// no other state of the file bears the same page 1.
 //
-// A log is undone only over the files it was written for: every file it
-// names must be there with the id it names, and the files as the undo would
-// leave them must agree with their headers (each page opens, and the pages
-// add up to the digest of page 1, store/pager.h). A restored backup, another
-// data set or a file put in place of one the log names fails that test: the
-// log is refused (65) and kept, and nothing is written.
+// Recovery, over the files of the log's list:
+//   - a log that touched no file, or whose touched files are all in the
+//     state the list names (with every page opening and adding up to page
+//     1's digest), has nothing to undo: no page of it reached the disk, and
+//     the log is discarded without writing;
+//   - a log that names the new state of every file it touched, with those
+//     files in it, belongs to a transaction that finished: it is discarded
+//     and nothing undone;
+//   - otherwise it is undone, only when every file of the list is there with
+//     the id the list names, every file it did not touch is in the state the
+//     list names, and every file it touched, as the undo would leave it, is
+//     in that state too (page 1 of the list, each page opening and adding up
+//     to its digest).
+// Anything else (a restored backup, another data set, a file changed or put
+// in place of one the log names) is refused (65): the log is kept, nothing
+// is written, and the message names the file and why.
 //
 // "TRANSACT" exists from the begin of the program's transaction to its end.
 // The log of single writes stays in place; a write closes it by blanking its
@@ -108,8 +127,9 @@ class Journal {
   }
 
   // Pager side.
-  void touch(Pager& p);  // p is about to get a dirty page
-  void spill(Pager& p);  // p must write its dirty pages now
+  void attach(Pager& p);  // p is open: its file is one of the set a log binds
+  void touch(Pager& p);   // p is about to get a dirty page; fails 5 when p may not be written
+  void spill(Pager& p);   // p must write its dirty pages now
   void forget(Pager& p);
 
   // Undoes a log left on the disk by an earlier run, if it exists; fails 65
@@ -122,16 +142,16 @@ class Journal {
   // an earlier run closed without a sync.
   void settle();
   // True when a log holds nothing to undo: missing, empty, or closed (its
-  // magic blanked).
+  // magic blanked, in whole or, by a closing cut short, in part).
   static bool idle(const std::string& log);
 
   // Reads a log without changing anything: false when it does not open.
   struct Entry {
-    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW
+    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW, 4 BEGIN (a file of the header's list)
     std::string file;
-    std::uint64_t value = 0;                   // original size, page number or size at the commit
-    FileId id{};                               // FILE: the file's id
-    std::array<std::uint8_t, kTagSize> tag{};  // NEW: the tag of page 1
+    std::uint64_t value = 0;                   // original size, page number or size at the commit or begin
+    FileId id{};                               // FILE, BEGIN: the file's id
+    std::array<std::uint8_t, kTagSize> tag{};  // NEW, BEGIN: the tag of page 1
   };
   static bool inspect(const std::string& log, std::vector<Entry>& entries, std::string& problem);
 
@@ -163,6 +183,7 @@ class Journal {
   bool user_ = false;
   std::string log_name_;
   std::map<Pager*, Touched> touched_;
+  std::vector<Pager*> open_;  // every pager alive, in the order they opened
   std::unique_ptr<IoFile> log_;
   bool log_created_ = false;  // the file exists on the disk
   bool log_dir_synced_ = false;

@@ -185,41 +185,47 @@ bool decode_preamble(const std::uint8_t* page, Preamble& p, std::uint32_t* versi
 }
 
 namespace {
-void unit_ad(const FileId& id, std::uint32_t page, std::size_t unit, std::uint8_t* ad) {
+// Unit 7's associated data also holds the page's filler (zeros).
+constexpr std::size_t kAdSize = 21;
+std::size_t unit_ad(const FileId& id, std::uint32_t page, std::size_t unit, const std::uint8_t* sealed,
+                    std::uint8_t* ad) {
   std::memcpy(ad, id.data(), 16);
   put32(ad + 16, page);
   ad[20] = static_cast<std::uint8_t>(unit);
+  if (unit + 1 < kUnits) return kAdSize;
+  std::memcpy(ad + kAdSize, sealed + kFillerAt, kFillerSize);
+  return kAdSize + kFillerSize;
 }
 void unit_nonce(const std::uint8_t* page_nonce, std::size_t unit, std::uint8_t* nonce) {
   std::memcpy(nonce, page_nonce, kNonceSize);
   nonce[kNonceSize - 1] ^= static_cast<std::uint8_t>(unit);
 }
-constexpr std::size_t kAdSize = 21;
 
 // Opens unit u of sealed into out (which may be sealed itself).
 bool open_unit(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::size_t u, std::uint8_t* out) {
-  std::uint8_t ad[kAdSize], nonce[kNonceSize];
-  unit_ad(id, page, u, ad);
+  std::uint8_t ad[kAdSize + kFillerSize], nonce[kNonceSize];
+  const std::size_t ad_size = unit_ad(id, page, u, sealed, ad);
   unit_nonce(sealed + kNonceAt, u, nonce);
-  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize, kUnitSize,
-                                                             sealed + kTagsAt + u * kTagSize, ad, sizeof ad,
-                                                             nonce, key.data()) == 0;
+  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize,
+                                                             unit_size(u), sealed + kTagsAt + u * kTagSize,
+                                                             ad, ad_size, nonce, key.data()) == 0;
 }
 }  // namespace
 
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out) {
   init_sodium();
+  std::memset(out + kFillerAt, 0, kFillerSize);
   randombytes_buf(out + kNonceAt, kNonceSize);
   for (std::size_t u = 0; u < kUnits; ++u) {
-    std::uint8_t ad[kAdSize], nonce[kNonceSize];
-    unit_ad(id, page, u, ad);
+    std::uint8_t ad[kAdSize + kFillerSize], nonce[kNonceSize];
+    const std::size_t ad_size = unit_ad(id, page, u, out, ad);
     unit_nonce(out + kNonceAt, u, nonce);
     unsigned long long maclen = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out + u * kUnitSize, out + kTagsAt + u * kTagSize,
-                                                        &maclen, payload + u * kUnitSize, kUnitSize, ad,
-                                                        sizeof ad, nullptr, nonce, key.data());
+                                                        &maclen, payload + u * kUnitSize, unit_size(u), ad,
+                                                        ad_size, nullptr, nonce, key.data());
   }
 }
 

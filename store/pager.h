@@ -4,19 +4,23 @@
 // Every file of the store is a sequence of 4 KiB pages. Page 0 is a plain
 // preamble; every later page is sealed on its own, in eight units that open
 // one by one, so that reading one record opens a few hundred bytes rather
-// than the whole page:
+// than the whole page. The units are whole multiples of 256 bytes, the
+// lengths the cipher opens fastest:
 //
 //   OFFSET  SIZE  MEANING
-//   0       3944  payload: units 0..7 of 493 bytes each
+//   0       3584  payload: units 0..6 of 512 bytes each
+//   3584    256   payload: unit 7
+//   3840    104   zeros, authenticated with unit 7
 //   3944    24    random nonce of the page (XChaCha20-Poly1305)
 //   3968    128   authentication tags of units 0..7, 16 bytes each
 //
 // Unit u is sealed under the page's nonce with its last byte exclusive-ored
 // with u, and its associated data is the file's 16-byte random id, the page
-// number (4 bytes, low byte first) and u (1 byte): a unit moved to another
-// place in its page, another page or another file does not open. Every write
-// seals the whole page afresh under a new nonce; the tag of unit 7 then
-// names that image of the page (its "image tag").
+// number (4 bytes, low byte first) and u (1 byte), for unit 7 followed by the
+// 104 bytes of zeros: a unit moved to another place in its page, another page
+// or another file does not open. Every write seals the whole page afresh
+// under a new nonce; the tag of unit 7 then names that image of the page (its
+// "image tag").
 //
 // The last 8 bytes of the payload of page 1 are the pager's: the digest of
 // the file's other pages, the exclusive or of a keyed BLAKE2b (8 bytes, keyed
@@ -29,8 +33,9 @@
 //
 //   OFFSET  SIZE  MEANING
 //   0       8     magic: "LDSKDAT1" data file, "LDSKKEY1" key file
-//   8       4     format version (3; version 2 sealed a page as one unit,
-//                 version 1 also had no digest: both are refused)
+//   8       4     format version (4; version 3 had eight units of 493
+//                 bytes, version 2 sealed a page as one unit, version 1 also
+//                 had no digest: all are refused)
 //   12      4     0
 //   16      8     key derivation: passes
 //   24      8     key derivation: memory in bytes
@@ -73,13 +78,17 @@ inline constexpr std::size_t kPageSize = 4096;
 inline constexpr std::size_t kNonceSize = 24;
 inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kUnits = 8;
-inline constexpr std::size_t kUnitSize = 493;
-inline constexpr std::size_t kPayload = kUnits * kUnitSize;  // 3944
-inline constexpr std::size_t kNonceAt = kPayload;
-inline constexpr std::size_t kTagsAt = kNonceAt + kNonceSize;
-static_assert(kTagsAt + kUnits * kTagSize == kPageSize);
+inline constexpr std::size_t kUnitSize = 512;      // units 0..6; where unit u begins: u * kUnitSize
+inline constexpr std::size_t kLastUnitSize = 256;  // unit 7
+inline constexpr std::size_t kPayload = (kUnits - 1) * kUnitSize + kLastUnitSize;  // 3840
+inline constexpr std::size_t kFillerAt = kPayload;
+inline constexpr std::size_t kTagsAt = kPageSize - kUnits * kTagSize;
+inline constexpr std::size_t kNonceAt = kTagsAt - kNonceSize;
+inline constexpr std::size_t kFillerSize = kNonceAt - kFillerAt;  // 104
+static_assert(kUnitSize % 256 == 0 && kLastUnitSize % 256 == 0 && kLastUnitSize <= kUnitSize);
+inline constexpr std::size_t unit_size(std::size_t u) { return u + 1 < kUnits ? kUnitSize : kLastUnitSize; }
 inline constexpr std::size_t kDigestAt = kPayload - 8;  // in page 1
-inline constexpr std::uint32_t kFormatVersion = 3;
+inline constexpr std::uint32_t kFormatVersion = 4;
 // Earlier versions whose files this one recognises, to refuse them with
 // advice rather than as damage.
 inline constexpr std::uint32_t kEarliestVersion = 1;

@@ -15,6 +15,7 @@
 #include "store/journal.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "store/threads.h"
 
 namespace store {
 namespace {
@@ -62,16 +63,22 @@ void write_data_meta(Pager& p, const DataMeta& m) {
 // Record slots.
 
 namespace {
+// Slots in each of the first units and in the last (smaller) one; a record
+// lies in one unit when both are at least 1.
 std::size_t per_unit(const FileDecl& d) { return kUnitSize / (d.record_length + 1u); }
+std::size_t per_last_unit(const FileDecl& d) { return kLastUnitSize / (d.record_length + 1u); }
+bool within_units(const FileDecl& d) { return per_last_unit(d) > 0; }
 }  // namespace
 
 std::size_t per_page(const FileDecl& d) {
-  return per_unit(d) > 0 ? per_unit(d) * kUnits : kPayload / (d.record_length + 1u);
+  return within_units(d) ? per_unit(d) * (kUnits - 1) + per_last_unit(d) : kPayload / (d.record_length + 1u);
 }
 
 std::size_t slot_offset(const FileDecl& d, std::size_t i) {
   const std::size_t u = per_unit(d), len = d.record_length + 1u;
-  return u > 0 ? i / u * kUnitSize + i % u * len : i * len;
+  if (!within_units(d)) return i * len;
+  return i / u < kUnits - 1 ? i / u * kUnitSize + i % u * len
+                            : (kUnits - 1) * kUnitSize + (i - u * (kUnits - 1)) * len;
 }
 
 Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
@@ -311,7 +318,10 @@ std::unique_ptr<Pager> open_pager(const std::string& name, const char* magic, in
   auto check = key_check(key);
   if (sodium_memcmp(check.data(), pre.check.data(), 32) != 0)
     fail(foreign, name + " was written under another owner identifier");
-  return std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
+  auto pager = std::make_unique<Pager>(name, std::move(io), pre, key, damaged);
+  // One of the files every log of the run names.
+  Journal::get().attach(*pager);
+  return pager;
 }
 
 void compare_description(const FileDecl& d, const std::vector<std::uint8_t>& stored) {
@@ -540,6 +550,18 @@ bool build(File& f) {
   });
 }
 
+bool writable(File& f) {
+  return run([&] {
+    need_open(f);
+    std::vector<Pager*> pagers{f.state().data.get()};
+    for (auto& k : f.state().keys) pagers.push_back(k.get());
+    for (Pager* p : pagers) {
+      set_io_reason(0);
+      if (!p->io().writable()) fail(kAccessDenied, with_reason(p->name() + " cannot be written"));
+    }
+  });
+}
+
 void close(File& f) {
   run([&] {
     if (Journal::get().active() && f.state().open) fail(kLogoutAlreadyActive, "a transaction is active");
@@ -748,7 +770,7 @@ void add(File& f) {
     const FileDecl& d = f.decl();
     FileState& s = f.state();
     std::vector<Entry> imgs;
-    for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    for (std::size_t k = 0; k < d.keys.size() && !s.bulk; ++k) {
       imgs.push_back(image(d, k, f.record()));
       if (!d.keys[k].duplicates() && image_taken(f, k, imgs[k], 0))
         fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
@@ -773,13 +795,113 @@ void add(File& f) {
     pg->data[at.offset] = 1;
     std::memcpy(pg->data.data() + at.offset + 1, f.record().data(), d.record_length);
     ++m.records;
-    for (std::size_t k = 0; k < d.keys.size(); ++k) {
-      tree(f, k).insert(with_pointer(imgs[k], ptr));
-      adjust_key_count(*s.keys[k], 1);
+    if (s.bulk) {
+      s.bulk_added.push_back(ptr);
+      write_data_meta(*s.data, m);  // the key files' stamps follow at end_bulk
+    } else {
+      for (std::size_t k = 0; k < d.keys.size(); ++k) {
+        tree(f, k).insert(with_pointer(imgs[k], ptr));
+        adjust_key_count(*s.keys[k], 1);
+      }
+      bump_stamp(f, m);
     }
-    bump_stamp(f, m);
     s.current = ptr;
   });
+}
+
+void begin_bulk(File& f) {
+  run([&] {
+    need_open(f);
+    if (!Journal::get().active() || !Journal::get().user())
+      fail(kUnableToLogTransaction, "bulk adding needs a transaction");
+    f.state().bulk = true;
+    f.state().bulk_added.clear();
+  });
+}
+
+namespace {
+
+// The entries of key k for the records added in bulk, sorted (end to end):
+// the records read one at a time, the entries sorted in parts on threads and
+// the parts merged.
+std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector<std::uint32_t>& ptrs) {
+  const FileDecl& d = f.decl();
+  const std::size_t klen = d.key_length(k), len = klen + 4;
+  std::vector<std::uint8_t> flat(ptrs.size() * len);
+  std::vector<char> rec;
+  for (std::size_t i = 0; i < ptrs.size(); ++i) {
+    if (!read_slot(f, ptrs[i], rec)) fail(kInvalidDataFile, d.file_name + ": a record added is gone");
+    std::uint8_t* e = flat.data() + i * len;
+    image_to(d, k, rec, e);
+    for (std::size_t b = 0; b < 4; ++b) e[klen + b] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
+  }
+  std::vector<std::uint32_t> order(ptrs.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(flat.data() + std::size_t{a} * len, flat.data() + std::size_t{b} * len, len) < 0;
+  };
+  const std::size_t parts = std::clamp<std::size_t>(order.size() / 1024, 1, most_threads());
+  auto bound = [&](std::size_t t) {
+    return order.begin() + static_cast<std::ptrdiff_t>(order.size() * t / parts);
+  };
+  on_threads(parts, [&](std::size_t t) { std::sort(bound(t), bound(t + 1), less); });
+  for (std::size_t t = 1; t < parts; ++t) std::inplace_merge(order.begin(), bound(t), bound(t + 1), less);
+  std::vector<std::uint8_t> sorted(flat.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    std::memcpy(sorted.data() + i * len, flat.data() + std::size_t{order[i]} * len, len);
+  return sorted;
+}
+
+// Puts the entries of the records added in bulk into every key, one key at
+// a time. An entry that a no-duplicates key would hold twice fails the
+// transaction (which is then rolled back) before that key is written.
+void finish_bulk(File& f) {
+  FileState& s = f.state();
+  if (!s.bulk) return;
+  s.bulk = false;
+  const std::vector<std::uint32_t> ptrs = std::move(s.bulk_added);
+  s.bulk_added.clear();
+  const FileDecl& d = f.decl();
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    const std::size_t klen = d.key_length(k), len = klen + 4;
+    const std::vector<std::uint8_t> sorted = bulk_entries(f, k, ptrs);
+    KeyMeta km = read_key_meta(*s.keys[k]);
+    if (!d.keys[k].duplicates())
+      for (std::size_t i = 0; i < sorted.size(); i += len) {
+        const std::uint8_t* e = sorted.data() + i;
+        if ((i > 0 && std::memcmp(e - len, e, klen) == 0) ||
+            (km.entries > 0 && image_taken(f, k, Entry(e, e + klen), 0))) {
+          Journal::get().set_failed();
+          fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
+        }
+      }
+    BTree t = tree(f, k);
+    if (km.entries == 0) {
+      km.root = t.load(km.root, sorted);
+      km.entries = sorted.size() / len;
+      write_key_meta(*s.keys[k], km);
+    } else {
+      for (std::size_t i = 0; i < sorted.size(); i += len)
+        t.insert(Entry(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                       sorted.begin() + static_cast<std::ptrdiff_t>(i + len)));
+      adjust_key_count(*s.keys[k], static_cast<std::int64_t>(sorted.size() / len));
+    }
+  }
+  DataMeta m = read_data_meta(*s.data);
+  bump_stamp(f, m);
+}
+
+void forget_bulk() {
+  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+    f->state().bulk = false;
+    f->state().bulk_added.clear();
+  }
+}
+
+}  // namespace
+
+void end_bulk(File& f) {
+  write_op(f, [&] { finish_bulk(f); });
 }
 
 void put(File& f) {
@@ -892,6 +1014,8 @@ void commit() {
   run([&] {
     Journal& j = Journal::get();
     if (!j.active() || !j.user()) return;
+    for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)})
+      if (f->state().bulk && !write_op(*f, [&] { finish_bulk(*f); })) fail(errorcode(), internal::detail());
     j.commit();
   });
 }
@@ -899,6 +1023,7 @@ void commit() {
 void rollback(std::string_view log) {
   run([&] {
     Journal& j = Journal::get();
+    forget_bulk();
     if (j.active()) {
       j.rollback();
       return;
@@ -913,6 +1038,7 @@ void rollback(std::string_view log) {
 namespace testing {
 
 void reset() {
+  forget_bulk();
   for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
     f->state().keys.clear();
     f->state().data.reset();

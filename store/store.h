@@ -160,7 +160,17 @@ void get(File& f, Key& key);           // the record whose whole key equals the 
 void get(File& f, std::uint32_t ptr);  // by pointer; 0 reads nothing and leaves no current record
 std::uint32_t pointer(const File& f);  // the current record; 0 when none
 
-void add(File& f);         // the buffer as a new record; 40 writes nothing
+void add(File& f);  // the buffer as a new record; 40 writes nothing
+// Adding many records at once, inside a transaction: from begin_bulk(f) to
+// end_bulk(f), add(f) writes each record to the data file only (no key is
+// checked or written, and the file is not read along a key meanwhile);
+// end_bulk(f) then puts every new record's entries into each key, sorted,
+// loading a key that was empty bottom-up. A record that would make a
+// no-duplicates key hold an equal entry twice fails end_bulk with 40 and the
+// transaction with it (roll it back). commit() ends a bulk left open; roll
+// back forgets it.
+void begin_bulk(File& f);
+void end_bulk(File& f);
 void put(File& f);         // rewrite the current record; 40 writes nothing
 void erase(File& f);       // delete the current record
 bool duplicate(Key& key);  // another record holds the buffer's value of this no-duplicates key
@@ -212,6 +222,13 @@ void set_key_derivation(std::uint64_t passes, std::uint64_t memory_bytes);
 // image of itself, a page added or taken away, or a count that differs. For
 // every operation that goes through whole files (export, import).
 bool verify(File& f);
+
+// Whether every file of an open data file (the data file and its key files)
+// may be written: false, with 5 and the system's reason ("MEMBERS.DAT
+// cannot be written: Permission denied"), when one may not. A file that may
+// only be read opens, for the runs that only read; the program asks this at
+// start-up of the files its forms write.
+bool writable(File& f);
 
 // Integrity check of the three files in the current directory; appends a
 // readable report and returns true when all is sound.

@@ -1,6 +1,8 @@
 #pragma once
 // Work spread over threads, for the store's whole-file jobs (the key build).
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -36,9 +38,13 @@ void on_threads(std::size_t n, F&& body) {
     if (e) throw *e;
 }
 
-// The threads the machine offers such a job: two at least, sixteen at most.
+// The threads such a job gets: one a core the process may run on (taskset
+// and cgroup limits count), sixteen at most.
 inline std::size_t most_threads() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+  cpu_set_t cpus;
+  std::size_t n = std::thread::hardware_concurrency();
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) n = static_cast<std::size_t>(CPU_COUNT(&cpus));
+  return std::clamp<std::size_t>(n, 1, 16);
 }
 
 }  // namespace store::internal

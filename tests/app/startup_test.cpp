@@ -1,6 +1,7 @@
 // Start-up through the headless terminal: files created on the first run, a
 // key file rebuilt, and the stop boxes that only let the user quit.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/lawdesk.h"
+#include "screen/screen.h"
 #include "store/records.h"
 #include "store/testing.h"
 #include "tests/support/files.h"
@@ -185,6 +187,39 @@ TEST_F(StartUp, AFailedRebuildOrCreateStopsInItsBox) {
     }
     store::testing::reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Data files that may be read but not written (held in memory, so that the
+// test means the same under root): start-up stops at the first such file in
+// its "Cannot Open" box, before any form could write, and the whole
+// message, with the system's reason the box has no room for, is kept for
+// standard error.
+TEST_F(StartUp, AFileThatMayNotBeWrittenStopsInACannotOpenBox) {
+  store::MemEnv mem;
+  store::set_env(&mem);
+  create_all();
+  store::testing::reset();
+  mem.set_read_only("COMITEE.K02", true);
+  {
+    Harness h;
+    h.start(LAWDESK);
+    ASSERT_TRUE(h.waiting());
+    EXPECT_TRUE(h.contains("'Cannot Open COMITEE.DAT - Error: ACCESS DENIED'"));
+    EXPECT_THAT(screen::stop_reports(),
+                testing::Contains("Cannot Open COMITEE.DAT - Error: ACCESS DENIED (COMITEE.K02 cannot be "
+                                  "written: Permission denied)"));
+    h.keys("Esc");
+    EXPECT_TRUE(h.finished());
+  }
+  EXPECT_FALSE(app::files_opened());
+  EXPECT_FALSE(mem.exists("TRANSACT"));
+  close_all();
+  store::testing::reset();
+  store::set_env(nullptr);
 }
 
 }  // namespace

@@ -221,4 +221,15 @@ TEST_F(Locator, AKeyFollowedQuicklyByACharacterIsNotActedOn) {
   EXPECT_GE(h.clock() - before, 50);  // the pause ran out on the harness's clock
 }
 
+TEST_F(Locator, ThePauseEndsAtHalfASecondOnTheClock) {
+  const Case& c = kCases[4];
+  const std::vector<Member> want = expected(c.order, c.hs);
+  Harness h;
+  h.start(c.proc);
+  const long before = h.clock();
+  h.type("g");
+  EXPECT_EQ(h.clock() - before, 50);
+  EXPECT_EQ(row_name(h, c, 1), shown(want[first_not_below(want, "g")]));
+}
+
 }  // namespace

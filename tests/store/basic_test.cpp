@@ -241,3 +241,104 @@ TEST_F(Basic, ReadingEdgesAndPointers) {
 }
 
 }  // namespace
+
+// Records added in bulk read back in every key exactly as the same records
+// added one by one: into empty keys (loaded bottom-up over several levels)
+// and into keys that hold entries, after deletes whose slots are reused.
+class Bulk : public StoreTest {
+ protected:
+  static void member(int i) {
+    clear(MBR);
+    MBR.NAME = "Name " + std::to_string((i * 7919) % 5003) + (i % 3 == 0 ? ", Same" : "");
+    MBR.NUMBER = i;
+    MBR.STATE = i % 2 ? "TX" : "AK";
+    MBR.DISTRICT = std::to_string(i % 40);
+    MBR.HS = i % 5 ? "H" : "S";
+  }
+  // Every key's order (name and number of each record) and the check.
+  static std::string render() {
+    std::string out;
+    for (Key* k : {&MBR.BY_NAME, &MBR.BY_STATE, &MBR.BY_HS, &MBR.BY_NUMBER}) {
+      set(*k);
+      for (next(MBR); errorcode() == 0; next(MBR))
+        out += MBR.NAME.trimmed() + "#" + std::to_string(static_cast<std::int32_t>(MBR.NUMBER)) + " ";
+      out += "| ";
+    }
+    std::string report;
+    check_files(report);
+    return out + (report.find("MEMBERS.DAT: sound") != std::string::npos ? "sound" : report);
+  }
+  // Three transactions: 3000 members into empty files, 200 deleted, 500
+  // more; in bulk or one by one.
+  static std::string fill(bool bulk) {
+    EXPECT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    auto batch = [&](int from, int to) {
+      begin_transaction("TRANSACT");
+      if (bulk) begin_bulk(MBR);
+      for (int i = from; i < to; ++i) {
+        member(i);
+        add(MBR);
+        EXPECT_STORE_OK();
+      }
+      if (bulk) end_bulk(MBR);
+      EXPECT_STORE_OK();
+      commit();
+      EXPECT_STORE_OK();
+    };
+    batch(1, 3001);
+    begin_transaction("TRANSACT");
+    for (int i = 1; i <= 3000; i += 15) {
+      MBR.NUMBER = i;
+      get(MBR, MBR.BY_NUMBER);
+      erase(MBR);
+    }
+    commit();
+    batch(3001, 3501);
+    return render();
+  }
+};
+
+TEST_F(Bulk, ReadsBackAsRecordsAddedOneByOne) {
+  use_memory();
+  const std::string one_by_one = fill(false);
+  store::testing::reset();
+  MemEnv other;
+  set_env(&other);
+  const std::string bulk = fill(true);
+  EXPECT_EQ(bulk, one_by_one);
+  EXPECT_NE(bulk.find("sound"), std::string::npos) << bulk;
+  store::testing::reset();
+  set_env(nullptr);
+}
+
+TEST_F(Bulk, ADuplicateNumberFailsTheTransaction) {
+  use_memory();
+  ASSERT_TRUE(create(MBR)) << last();
+  member(1);
+  add(MBR);
+  const std::string before = render();
+  for (const bool in_batch : {false, true}) {
+    SCOPED_TRACE(in_batch);
+    begin_transaction("TRANSACT");
+    begin_bulk(MBR);
+    member(2);
+    add(MBR);
+    member(in_batch ? 2 : 1);
+    add(MBR);
+    EXPECT_STORE_OK();  // found only when the keys are put in
+    end_bulk(MBR);
+    EXPECT_EQ(errorcode(), kDuplicateKey) << last();
+    commit();
+    EXPECT_NE(errorcode(), kOk);
+    rollback();
+    EXPECT_STORE_OK();
+    EXPECT_EQ(render(), before);
+  }
+}
+
+TEST_F(Bulk, NeedsATransaction) {
+  use_memory();
+  ASSERT_TRUE(create(MBR)) << last();
+  begin_bulk(MBR);
+  EXPECT_EQ(errorcode(), kUnableToLogTransaction);
+}

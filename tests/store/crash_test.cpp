@@ -50,21 +50,34 @@ class Crash : public StoreTest {
     add(MBR);
   }
 
-  // A fresh environment holding the baseline files.
+  // A fresh environment holding the baseline files: forty members and a
+  // committee; the committee file as it was before the committee is kept.
   void baseline(FaultEnv& fe) {
     set_env(&fe);
     store::testing::reset();
     ASSERT_TRUE(create(MBR)) << last();
     ASSERT_TRUE(create(COM)) << last();
     ASSERT_TRUE(create(JOI)) << last();
+    older_committees_ = *fe.contents("COMITEE.DAT");
+    clear(COM);
+    COM.NAME = "Budget";
+    COM.NUMBER = 1;
+    add(COM);
     for (int i = 1; i <= 40; ++i) add_member("Member " + std::to_string(i), i);
     ASSERT_STORE_OK();
   }
 
+  // A new run, with the three files open as the program has them: every log
+  // then names the files of the committees and memberships beside those of
+  // the members that the writes touch.
   void reopen() {
     store::testing::reset();
     ASSERT_TRUE(open(MBR)) << last();
+    ASSERT_TRUE(open(COM)) << last();
+    ASSERT_TRUE(open(JOI)) << last();
   }
+
+  std::vector<std::uint8_t> older_committees_;
 
   // Runs op once cleanly for the state after it; then crashes it at every
   // write and sync in turn and checks the state after recovery.
@@ -160,6 +173,30 @@ TEST_F(Crash, TransactionIsAllOrNothing) {
     get(MBR, MBR.BY_NUMBER);
     erase(MBR);
     commit();
+  });
+}
+
+// Bulk adds into keys that hold entries, and into keys emptied in the same
+// transaction (loaded bottom-up), with the slots of the deleted reused.
+TEST_F(Crash, BulkAddsAreAllOrNothing) {
+  use_memory();
+  crash_everywhere([] {
+    begin_transaction("TRANSACT");
+    begin_bulk(MBR);
+    for (int i = 0; i < 20; ++i) add_member("Bulk " + std::to_string(i), 100 + i);
+    end_bulk(MBR);
+    commit();
+  });
+  crash_everywhere([] {
+    begin_transaction("TRANSACT");
+    for (int i = 1; i <= 40; ++i) {
+      MBR.NUMBER = i;
+      get(MBR, MBR.BY_NUMBER);
+      erase(MBR);
+    }
+    begin_bulk(MBR);
+    for (int i = 0; i < 60; ++i) add_member("Bulk " + std::to_string(i), 100 + i);
+    commit();  // ends the bulk
   });
 }
 
@@ -312,6 +349,76 @@ TEST_F(Crash, LogOverFilesNotAllInTheirNewStateIsUndone) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(render(), before);
   EXPECT_FALSE(fe.exists("TRANSACT"));
+}
+
+// A log names the state of every file open when its transaction began, the
+// ones it does not touch too. Cut at every write and sync, then with the
+// committee file (not touched) put back as it was before its committee: a
+// log with something to undo is refused and kept, naming that file, and
+// nothing is written; a log with nothing to undo goes. With the committee
+// file as the crash left it, the same log recovers to the state before or
+// after.
+TEST_F(Crash, ALeftLogIsBoundToEveryFileOfTheSet) {
+  use_memory();
+  auto op = [] {
+    begin_transaction("TRANSACT");
+    for (int i = 0; i < 30; ++i) add_member("Batch " + std::to_string(i), 100 + i);
+    commit();
+  };
+  std::string before, after;
+  {
+    Faulty run;
+    baseline(run.fe);
+    reopen();
+    before = render();
+    op();
+    reopen();
+    after = render();
+  }
+  int refused = 0, crashes = 0;
+  for (long n = 1;; ++n) {
+    Faulty run;
+    FaultEnv& fe = run.fe;
+    baseline(fe);
+    if (HasFatalFailure()) return;
+    reopen();
+    fe.fail_at(n, /*stop=*/true);
+    op();
+    if (!fe.fired()) break;
+    ++crashes;
+    fe.crash(/*tear=*/true);
+    fe.disarm();
+    store::testing::reset();
+    const std::vector<std::uint8_t> committees = *fe.contents("COMITEE.DAT");
+    ASSERT_NE(committees, older_committees_);
+    *fe.contents("COMITEE.DAT") = older_committees_;
+    const std::vector<std::uint8_t> members = *fe.contents("MEMBERS.DAT");
+    const std::vector<std::uint8_t> log =
+        fe.exists("TRANSACT") ? *fe.contents("TRANSACT") : std::vector<std::uint8_t>{};
+    if (!open(MBR)) {
+      ++refused;
+      EXPECT_EQ(errorcode(), kUnableToRollback) << "crash at call " << n << ": " << last();
+      EXPECT_NE(
+          store::testing::detail().find("does not match COMITEE.DAT: the file is not in the state it was in"),
+          std::string::npos)
+          << "crash at call " << n << ": " << last();
+      ASSERT_TRUE(fe.exists("TRANSACT"));
+      EXPECT_EQ(*fe.contents("TRANSACT"), log);
+      EXPECT_EQ(*fe.contents("MEMBERS.DAT"), members);
+    } else {
+      EXPECT_FALSE(fe.exists("TRANSACT"));
+    }
+    *fe.contents("COMITEE.DAT") = committees;
+    reopen();
+    if (HasFatalFailure()) return;
+    const std::string now = render();
+    EXPECT_TRUE(now == before || now == after) << "crash at call " << n << ":\n" << now;
+    EXPECT_FALSE(fe.exists("TRANSACT"));
+    store::testing::reset();
+  }
+  EXPECT_GT(crashes, 5);
+  EXPECT_GT(refused, 2);
+  EXPECT_LT(refused, crashes);
 }
 
 TEST_F(Crash, ProgramEndWithOpenTransactionIsUndoneAtNextOpen) {

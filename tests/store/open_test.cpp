@@ -109,9 +109,9 @@ TEST_F(Open, ChangedByteInEachRegionIsRefused) {
 TEST_F(Open, ADamagedUnitFailsItsOwnRecordsOnly) {
   use_memory();
   make_members(60);
-  // Member records take 221 bytes a slot, two to a 493-byte unit: slots 7
+  // Member records take 221 bytes a slot, two to a 512-byte unit: slots 7
   // and 8 lie in unit 3 of page 2.
-  (*mem_.contents("MEMBERS.DAT"))[2 * 4096 + 3 * 493 + 300] ^= 0x01;
+  (*mem_.contents("MEMBERS.DAT"))[2 * 4096 + 3 * 512 + 300] ^= 0x01;
   ASSERT_TRUE(open(MBR)) << last();
   struct Read {
     std::uint32_t pointer;
@@ -131,10 +131,26 @@ TEST_F(Open, ADamagedUnitFailsItsOwnRecordsOnly) {
   EXPECT_FALSE(check_files(report));
 }
 
+// The bytes between the last unit and the nonce hold nothing but are
+// authenticated with the last unit: a change there fails its record.
+TEST_F(Open, DamageBetweenTheLastUnitAndTheNonceFailsTheLastUnit) {
+  use_memory();
+  make_members(20);
+  // Slot 15, the last of page 2, lies in unit 7.
+  (*mem_.contents("MEMBERS.DAT"))[2 * 4096 + 3840 + 50] ^= 0x01;
+  ASSERT_TRUE(open(MBR)) << last();
+  get(MBR, 14);
+  EXPECT_EQ(errorcode(), kOk) << last();
+  get(MBR, 15);
+  EXPECT_EQ(errorcode(), kInvalidDataFile) << last();
+  get(MBR, 16);
+  EXPECT_EQ(errorcode(), kOk) << last();
+}
+
 // Files of the earlier formats are told apart from damage and refused with
 // the way to carry them over.
 TEST_F(Open, FilesOfAnEarlierFormatAreRefusedWithAdvice) {
-  for (std::uint32_t version : {1u, 2u}) {
+  for (std::uint32_t version : {1u, 2u, 3u}) {
     SCOPED_TRACE(version);
     use_memory();
     make_members(3);

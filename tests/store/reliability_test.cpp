@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "fixture.h"
 #include "store/fields.h"
 #include "store/io.h"
+#include "store/journal.h"
 #include "store/pager.h"
 
 using namespace store;
@@ -279,7 +283,7 @@ class LeftLog : public Reliability {
     EXPECT_EQ(errorcode(), kUnableToRollback) << last();
     EXPECT_NE(store::testing::detail().find(why), std::string::npos) << last();
     EXPECT_NE(store::testing::detail().find("the log is kept"), std::string::npos) << last();
-    EXPECT_EQ(save(), was);
+    EXPECT_TRUE(save() == was) << "the folder changed";
     std::string report;
     EXPECT_FALSE(check_files(report)) << report;
     EXPECT_NE(report.find("MEMBERS.DAT: 65 UNABLE TO ROLLBACK TRANSACTION"), std::string::npos) << report;
@@ -336,6 +340,36 @@ TEST_F(LeftLog, IsNotAppliedToAnotherSetOfFiles) {
   expect_refused("does not match MEMBERS.DAT: it was written for another file");
 }
 
+// A changed byte anywhere in the log (fixed seeds): the open either refuses
+// it (65, the log kept, nothing written) or gives the files back exactly as
+// they were before the transaction; never anything else.
+TEST_F(LeftLog, RandomDamageToTheLogNeverGivesOtherFiles) {
+  std::mt19937 rng(19);
+  int refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    Folder damaged = crashed_;
+    auto& log = damaged.at("TRANSACT");
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, log.size() - 1)(rng);
+    log[at] = static_cast<char>(log[at] ^ std::uniform_int_distribution<int>(1, 255)(rng));
+    SCOPED_TRACE(at);
+    store::testing::reset();
+    restore(damaged);
+    if (!open(MBR)) {
+      ++refused;
+      EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+      EXPECT_TRUE(save() == damaged) << "a refused log changed the folder";
+      continue;
+    }
+    Folder now = save();
+    for (const auto& [name, b] : before_) {
+      if (name == "LAWDESK.JNL") continue;
+      EXPECT_TRUE(now.count(name) && now.at(name) == b) << name << " is not as before the transaction";
+    }
+    EXPECT_FALSE(fs::exists("TRANSACT"));
+  }
+  EXPECT_GT(refused, 30);
+}
+
 // One changed byte inside the log, with whole records after it.
 TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
   for (double at : {0.3, 0.5, 0.8}) {
@@ -349,9 +383,42 @@ TEST_F(LeftLog, DamageInTheMiddleIsRefusedAndTheLogKept) {
   }
 }
 
+// One changed bit anywhere in the header (its fixed part, the list of files
+// or its authentication) of a log with records behind it: the log is
+// refused and kept, never taken for finished or cut short and discarded.
+TEST_F(LeftLog, ADamagedHeaderIsRefusedAndTheLogKept) {
+  const auto* log = reinterpret_cast<const std::uint8_t*>(crashed_.at("TRANSACT").data());
+  const std::size_t header = 128 + get32(log + 88) + 32;
+  ASSERT_LT(header, crashed_.at("TRANSACT").size());
+  for (std::size_t at = 0; at < header; ++at) {
+    SCOPED_TRACE(at);
+    Folder damaged = crashed_;
+    damaged.at("TRANSACT")[at] ^= static_cast<char>(1 << (at % 8));
+    store::testing::reset();
+    restore(damaged);
+    EXPECT_FALSE(open(MBR));
+    EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+    EXPECT_NE(store::testing::detail().find("the log is kept and nothing was undone"), std::string::npos)
+        << last();
+    EXPECT_TRUE(save() == damaged);
+  }
+  for (std::size_t at : {std::size_t{10}, std::size_t{63}, header - 1}) {
+    SCOPED_TRACE(at);
+    Folder damaged = crashed_;
+    damaged.at("TRANSACT")[at] ^= 0x04;
+    store::testing::reset();
+    restore(damaged);
+    expect_refused("(damage, not a cut-short end)");
+    std::string report;
+    store::testing::reset();
+    EXPECT_FALSE(check_files(report));
+    EXPECT_NE(report.find("; it cannot be undone and is kept"), std::string::npos) << report;
+  }
+}
+
 // A log of an earlier format is left to the program that wrote it.
 TEST_F(LeftLog, LogOfAnEarlierFormatIsRefusedAndKept) {
-  for (const char* magic : {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3"}) {
+  for (const char* magic : {"LDSKLOG1", "LDSKLOG2", "LDSKLOG3", "LDSKLOG4"}) {
     SCOPED_TRACE(magic);
     Folder old = crashed_;
     auto& log = old.at("TRANSACT");
@@ -361,6 +428,125 @@ TEST_F(LeftLog, LogOfAnEarlierFormatIsRefusedAndKept) {
     store::testing::reset();
     restore(old);
     expect_refused("written by an earlier version of the program, which must undo it");
+  }
+}
+
+// Two backups of the three files: B0 with members, committees and seats; B1
+// is B0 and a small transaction over all three files. A large transaction
+// on B1, writing pages of the member files only, is cut short. Its log is
+// undone over B1; over B0, or B1 with any one file from B0, it is refused
+// and kept, with a message that names the file, and nothing is written.
+class BoundLog : public LeftLog {
+ protected:
+  void SetUp() override {
+    Reliability::SetUp();
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 30; ++i) add_member(i);
+    for (int c = 1; c <= 3; ++c) add_committee(c);
+    for (int i = 1; i <= 6; ++i) add_seat(i, 1 + i % 3);
+    ASSERT_STORE_OK();
+    b0_ = save();
+    begin_transaction();
+    add_member(31);
+    add_committee(4);
+    add_seat(31, 4);
+    commit();
+    ASSERT_STORE_OK();
+    b1_ = save();
+    store::testing::set_cache_frames(16);
+    begin_transaction();
+    for (int i = 100; i <= 500; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    store::testing::reset();  // the program is killed here
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    crashed_ = save();
+    ASSERT_TRUE(crashed_.count("TRANSACT"));
+    std::vector<Journal::Entry> entries;
+    std::string problem;
+    ASSERT_TRUE(Journal::inspect("TRANSACT", entries, problem)) << problem;
+    std::set<std::string> listed, paged;
+    for (const auto& e : entries) (e.type == 4 ? listed : e.type == 2 ? paged : listed).insert(e.file);
+    EXPECT_EQ(listed.size(), 12u) << "the header names every file of the set";
+    for (const auto& file : paged) EXPECT_TRUE(file.starts_with("MEMBERS.")) << file;
+  }
+  static void add_committee(int number) {
+    clear(COM);
+    COM.NAME = "Committee " + std::to_string(number);
+    COM.NUMBER = number;
+    COM.HSJ = "H";
+    add(COM);
+  }
+  static void add_seat(int member, int committee) {
+    clear(JOI);
+    JOI.CONG_NAME = "Member " + std::to_string(member);
+    JOI.MBR_NUMBER = member;
+    JOI.COM_NUMBER = committee;
+    JOI.COMM_NAME = "Committee " + std::to_string(committee);
+    add(JOI);
+  }
+  Folder b0_, b1_;
+};
+
+// Over B1 as it was before the large transaction wrote anything, the log
+// has nothing to undo: it goes, and nothing is written.
+TEST_F(BoundLog, WithNothingToUndoGoesAndWritesNothing) {
+  Folder untouched = b1_;
+  untouched["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(untouched);
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  untouched.erase("TRANSACT");
+  EXPECT_TRUE(save() == untouched);
+  // So too when a file it did not touch is gone or from B0 meanwhile.
+  untouched["TRANSACT"] = crashed_.at("TRANSACT");
+  untouched.erase("COMITEE.K01");
+  untouched["JOIN.DAT"] = b0_.at("JOIN.DAT");
+  store::testing::reset();
+  restore(untouched);
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+}
+
+TEST_F(BoundLog, IsUndoneOverTheFilesOfItsBegin) {
+  ASSERT_TRUE(open(MBR) && open(COM) && open(JOI)) << last();
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  EXPECT_EQ(count_members(), 31u);
+  store::testing::reset();
+  std::string report;
+  EXPECT_TRUE(check_files(report)) << report;
+  for (const auto& [name, b] : b1_) {
+    if (name == "LAWDESK.JNL") continue;
+    EXPECT_EQ(bytes(name), b) << name;
+  }
+}
+
+TEST_F(BoundLog, IsRefusedOverAnOlderBackup) {
+  Folder older = b0_;
+  older["TRANSACT"] = crashed_.at("TRANSACT");
+  restore(older);
+  expect_refused(
+      "does not match COMITEE.DAT: the file is not in the state it was in when the log was written");
+  // Any one file of the set from B0, the others as the crash left them: one
+  // that the log did not touch is refused; one that it did is undone only
+  // when the undo gives it back exactly as in B1 (the pages B1 changed are
+  // all in the log), else refused.
+  for (const auto& [name, b] : b0_) {
+    if (name == "LAWDESK.JNL" || b == b1_.at(name)) continue;
+    SCOPED_TRACE(name);
+    Folder mixed = crashed_;
+    mixed[name] = b;
+    store::testing::reset();
+    restore(mixed);
+    if (name.starts_with("MEMBERS.") && open(MBR)) {
+      Folder now = save();
+      now.erase("LAWDESK.JNL");
+      Folder expected = b1_;
+      expected.erase("LAWDESK.JNL");
+      EXPECT_TRUE(now == expected) << "undone over B0's " << name << ", the files are not B1";
+      continue;
+    }
+    store::testing::reset();
+    expect_refused("does not match " + name + ": ");
   }
 }
 
@@ -517,13 +703,196 @@ TEST_F(Reliability, ReadOnlyFilesCanBeCheckedAndVerified) {
     }
     if (!open(MBR) || !verify(MBR) || count_members() != 3) _exit(2);
     add_member(4);
-    bool refused = errorcode() == kUnableToLogTransaction &&
+    bool refused = errorcode() == kAccessDenied &&
                    store::testing::detail().find("Permission denied") != std::string::npos;
     _exit(refused ? 0 : 4);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   fs::permissions(".", fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Files that may be read but not written (mode 0400, their owner not root),
+// held in memory so that the test means the same under root.
+class ReadOnlyFiles : public Reliability {
+ protected:
+  using Folder = std::map<std::string, std::vector<char>>;
+  void SetUp() override {
+    Reliability::SetUp();
+    set_env(&mem_);
+    ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+    for (int i = 1; i <= 40; ++i) add_member(i);
+    ASSERT_STORE_OK();
+    store::testing::reset();
+  }
+  void TearDown() override {
+    store::testing::reset();
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    set_env(nullptr);
+  }
+  void member_files_read_only(bool read_only) {
+    for (const std::string& name : mem_.names())
+      if (name.starts_with("MEMBERS.")) mem_.set_read_only(name, read_only);
+  }
+  // A transaction whose pages could not reach the member files: its log
+  // holds their before-images, and nothing of it is on them.
+  void write_that_fails_on_the_files() {
+    ASSERT_TRUE(open(MBR)) << last();
+    store::testing::set_cache_frames(16);
+    begin_transaction();
+    add_member(41);
+    ASSERT_STORE_OK();
+    member_files_read_only(true);
+    for (int i = 42; i <= 400 && errorcode() == 0; ++i) add_member(i);
+    EXPECT_EQ(errorcode(), kUnableToLogTransaction) << last();
+    EXPECT_NE(store::testing::detail().find("Permission denied"), std::string::npos) << last();
+    std::vector<Journal::Entry> entries;
+    std::string problem;
+    ASSERT_TRUE(Journal::inspect("TRANSACT", entries, problem)) << problem;
+    ASSERT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.type == 2; }));
+  }
+  Folder members() {
+    Folder f;
+    for (const std::string& name : mem_.names())
+      if (name.starts_with("MEMBERS.")) {
+        const auto& b = *mem_.contents(name);
+        f[name].assign(b.begin(), b.end());
+      }
+    return f;
+  }
+  MemEnv mem_;
+};
+
+// Found when the files are opened, with the system's reason, before any
+// log is written: the program asks at start-up; a write is refused before
+// it logs anything.
+TEST_F(ReadOnlyFiles, AreFoundBeforeAnythingIsLogged) {
+  member_files_read_only(true);
+  ASSERT_TRUE(open(MBR) && open(COM)) << last();
+  EXPECT_EQ(count_members(), 40u);
+  EXPECT_TRUE(writable(COM)) << last();
+  EXPECT_FALSE(writable(MBR));
+  EXPECT_EQ(errorcode(), kAccessDenied);
+  EXPECT_NE(store::testing::detail().find("MEMBERS.DAT cannot be written: Permission denied"),
+            std::string::npos)
+      << last();
+  const Folder was = members();
+  add_member(41);
+  EXPECT_EQ(errorcode(), kAccessDenied) << last();
+  EXPECT_NE(store::testing::detail().find("cannot be written: Permission denied"), std::string::npos)
+      << last();
+  EXPECT_TRUE(Journal::idle(kSingleLog));
+  begin_transaction();
+  add_member(41);
+  EXPECT_EQ(errorcode(), kAccessDenied) << last();
+  rollback();
+  EXPECT_STORE_OK();
+  EXPECT_FALSE(mem_.exists("TRANSACT"));
+  EXPECT_TRUE(members() == was);
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(count_members(), 40u);
+}
+
+// A log that holds nothing to undo (no page of it reached the files) never
+// locks the files: the roll back in the run, or the next run, discards it
+// without writing, the files still read-only.
+TEST_F(ReadOnlyFiles, ALogWithNothingToUndoNeverLocksThem) {
+  for (bool next_run : {false, true}) {
+    SCOPED_TRACE(next_run ? "the next run" : "the roll back");
+    write_that_fails_on_the_files();
+    if (HasFatalFailure()) return;
+    const Folder was = members();
+    if (next_run) {
+      store::testing::reset();  // the program is killed
+      ASSERT_TRUE(open(MBR)) << last();
+    } else {
+      rollback();
+      ASSERT_STORE_OK();
+    }
+    EXPECT_FALSE(mem_.exists("TRANSACT"));
+    EXPECT_TRUE(members() == was);
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+    EXPECT_EQ(count_members(), 40u);
+    std::string report;
+    EXPECT_TRUE(check_files(report)) << report;
+    member_files_read_only(false);
+    store::testing::reset();
+  }
+}
+
+// A log that must undo pages over files that may not be written: refused
+// with the system's reason and kept; undone once they may be written.
+TEST_F(ReadOnlyFiles, AnUndoTheyRefuseSaysWhyAndKeepsTheLog) {
+  ASSERT_TRUE(open(MBR)) << last();
+  store::testing::set_cache_frames(16);
+  begin_transaction();
+  for (int i = 41; i <= 400; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();  // the program is killed
+  member_files_read_only(true);
+  const Folder was = members();
+  EXPECT_FALSE(open(MBR));
+  EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+  EXPECT_NE(store::testing::detail().find("cannot be written to undo the log: Permission denied"),
+            std::string::npos)
+      << last();
+  EXPECT_TRUE(mem_.exists("TRANSACT"));
+  EXPECT_TRUE(members() == was);
+  member_files_read_only(false);
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(count_members(), 40u);
+  EXPECT_FALSE(mem_.exists("TRANSACT"));
+}
+
+// The same on the disk, as the user who owns the files (nobody, when the
+// tests run as root): data and key files 0400 in a folder they may write.
+TEST_F(Reliability, ReadOnlyFilesInAWritableFolderLockNobodyOut) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  for (int i = 1; i <= 3; ++i) add_member(i);
+  ASSERT_STORE_OK();
+  store::testing::reset();
+  const bool root = geteuid() == 0;
+  for (const auto& e : fs::directory_iterator(".")) {
+    if (root) {
+      ASSERT_EQ(chown(e.path().c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(e.path(), fs::perms(0400));
+  }
+  if (root) {
+    ASSERT_EQ(chown(".", 65534, 65534), 0);
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (!open(MBR) || !open(COM) || !open(JOI) || count_members() != 3) _exit(4);
+    if (writable(MBR) || errorcode() != kAccessDenied ||
+        store::testing::detail().find("Permission denied") == std::string::npos)
+      _exit(5);
+    begin_transaction();
+    add_member(4);
+    if (errorcode() != kAccessDenied ||
+        store::testing::detail().find("Permission denied") == std::string::npos)
+      _exit(6);
+    rollback();
+    if (errorcode() != 0 || fs::exists("TRANSACT")) _exit(7);
+    store::testing::reset();
+    std::string report;
+    if (!check_files(report)) {
+      fprintf(stderr, "%s", report.c_str());
+      _exit(8);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (root) {
+    EXPECT_EQ(chown(".", 0, 0), 0);
+  }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
