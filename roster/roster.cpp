@@ -1291,8 +1291,13 @@ bool write_file(const std::string& path, const std::string& text, std::ostream& 
   const fs::path dir = to.has_parent_path() ? to.parent_path() : fs::path(".");
   const std::string name = to.filename().string();
   Problems problems;
+  std::vector<OutFile> files(1);
+  files[0].name = name;
   bool mixed = false;
-  if (write_set(dir, {{name, &text}}, problems, mixed)) return true;
+  if (open_parts(dir, files, problems)) {
+    files[0].buffer = text;
+    if (place_parts(dir, files, problems, mixed)) return true;
+  }
   problems.print(err);
   return false;
 }
