@@ -101,6 +101,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     {{"--export", "out", "--truncate"}, "--truncate goes with --import"},
     {{"--repair"},                "--repair goes with --check"},
     {{"--import", "a", "--repair"}, "--repair goes with --check"},
+    {{"--export-vcard", "x.vcf", "--committees"}, "--committees has no vCards"},
   };
   // clang-format on
   for (const Case& c : cases) {
