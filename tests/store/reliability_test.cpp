@@ -137,6 +137,42 @@ TEST_F(Reliability, TheFolderStaysLockedForTheWholeRun) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Single writes on the disk, the program killed before any checkpoint: the
+// next start brings the files up to date from the log, and the log is
+// closed.
+TEST_F(Reliability, SingleWritesOfAKilledRunAreBroughtUpToDate) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  store::testing::reset();
+  pid_t pid = fork();
+  if (pid == 0) {
+    store::testing::reset();
+    bool ok = open(MBR) && open(COM) && open(JOI);
+    for (int i = 1; ok && i <= 5; ++i) {
+      add_member(i);
+      ok = errorcode() == 0;
+    }
+    _exit(ok && Journal::get().live() ? 0 : 1);  // no file closed, no checkpoint
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(Journal::idle(kSingleLog));
+  std::string report;
+  check_files(report);
+  EXPECT_NE(report.find("LAWDESK.JNL: left by an interrupted run, 5 write(s)"), std::string::npos) << report;
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_TRUE(Journal::idle(kSingleLog));
+  int count = 0;
+  set(MBR.BY_NUMBER);
+  for (next(MBR); errorcode() == 0; next(MBR)) ++count;
+  EXPECT_EQ(count, 5);
+  report.clear();
+  check_files(report);
+  EXPECT_NE(report.find("MEMBERS.DAT: sound, 5 records"), std::string::npos) << report;
+}
+
 }  // namespace
 
 // A page put back as an older image of itself, and a whole page added at the
