@@ -3,13 +3,12 @@
 
 #include <string>
 
-#include "browse/browses.h"
-#include "forms/forms.h"
 #include "menus/menus.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "browse/browses.h"
 #include "menus/look.h"
 #include "menus/menus.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
 #include "store/globals.h"
+#include "tables/tables.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and deletes, the automatic add of an empty list, short pages, records that
 // vanish under the bar, and read faults.
 
-#include "browse/engine.h"
+#include "browse_engine/engine.h"
 
 #include <gtest/gtest.h>
 

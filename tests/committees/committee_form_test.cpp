@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "forms/forms.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 #include "tests/committees/committee_fixture.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/golden.h"

@@ -2,7 +2,7 @@
 // when the display fields are refreshed, a handler's message and refusal,
 // and a form without a transaction.
 
-#include "forms/engine.h"
+#include "form_engine/engine.h"
 
 #include <gtest/gtest.h>
 

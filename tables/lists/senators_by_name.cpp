@@ -1,11 +1,10 @@
 // Senators by name: the only key-range list of members, over MBR.BY_HS held
 // at the chamber "S".
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "browse/member_frame.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "store/records.h"
+#include "tables/lists/member_list_hints.h"
+#include "tables/tables.h"
 
 void S_NAME_TAB() {
   using namespace screen;

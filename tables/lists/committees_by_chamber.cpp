@@ -2,11 +2,10 @@
 // name: the list of the committee lookup. Each row keeps the name cut to its
 // 70-character column beside the whole name its key needs.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 void COMMIT_TAB2() {
   using namespace screen;

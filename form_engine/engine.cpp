@@ -10,7 +10,7 @@
 //            confirmation field: Enter (or a run) confirms, other keys beep
 //            a data field: its handler, if the form has one
 
-#include "forms/engine.h"
+#include "form_engine/engine.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,9 @@
 // All members by name: the whole of MBR.BY_NAME.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "browse/member_frame.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "store/records.h"
+#include "tables/lists/member_list_hints.h"
+#include "tables/tables.h"
 
 void A_NAME_TAB() {
   using namespace screen;

@@ -1,10 +1,9 @@
 // Representatives by name: MBR.BY_NAME, senators skipped.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "browse/member_frame.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "store/records.h"
+#include "tables/lists/member_list_hints.h"
+#include "tables/tables.h"
 
 void R_NAM_TAB() {
   using namespace screen;

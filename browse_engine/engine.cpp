@@ -8,7 +8,7 @@
 // damaged key page, an I/O error) is shown in the stop box and then ends the
 // reading like the end of the file, so the list never ends quietly on a fault.
 
-#include "browse/engine.h"
+#include "browse_engine/engine.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,11 +5,10 @@
 // G_ACTION 0; leaving the list with Esc or Ctrl+Esc, or a list that had no
 // committee to offer even after offering an add, leaves both as they were.
 
-#include "browse/browses.h"
-#include "forms/engine.h"
-#include "forms/forms.h"
+#include "form_engine/engine.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

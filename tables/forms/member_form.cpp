@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "forms/engine.h"
-#include "forms/forms.h"
+#include "form_engine/engine.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

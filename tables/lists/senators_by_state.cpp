@@ -1,11 +1,10 @@
 // Senators by state: every member in MBR.BY_STATE order, representatives
 // skipped.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "browse/member_frame.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "store/records.h"
+#include "tables/lists/member_list_hints.h"
+#include "tables/tables.h"
 
 void S_ST_TABLE() {
   using namespace screen;

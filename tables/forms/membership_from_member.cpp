@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
-#include "browse/browses.h"
-#include "forms/engine.h"
-#include "forms/forms.h"
+#include "form_engine/engine.h"
 #include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // All members by state: the whole of MBR.BY_STATE.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "browse/member_frame.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "store/records.h"
+#include "tables/lists/member_list_hints.h"
+#include "tables/tables.h"
 
 void A_ST_TABLE() {
   using namespace screen;

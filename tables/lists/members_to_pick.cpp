@@ -2,10 +2,10 @@
 // update form: Ins, Del and Ctrl+Enter read or clear the member and change
 // nothing, and an empty member file ends it at once as a cancelled lookup.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
+#include "browse_engine/engine.h"
 #include "screen/screen.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 void LU_REP() {
   using namespace screen;

@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

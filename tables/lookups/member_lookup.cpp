@@ -4,11 +4,10 @@
 // returns G_ACTION 0; leaving the list with Esc or Ctrl+Esc leaves both as
 // they were.
 
-#include "browse/browses.h"
-#include "forms/engine.h"
-#include "forms/forms.h"
+#include "form_engine/engine.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

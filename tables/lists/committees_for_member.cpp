@@ -3,11 +3,10 @@
 // JOIN_COM calls it in lookup mode; committees are added, changed and
 // deleted through COMMIT_FRM.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "screen/screen.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 void COMMIT_TAB() {
   using namespace screen;

@@ -6,11 +6,10 @@
 // refused with "CREATES DUPLICATE ENTRY" and the list opens again. The write
 // is a single record, without a transaction.
 
-#include "browse/browses.h"
-#include "forms/engine.h"
-#include "forms/forms.h"
+#include "form_engine/engine.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 

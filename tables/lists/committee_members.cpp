@@ -5,13 +5,12 @@
 // is read from the committee file at the top of every pass. Ins adds a
 // membership through the view's own form, which asks for the member.
 
-#include "browse/browses.h"
-#include "browse/engine.h"
-#include "forms/forms.h"
+#include "browse_engine/engine.h"
 #include "screen/keys.h"
 #include "store/fields.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 
