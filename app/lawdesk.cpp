@@ -12,7 +12,7 @@
 
 #include "menus/menus.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 
 namespace {
@@ -51,7 +51,7 @@ bool files_opened() { return opened; }
 }  // namespace app
 
 void G_OPENFILES2(store::File& f) {
-  const store::Text<64> file_name(store::name(f));
+  const state::Text<64> file_name(store::name(f));
   const std::string name = file_name.trimmed();
   status_line("OPENING FILE: " + name);
   // The forms write the file: one that may only be read stops here, not

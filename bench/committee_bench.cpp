@@ -33,7 +33,7 @@
 #include "screen/backend.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "store/testing.h"
 #include "tables/tables.h"

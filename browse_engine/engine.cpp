@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 
 namespace browse {
 

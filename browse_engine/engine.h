@@ -9,7 +9,7 @@
 // few lines that are its own:
 //
 //   static browse::Row row{{MBR.NAME, MBR.PARTY, ...}};      // page-table row
-//   static store::Text<25> locator;                          // locator text
+//   static state::Text<25> locator;                          // locator text
 //   static const browse::Browse b{
 //       .file = MBR, .key = MBR.BY_HS,
 //       .selection = browse::Selection::kKeyRange, .range = [] { MBR.HS = "S"; },
@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "state/globals.h"
 #include "store/fields.h"
-#include "store/globals.h"
 
 namespace browse {
 

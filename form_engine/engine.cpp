@@ -16,7 +16,7 @@
 #include <string>
 
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 
 namespace forms {
 namespace {

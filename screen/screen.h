@@ -27,7 +27,7 @@
 // a field does not shift the procedure's handlers.
 //
 // Variables are bound as std::span<char> over blank-filled bytes (a record
-// field's span() or a store::Text<N>'s span()); a description that binds
+// field's span() or a state::Text<N>'s span()); a description that binds
 // globals is built in a function-local static so that the globals exist.
 //
 // Two kinds of text: program text (literal texts, menu items, prompts and the

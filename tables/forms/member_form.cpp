@@ -5,7 +5,7 @@
 #include <string>
 
 #include "form_engine/engine.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 

@@ -7,7 +7,7 @@
 // is a single record, without a transaction.
 
 #include "form_engine/engine.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "form_engine/engine.h"
+#include "state/globals.h"
 #include "store/fields.h"
-#include "store/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 

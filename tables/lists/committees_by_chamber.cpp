@@ -3,7 +3,7 @@
 // 70-character column beside the whole name its key needs.
 
 #include "browse_engine/engine.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 
@@ -11,7 +11,7 @@ void COMMIT_TAB2() {
   using namespace screen;
   using store::COM;
   static browse::Row row{{COM.HSJ, {COM.NAME, 70}, COM.NAME}};
-  static store::Text<30> locator;
+  static state::Text<30> locator;
   // clang-format off
   static const browse::Browse b{
       .file = COM, .key = COM.BY_NAME,

@@ -13,7 +13,7 @@ void COMMIT_TAB() {
   using store::COM;
   using store::MBR;
   static browse::Row row{{COM.HSJ, COM.NAME}};
-  static store::Text<30> locator;
+  static state::Text<30> locator;
   constexpr Color kFrame = 0x05, kLabels = 0x0D;
   // clang-format off
   static const browse::Browse b{

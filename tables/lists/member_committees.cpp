@@ -11,8 +11,8 @@
 #include "browse_engine/engine.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "state/globals.h"
 #include "store/fields.h"
-#include "store/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 

@@ -9,7 +9,7 @@ void A_NAME_TAB() {
   using namespace screen;
   using store::MBR;
   static browse::Row row{{MBR.NAME, MBR.HS, MBR.PARTY, MBR.STATE, MBR.DISTRICT, MBR.PHONE, MBR.FAX}};
-  static store::Text<25> locator;
+  static state::Text<25> locator;
   constexpr Color kFrame = 0x05;
   // clang-format off
   static const browse::Browse b{

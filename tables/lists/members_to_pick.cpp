@@ -11,7 +11,7 @@ void LU_REP() {
   using namespace screen;
   using store::MBR;
   static browse::Row row{{MBR.NAME}};
-  static store::Text<25> locator;
+  static state::Text<25> locator;
   static const std::string shade_left = repeated("▌", 25);
   static const std::string shade_right = repeated("▌", 24);
   constexpr Color kShade = 0x08, kFrame = 0x05, kLabels = 0x0D, kList = 0x70;

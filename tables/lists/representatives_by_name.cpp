@@ -9,7 +9,7 @@ void R_NAM_TAB() {
   using namespace screen;
   using store::MBR;
   static browse::Row row{{MBR.NAME, MBR.PARTY, MBR.STATE, MBR.DISTRICT, MBR.PHONE, MBR.FAX}};
-  static store::Text<25> locator;
+  static state::Text<25> locator;
   constexpr Color kFrame = 0x48;
   // clang-format off
   static const browse::Browse b{

@@ -9,7 +9,7 @@ void R_ST_TAB() {
   using namespace screen;
   using store::MBR;
   static browse::Row row{{MBR.STATE, MBR.DISTRICT, MBR.PARTY, MBR.NAME, MBR.PHONE, MBR.FAX}};
-  static store::Text<2> locator;
+  static state::Text<2> locator;
   constexpr Color kFrame = 0x48;
   // clang-format off
   static const browse::Browse b{

@@ -10,7 +10,7 @@ void S_NAME_TAB() {
   using namespace screen;
   using store::MBR;
   static browse::Row row{{MBR.NAME, MBR.PARTY, MBR.STATE, MBR.PHONE, MBR.FAX, MBR.HS}};
-  static store::Text<25> locator;
+  static state::Text<25> locator;
   constexpr Color kFrame = 0x17;
   // clang-format off
   static const browse::Browse b{

@@ -10,7 +10,7 @@ void S_ST_TABLE() {
   using namespace screen;
   using store::MBR;
   static browse::Row row{{MBR.STATE, MBR.PARTY, MBR.NAME, MBR.PHONE, MBR.FAX, MBR.DISTRICT}};
-  static store::Text<2> locator;
+  static state::Text<2> locator;
   constexpr Color kFrame = 0x17;
   // clang-format off
   static const browse::Browse b{

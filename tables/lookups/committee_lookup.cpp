@@ -6,7 +6,7 @@
 // committee to offer even after offering an add, leaves both as they were.
 
 #include "form_engine/engine.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using store::COM;
 
-store::Text<3> g_shown;  // the number display
+state::Text<3> g_shown;  // the number display
 
 const screen::Screen& lookup_screen() {
   // clang-format off

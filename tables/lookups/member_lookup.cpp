@@ -5,7 +5,7 @@
 // they were.
 
 #include "form_engine/engine.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 using store::MBR;
 
-store::Text<4> g_shown;  // the number display
+state::Text<4> g_shown;  // the number display
 
 const screen::Screen& lookup_screen() {
   // clang-format off

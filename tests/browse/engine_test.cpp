@@ -49,7 +49,7 @@ void test_form() {
 constexpr int kRows = 5;
 constexpr int kTop = 3;
 
-store::Text<25> locator;
+state::Text<25> locator;
 
 browse::Row& row() {
   static browse::Row r{{MBR.NAME, MBR.HS}};

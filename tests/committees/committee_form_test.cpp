@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 #include "tests/committees/committee_fixture.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"

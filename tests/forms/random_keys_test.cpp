@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tables/tables.h"
 #include "tests/forms/form_fixture.h"
