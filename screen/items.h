@@ -22,7 +22,8 @@
 //
 // Fields are numbered in item order; a field may also carry a name, by which
 // a procedure selects it and tells which one was accepted, so that inserting
-// a field does not shift the procedure's handlers.
+// a field does not shift the procedure's handlers. The menu cycle, the page
+// cycle, the browse engine and the form engine find their fields by name.
 //
 // Variables are bound as std::span<char> over blank-filled bytes (a record
 // field's span() or a state::Text<N>'s span()); a description that binds
