@@ -18,6 +18,8 @@
 // every entry not below it), so "the previous field passed" is its last
 // entry below the current field.
 
+#include "screen/cycle.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
