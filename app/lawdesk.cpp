@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/shared_files.h"
 #include "menus/menus.h"
 #include "screen/screen.h"
 #include "state/globals.h"
@@ -31,17 +32,6 @@ void status_line(const std::string& text) {
 [[noreturn]] void stop_for_good(const std::string& message) {
   const std::string reason(store::detail());
   for (;;) screen::stop(message, reason);
-}
-
-// Where the help file is looked for after the current directory: the
-// shared files of the prefix the binary is installed under, then the
-// binary's own folder, where the build puts it.
-std::vector<std::string> help_folders() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const std::filesystem::path bin = exe.parent_path();
-  return {(bin.parent_path() / "share" / "lawdesk").string(), bin.string()};
 }
 
 }  // namespace
@@ -89,7 +79,9 @@ void LAWDESK() {
   opened = false;
   screen::set_colors(7, 0);
   screen::blank();
-  screen::set_help_file("LAWDESK.HLP", help_folders());
+  // The help file is looked for in the current directory, then in the
+  // shared folders.
+  screen::set_help_file("LAWDESK.HLP", app::shared_folders());
   G_OPENFILES();
   opened = true;
   screen::set_colors();
