@@ -4,8 +4,6 @@
 // terminal backend (curses, through a pseudo-terminal whose output is read
 // and thrown away) presenting the model after a bar move and after a scroll.
 
-#include "screen/screen.h"
-
 #include <benchmark/benchmark.h>
 #include <pty.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 
 #include "screen/backend.h"
 #include "screen/keys.h"
+#include "screen/screen.h"
 #include "screen/terminal.h"
 
 namespace {
