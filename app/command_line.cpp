@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/process_guard.h"
+#include "app/shared_files.h"
 #include "app/version.h"
 #include "roster/roster.h"
 #include "store/rules.h"
@@ -445,8 +446,9 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
     case Command::Import:
       return roster::import_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
     case Command::ImportRoster:
-      return roster::import_roster(roster::bundled_roster_dir(), options, out, err) == 0 ? kExitOk
-                                                                                         : kExitFailed;
+      return roster::import_roster(roster::bundled_roster_dir(app::shared_folders()), options, out, err) == 0
+                 ? kExitOk
+                 : kExitFailed;
     case Command::Export:
       return roster::export_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
     case Command::Find:
