@@ -293,18 +293,41 @@ Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, 
   drop();
 }
 
+FrameTable::Slot& FrameTable::at(std::uint32_t page) {
+  Slot* s = find(page);
+  if (s == nullptr) fail(kInvalidDataFile, "page " + std::to_string(page) + " is not in the cache");
+  return *s;
+}
+
+void FrameTable::put(std::uint32_t page, Slot s) {
+  const std::size_t c = page / kChunk;
+  if (c >= chunks_.size()) chunks_.resize(c + 1);
+  if (!chunks_[c]) chunks_[c] = std::make_unique<Chunk>();
+  Slot& to = chunks_[c]->slots[page % kChunk];
+  if (!to.frame) ++chunks_[c]->used;
+  to = std::move(s);
+}
+
+PageRef FrameTable::take(std::uint32_t page) {
+  const std::size_t c = page / kChunk;
+  if (c >= chunks_.size() || !chunks_[c]) return nullptr;
+  PageRef f = std::move(chunks_[c]->slots[page % kChunk].frame);
+  if (f && --chunks_[c]->used == 0) chunks_[c].reset();
+  return f;
+}
+
 std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.frame->kept ? kept_lru() : lru(); }
 
 Pager::~Pager() {
   last_.reset();
-  for (auto& [n, slot] : frames_) list_of(slot).erase(slot.pos);
+  frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
   frames_.clear();
   Journal::get().forget(*this);
 }
 
 void Pager::drop() {
   last_.reset();
-  for (auto& [n, slot] : frames_) list_of(slot).erase(slot.pos);
+  frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
   frames_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
@@ -315,21 +338,21 @@ void Pager::drop() {
 void Pager::insert(const PageRef& f) {
   make_room();
   lru().push_front({this, f->page});
-  frames_[f->page] = Slot{f, lru().begin()};
+  frames_.put(f->page, Slot{f, lru().begin()});
 }
 
 void Pager::erase(std::uint32_t page) {
-  auto it = frames_.find(page);
-  if (it == frames_.end()) return;
-  list_of(it->second).erase(it->second.pos);
-  frames_.erase(it);
+  Slot* s = frames_.find(page);
+  if (s == nullptr) return;
+  list_of(*s).erase(s->pos);
+  frames_.take(page);
 }
 
 void Pager::prefer(const PageRef& f) {
   if (f->kept) return;
-  auto it = frames_.find(f->page);
-  if (it == frames_.end()) return;
-  kept_lru().splice(kept_lru().begin(), lru(), it->second.pos);
+  Slot* s = frames_.find(f->page);
+  if (s == nullptr) return;
+  kept_lru().splice(kept_lru().begin(), lru(), s->pos);
   f->kept = true;
 }
 
@@ -337,11 +360,10 @@ bool Pager::held(const PageRef& f) const { return f.use_count() > 1 + (last_ == 
 
 PageRef Pager::load(std::uint32_t page, UnitMask units) {
   if (last_ && last_->page == page && (last_->opened & units) == units) return last_;
-  auto it = frames_.find(page);
-  if (it != frames_.end()) {
-    auto& l = list_of(it->second);
-    l.splice(l.begin(), l, it->second.pos);
-    last_ = it->second.frame;
+  if (Slot* s = frames_.find(page)) {
+    auto& l = list_of(*s);
+    l.splice(l.begin(), l, s->pos);
+    last_ = s->frame;
     if ((last_->opened & units) != units) open_frame(last_, units);
     return last_;
   }
@@ -388,7 +410,7 @@ void Pager::open_frame(const PageRef& f, UnitMask units) {
     return;
   }
   const std::uint32_t page = f->page;  // f may be last_, reset below
-  if (auto it = frames_.find(page); it != frames_.end() && it->second.frame == f) erase(page);
+  if (Slot* s = frames_.find(page); s != nullptr && s->frame == f) erase(page);
   if (last_ == f) last_.reset();
   fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
 }
@@ -460,24 +482,25 @@ bool Pager::evict_one(std::list<CacheEntry>& l) {
       return true;
     }
     if (p->last_ == slot.frame) p->last_.reset();
-    if (slot.frame.use_count() == 1) g_spare = std::move(slot.frame);
-    p->frames_.erase(it->page);
+    const std::uint32_t page = it->page;
     l.erase(it);
+    if (PageRef f = p->frames_.take(page); f.use_count() == 1) g_spare = std::move(f);
     return true;
   }
   return false;
 }
 
 bool Pager::has_dirty() const {
-  for (const auto& [n, slot] : frames_)
-    if (slot.frame->dirty) return true;
-  return false;
+  bool dirty = false;
+  frames_.each([&](std::uint32_t, const Slot& slot) { dirty = dirty || slot.frame->dirty; });
+  return dirty;
 }
 
 std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
-  for (const auto& [n, slot] : frames_)
+  frames_.each([&](std::uint32_t n, const Slot& slot) {
     if (slot.frame->dirty) out.push_back(n);
+  });
   // Page 1 last: its digest takes in those sealed before it.
   std::sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
     return (a == 1 ? UINT32_MAX : a) < (b == 1 ? UINT32_MAX : b);

@@ -66,7 +66,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "store/io.h"
@@ -200,6 +199,47 @@ struct CacheEntry {
   std::uint32_t page;
 };
 
+using Lru = std::list<CacheEntry>;
+
+// A pager's frames by page number: slots in chunks of consecutive pages,
+// each made when its first frame comes in and freed when its last leaves,
+// so that finding a page is two indexings and the table stays about the
+// size of the cache, whatever the size of the file.
+class FrameTable {
+ public:
+  struct Slot {
+    PageRef frame;
+    Lru::iterator pos;
+  };
+  Slot* find(std::uint32_t page) {
+    const std::size_t c = page / kChunk;
+    if (c >= chunks_.size() || !chunks_[c]) return nullptr;
+    Slot& s = chunks_[c]->slots[page % kChunk];
+    return s.frame ? &s : nullptr;
+  }
+  Slot& at(std::uint32_t page);  // one that is there
+  void put(std::uint32_t page, Slot s);
+  PageRef take(std::uint32_t page);  // the frame of page, out of the table
+  void clear() { chunks_.clear(); }
+  // f(page, slot) for every frame, in page order.
+  template <typename F>
+  void each(F f) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      if (!chunks_[c]) continue;
+      for (std::size_t i = 0; i < kChunk; ++i)
+        if (const Slot& s = chunks_[c]->slots[i]; s.frame) f(static_cast<std::uint32_t>(c * kChunk + i), s);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  struct Chunk {
+    std::array<Slot, kChunk> slots;
+    std::size_t used = 0;
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+};
+
 class Pager {
  public:
   // damaged: the code of a page that does not open (36 data, 38 key file).
@@ -261,11 +301,7 @@ class Pager {
   static std::size_t cache_limit();
 
  private:
-  using Lru = std::list<CacheEntry>;
-  struct Slot {
-    PageRef frame;
-    Lru::iterator pos;
-  };
+  using Slot = FrameTable::Slot;
   static Lru& list_of(const Slot& s);
   static bool evict_one(Lru& l);
 
@@ -288,7 +324,7 @@ class Pager {
   std::uint64_t version_ = 0;
   std::uint64_t digest_ = 0;  // of the pages as on the disk and as sealed since
   bool digest_known_ = false;
-  std::unordered_map<std::uint32_t, Slot> frames_;
+  FrameTable frames_;
   PageRef last_;  // the frame loaded last, found without a lookup
 };
 
