@@ -196,20 +196,49 @@ std::size_t unit_ad(const FileId& id, std::uint32_t page, std::size_t unit, cons
   std::memcpy(ad + kAdSize, sealed + kFillerAt, kFillerSize);
   return kAdSize + kFillerSize;
 }
+
+// Unit u is sealed with XChaCha20-Poly1305 under the page's nonce with its
+// last byte exclusive-ored with u. That construction is HChaCha20 of the
+// key and the nonce's first 16 bytes, which gives a subkey, then
+// ChaCha20-Poly1305 (IETF) under the subkey with 4 zero bytes and the
+// nonce's last 8 as its nonce. The units differ only in the last byte, so
+// they share the page's subkey: it is derived once per page image.
+static_assert(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES == kNonceSize);
+static_assert(crypto_core_hchacha20_INPUTBYTES == 16 &&
+              crypto_core_hchacha20_OUTPUTBYTES == SecretKey::kSize);
+static_assert(crypto_aead_chacha20poly1305_ietf_NPUBBYTES == 12);
+void page_subkey(const SecretKey& key, const std::uint8_t* page_nonce, SecretKey& subkey) {
+  crypto_core_hchacha20(subkey.data(), page_nonce, key.data(), nullptr);
+}
 void unit_nonce(const std::uint8_t* page_nonce, std::size_t unit, std::uint8_t* nonce) {
-  std::memcpy(nonce, page_nonce, kNonceSize);
-  nonce[kNonceSize - 1] ^= static_cast<std::uint8_t>(unit);
+  std::memset(nonce, 0, 4);
+  std::memcpy(nonce + 4, page_nonce + 16, 8);
+  nonce[11] ^= static_cast<std::uint8_t>(unit);
+}
+// A subkey for this thread's pages in turn, in secret memory.
+SecretKey& scratch_subkey() {
+  thread_local SecretKey k;
+  return k;
 }
 
-// Opens unit u of sealed into out (which may be sealed itself).
-bool open_unit(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
+// Opens unit u of sealed into out (which may be sealed itself) under the
+// page's subkey.
+bool open_unit(const SecretKey& subkey, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::size_t u, std::uint8_t* out) {
-  std::uint8_t ad[kAdSize + kFillerSize], nonce[kNonceSize];
+  std::uint8_t ad[kAdSize + kFillerSize], nonce[12];
   const std::size_t ad_size = unit_ad(id, page, u, sealed, ad);
   unit_nonce(sealed + kNonceAt, u, nonce);
-  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize,
-                                                             unit_size(u), sealed + kTagsAt + u * kTagSize,
-                                                             ad, ad_size, nonce, key.data()) == 0;
+  return crypto_aead_chacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize,
+                                                            unit_size(u), sealed + kTagsAt + u * kTagSize, ad,
+                                                            ad_size, nonce, subkey.data()) == 0;
+}
+
+bool open_units_under(const SecretKey& subkey, const FileId& id, std::uint32_t page, std::uint8_t* sealed,
+                      UnitMask units) {
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if ((units >> u & 1) != 0 && !open_unit(subkey, id, page, sealed, u, sealed + u * kUnitSize))
+      return false;
+  return true;
 }
 }  // namespace
 
@@ -218,31 +247,35 @@ void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
   init_sodium();
   std::memset(out + kFillerAt, 0, kFillerSize);
   randombytes_buf(out + kNonceAt, kNonceSize);
+  SecretKey& subkey = scratch_subkey();
+  page_subkey(key, out + kNonceAt, subkey);
   for (std::size_t u = 0; u < kUnits; ++u) {
-    std::uint8_t ad[kAdSize + kFillerSize], nonce[kNonceSize];
+    std::uint8_t ad[kAdSize + kFillerSize], nonce[12];
     const std::size_t ad_size = unit_ad(id, page, u, out, ad);
     unit_nonce(out + kNonceAt, u, nonce);
     unsigned long long maclen = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out + u * kUnitSize, out + kTagsAt + u * kTagSize,
-                                                        &maclen, payload + u * kUnitSize, unit_size(u), ad,
-                                                        ad_size, nullptr, nonce, key.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt_detached(out + u * kUnitSize, out + kTagsAt + u * kTagSize,
+                                                       &maclen, payload + u * kUnitSize, unit_size(u), ad,
+                                                       ad_size, nullptr, nonce, subkey.data());
   }
 }
 
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload) {
   init_sodium();
+  SecretKey& subkey = scratch_subkey();
+  page_subkey(key, sealed + kNonceAt, subkey);
   for (std::size_t u = 0; u < kUnits; ++u)
-    if (!open_unit(key, id, page, sealed, u, payload + u * kUnitSize)) return false;
+    if (!open_unit(subkey, id, page, sealed, u, payload + u * kUnitSize)) return false;
   return true;
 }
 
 bool open_units(const SecretKey& key, const FileId& id, std::uint32_t page, std::uint8_t* sealed,
                 UnitMask units) {
   init_sodium();
-  for (std::size_t u = 0; u < kUnits; ++u)
-    if ((units >> u & 1) != 0 && !open_unit(key, id, page, sealed, u, sealed + u * kUnitSize)) return false;
-  return true;
+  SecretKey& subkey = scratch_subkey();
+  page_subkey(key, sealed + kNonceAt, subkey);
+  return open_units_under(subkey, id, page, sealed, units);
 }
 
 std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag) {
@@ -282,6 +315,20 @@ std::size_t g_cache_limit = kDefaultCacheFrames;
 // in place of a fresh allocation.
 PageRef g_spare;
 std::uint64_t g_versions = 0;  // versions are unique across pagers
+// The subkeys of the pages opened last, in secret memory, each with the
+// image it belongs to: a frame whose units open one at a time derives its
+// subkey once while it is among the last kSubkeys images.
+constexpr std::size_t kSubkeys = 128;
+struct Subkeys {
+  std::array<SecretKey, kSubkeys> keys;
+  std::array<std::uint64_t, kSubkeys> image{};
+  std::size_t next = 0;
+};
+Subkeys& subkeys() {
+  static Subkeys s;
+  return s;
+}
+std::uint64_t g_images = 0;
 }  // namespace
 
 void Pager::set_cache_limit(std::size_t frames) { g_cache_limit = std::max<std::size_t>(frames, 16); }
@@ -405,7 +452,7 @@ void Pager::open_frame(const PageRef& f, UnitMask units) {
       fail(damaged_, name_ + ": cannot read page " + std::to_string(f->page));
     f->read_from = from;
   }
-  if (open_units(key_, pre_.id, f->page, f->data.data(), units)) {
+  if (open_units_under(subkey_of(*f), pre_.id, f->page, f->data.data(), units)) {
     f->opened |= units;
     return;
   }
@@ -413,6 +460,18 @@ void Pager::open_frame(const PageRef& f, UnitMask units) {
   if (Slot* s = frames_.find(page); s != nullptr && s->frame == f) erase(page);
   if (last_ == f) last_.reset();
   fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+}
+
+const SecretKey& Pager::subkey_of(Frame& f) {
+  Subkeys& s = subkeys();
+  if (f.image == 0 || s.image[f.subkey_slot] != f.image) {
+    if (f.image == 0) f.image = ++g_images;
+    f.subkey_slot = static_cast<std::uint8_t>(s.next++ % kSubkeys);
+    init_sodium();
+    page_subkey(key_, f.data.data() + kNonceAt, s.keys[f.subkey_slot]);
+    s.image[f.subkey_slot] = f.image;
+  }
+  return s.keys[f.subkey_slot];
 }
 
 PageRef Pager::read(std::uint32_t page) { return load(page, kAllUnits); }
@@ -456,6 +515,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   f->kept = false;
   f->opened = 0;
   f->read_from = 0;
+  f->image = 0;
   return f;
 }
 
@@ -521,6 +581,7 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
   }
   std::memcpy(f->data.data() + kPayload, raw + kPayload, kPageSize - kPayload);
   f->on_disk = true;
+  f->image = 0;  // a new nonce
   // A frame that someone holds may change further: it stays dirty.
   if (!held(f)) f->dirty = false;
 }

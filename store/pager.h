@@ -181,6 +181,10 @@ struct Frame {
   bool kept = false;           // in the cache's list of pages that searches pass through
   UnitMask opened = 0;         // units of data that hold their payload
   std::uint8_t read_from = 0;  // units below this one are not read yet
+  // The image of the page whose subkey the pager keeps in its turn (0 none
+  // yet), and where.
+  std::uint64_t image = 0;
+  std::uint8_t subkey_slot = 0;
   // The payload (units not opened still sealed, those below read_from not
   // read), then the page's nonce and tags as on the disk.
   std::array<std::uint8_t, kPageSize> data;
@@ -306,6 +310,7 @@ class Pager {
   static bool evict_one(Lru& l);
 
   PageRef load(std::uint32_t page, UnitMask units);
+  const SecretKey& subkey_of(Frame& f);
   void open_frame(const PageRef& f, UnitMask units);
   void seal_out(const PageRef& f, std::uint8_t* raw);  // seals f into raw and takes it as written
   PageRef new_frame(std::uint32_t page);
