@@ -248,6 +248,7 @@ Command parse_command_line(std::span<const std::string_view> args) {
       c.kind != Command::ExportVcard) {
     return usage(filter + " goes with --find, --show or --export-vcard");
   }
+  if (c.kind == Command::ExportVcard && only_committees) return usage("--committees has no vCards");
   if (only_members || only_committees) {
     c.query.members = only_members;
     c.query.committees = only_committees;
@@ -330,7 +331,7 @@ void print_usage(std::ostream& out) {
          "      --show NAME-OR-NUMBER\n"
          "                   print one member with its committees, or one committee with\n"
          "                   its members; several matches are listed, status 1\n"
-         "      --export-vcard FILE\n"
+         "      --export-vcard FILE [TEXT...]\n"
          "                   write the members (those TEXT and the filters select) to\n"
          "                   FILE as vCard 4.0\n"
          "  With --find, --show and --export-vcard:\n"

@@ -34,8 +34,8 @@ void A_NAME_TAB() {
         text     ( 5,  7,         0x0D,   "Congressman            H/S Pty  ST Dist   Phone          Fax"),
         text     (23, 11,         kNoColor, browse::kHintAdd),
         text     (24, 11,         kNoColor, browse::kHintDelete),
-        hidden   ( 3, 36),                                        // first-field stop
-        hidden   ( 3, 36),                                        // pre-field stop
+        hidden   ( 3, 36).named(browse::kFirstStop),
+        hidden   ( 3, 36).named(browse::kPreFieldStop),
         repeat   ( 7, 15),
         display  ( 7,  4, 25, row.show(MBR.NAME, 25)),
         display  ( 7, 31,  1, row.show(MBR.HS, 1)),
@@ -44,7 +44,7 @@ void A_NAME_TAB() {
         display  ( 7, 43,  2, row.show(MBR.DISTRICT, 2)),
         display  ( 7, 47, 12, row.show(MBR.PHONE, 12)),
         display  ( 7, 61, 12, row.show(MBR.FAX, 12)),
-        point    ( 7,  3, 71, kBar),
+        point    ( 7,  3, 71, kBar).named(browse::kListField),
       }, "A_NAME_TAB"}};
   // clang-format on
   browse::run(b);

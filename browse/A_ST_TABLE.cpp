@@ -36,8 +36,8 @@ void A_ST_TABLE() {
         text     ( 6,  4,         0x0D,   "St  Dist  Pty   H/S      Name                     Phone         Fax"),
         text     (23, 11,         kNoColor, browse::kHintAdd),
         text     (24, 11,         kNoColor, browse::kHintDelete),
-        hidden   ( 4, 47),                                        // first-field stop
-        hidden   ( 4, 47),                                        // pre-field stop
+        hidden   ( 4, 47).named(browse::kFirstStop),
+        hidden   ( 4, 47).named(browse::kPreFieldStop),
         repeat   ( 8, 14),
         display  ( 8,  4,  2, row.show(MBR.STATE, 2)),
         display  ( 8,  9,  2, row.show(MBR.DISTRICT, 2)),
@@ -46,7 +46,7 @@ void A_ST_TABLE() {
         display  ( 8, 24, 25, row.show(MBR.NAME, 25)),
         display  ( 8, 52, 12, row.show(MBR.PHONE, 12)),
         display  ( 8, 66, 12, row.show(MBR.FAX, 12)),
-        point    ( 8,  3, 76, kBar),
+        point    ( 8,  3, 76, kBar).named(browse::kListField),
       }, "A_ST_TABLE"}};
   // clang-format on
   browse::run(b);

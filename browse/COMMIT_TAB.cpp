@@ -33,12 +33,12 @@ void COMMIT_TAB() {
         text     ( 5,  3,         kLabels, "Which"),
         text     ( 5, 12,         kLabels, "Committee Name"),
         display  ( 4,  5, 30, locator.span(), 0x0E),
-        hidden   ( 4,  5),                                        // first-field stop
-        hidden   ( 4,  5),                                        // pre-field stop
+        hidden   ( 4,  5).named(browse::kFirstStop),
+        hidden   ( 4,  5).named(browse::kPreFieldStop),
         repeat   ( 7, 18),
         display  ( 7,  4,  1, row.show(COM.HSJ, 1)),
         display  ( 7,  8, 30, row.show(COM.NAME, 30)),
-        point    ( 7,  3, 36, kBar),
+        point    ( 7,  3, 36, kBar).named(browse::kListField),
       }, "COMMIT_TAB"}};
   // clang-format on
   browse::run(b);

@@ -33,12 +33,12 @@ void COMMIT_TAB2() {
         text     ( 5,  3,         0x0D, "Sen,Jnt."),
         text     ( 5, 17,         0x0D, "Committee Name"),
         display  ( 3, 28, 30, locator.span()),
-        hidden   ( 3, 28),                                        // first-field stop
-        hidden   ( 3, 28),                                        // pre-field stop
+        hidden   ( 3, 28).named(browse::kFirstStop),
+        hidden   ( 3, 28).named(browse::kPreFieldStop),
         repeat   ( 7, 18),
         display  ( 7,  4,  1, row.show(COM.HSJ, 1)),
         display  ( 7,  8, 70, row.show(COM.NAME, 70, 70)),
-        point    ( 7,  3, 76, kBar),
+        point    ( 7,  3, 76, kBar).named(browse::kListField),
       }, "COMMIT_TAB2"}};
   // clang-format on
   browse::run(b);

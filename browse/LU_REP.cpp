@@ -35,11 +35,11 @@ void LU_REP() {
         text     ( 2, 36,         kNoColor, "Locate who?"),
         text     ( 3, 34,         kNoColor, "(Type Last Name)"),
         display  ( 4, 29, 25, locator.span()),
-        hidden   ( 4, 29),                                        // first-field stop
-        hidden   ( 4, 29),                                        // pre-field stop
+        hidden   ( 4, 29).named(browse::kFirstStop),
+        hidden   ( 4, 29).named(browse::kPreFieldStop),
         repeat   ( 7, 14),
         display  ( 7, 29, 25, row.show(MBR.NAME, 25)),
-        point    ( 7, 28, 27, kBar),
+        point    ( 7, 28, 27, kBar).named(browse::kListField),
       }, "LU_REP"}};
   // clang-format on
   browse::run(b);

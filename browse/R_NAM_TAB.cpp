@@ -31,8 +31,8 @@ void R_NAM_TAB() {
         text     ( 5,  8,         kNoColor, "Name                   Pty   St Dist  Phone        Fax"),
         text     (23,  8,         kNoColor, browse::kHintAdd),
         text     (24,  8,         kNoColor, browse::kHintDelete),
-        hidden   ( 3, 31),                                        // first-field stop
-        hidden   ( 3, 31),                                        // pre-field stop
+        hidden   ( 3, 31).named(browse::kFirstStop),
+        hidden   ( 3, 31).named(browse::kPreFieldStop),
         repeat   ( 7, 15),
         display  ( 7,  4, 25, row.show(MBR.NAME, 25)),
         display  ( 7, 32,  1, row.show(MBR.PARTY, 1)),
@@ -40,7 +40,7 @@ void R_NAM_TAB() {
         display  ( 7, 41,  2, row.show(MBR.DISTRICT, 2)),
         display  ( 7, 45, 12, row.show(MBR.PHONE, 12)),
         display  ( 7, 58, 12, row.show(MBR.FAX, 12)),
-        point    ( 7,  3, 68, kBar),
+        point    ( 7,  3, 68, kBar).named(browse::kListField),
       }, "R_NAM_TAB"}};
   // clang-format on
   browse::run(b);

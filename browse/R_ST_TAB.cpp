@@ -31,8 +31,8 @@ void R_ST_TAB() {
         text     ( 5,  4,         kNoColor, "St  Dist   Pty       Name                    Phone          Fax"),
         text     (23,  9,         kNoColor, browse::kHintAdd),
         text     (24,  9,         kNoColor, browse::kHintDelete),
-        hidden   ( 3, 40),                                        // first-field stop
-        hidden   ( 3, 40),                                        // pre-field stop
+        hidden   ( 3, 40).named(browse::kFirstStop),
+        hidden   ( 3, 40).named(browse::kPreFieldStop),
         repeat   ( 7, 15),
         display  ( 7,  4,  2, row.show(MBR.STATE, 2)),
         display  ( 7,  9,  2, row.show(MBR.DISTRICT, 2)),
@@ -40,7 +40,7 @@ void R_ST_TAB() {
         display  ( 7, 21, 25, row.show(MBR.NAME, 25)),
         display  ( 7, 47, 12, row.show(MBR.PHONE, 12)),
         display  ( 7, 61, 12, row.show(MBR.FAX, 12)),
-        point    ( 7,  3, 71, kBar),
+        point    ( 7,  3, 71, kBar).named(browse::kListField),
       }, "R_ST_TAB"}};
   // clang-format on
   browse::run(b);

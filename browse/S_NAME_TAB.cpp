@@ -34,15 +34,15 @@ void S_NAME_TAB() {
         text     ( 5,  7,         0x1F,   "Senator                 Pty    St      Phone          Fax"),
         text     (23,  9,         kNoColor, browse::kHintAdd),
         text     (24,  9,         kNoColor, browse::kHintDelete),
-        hidden   ( 3, 36),                                        // first-field stop
-        hidden   ( 3, 36),                                        // pre-field stop
+        hidden   ( 3, 36).named(browse::kFirstStop),
+        hidden   ( 3, 36).named(browse::kPreFieldStop),
         repeat   ( 7, 15),
         display  ( 7,  4, 25, row.show(MBR.NAME, 25)),
         display  ( 7, 32,  1, row.show(MBR.PARTY, 1)),
         display  ( 7, 38,  2, row.show(MBR.STATE, 2)),
         display  ( 7, 45, 12, row.show(MBR.PHONE, 12)),
         display  ( 7, 60, 12, row.show(MBR.FAX, 12)),
-        point    ( 7,  3, 70, kBar),
+        point    ( 7,  3, 70, kBar).named(browse::kListField),
       }, "S_NAME_TAB"}};
   // clang-format on
   browse::run(b);

@@ -38,15 +38,15 @@ void S_ST_TABLE() {
         text     ( 6,  4,         0x1F,   "ST    Pty       Name                     Phone           Fax"),
         text     (23,  9,         kNoColor, browse::kHintAdd),
         text     (24,  9,         kNoColor, browse::kHintDelete),
-        hidden   ( 4, 43),                                        // first-field stop
-        hidden   ( 4, 43),                                        // pre-field stop
+        hidden   ( 4, 43).named(browse::kFirstStop),
+        hidden   ( 4, 43).named(browse::kPreFieldStop),
         repeat   ( 8, 14),
         display  ( 8,  4,  2, row.show(MBR.STATE, 2)),
         display  ( 8, 11,  1, row.show(MBR.PARTY, 1)),
         display  ( 8, 16, 25, row.show(MBR.NAME, 25)),
         display  ( 8, 43, 12, row.show(MBR.PHONE, 12)),
         display  ( 8, 58, 12, row.show(MBR.FAX, 12)),
-        point    ( 8,  3, 68, kBar),
+        point    ( 8,  3, 68, kBar).named(browse::kListField),
       }, "S_ST_TABLE"}};
   // clang-format on
   browse::run(b);

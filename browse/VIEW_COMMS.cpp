@@ -82,12 +82,12 @@ void VIEW_COMMS() {
         divider  ( 9, 22, 39,     kFrame, Line::kSingle),
         text     ( 7, 34,         0x0D,     "Committees for"),   // the box's gap is in its own colour
         display  ( 8, 29, 25, MBR.NAME.span(), 0x0E),
-        hidden   ( 8, 29),                                        // first-field stop
-        hidden   ( 8, 29),                                        // pre-field stop
+        hidden   ( 8, 29).named(browse::kFirstStop),
+        hidden   ( 8, 29).named(browse::kPreFieldStop),
         repeat   (11, 9),
         display  (11, 25,  1, row.show(COM.HSJ, 1)),
         display  (11, 28, 30, row.show(COM.NAME, 30)),
-        point    (11, 24, 35, kBar),
+        point    (11, 24, 35, kBar).named(browse::kListField),
       }, "VIEW_COMMS"},
       .at_start = [](browse::Engine&) { GET_MBRS(); },
       .top_of_pass = read_member,

@@ -65,11 +65,11 @@ void SEN_COM_TAB() {
         box      ( 1,  1, 25, 33, 0x18, Line::kSingle, {.top = {6, 27}}),
         text     ( 1,  7,         kNoColor, "Senate Committee on:"),
         display  ( 3,  3, 30, COM.NAME.span().first(30), 0x1E),
-        hidden   ( 3,  3),                                        // first-field stop
-        hidden   ( 3,  3),                                        // pre-field stop
+        hidden   ( 3,  3).named(browse::kFirstStop),
+        hidden   ( 3,  3).named(browse::kPreFieldStop),
         repeat   ( 6, 19),
         display  ( 6,  5, 25, row.show(JOI.CONG_NAME, 25)),
-        point    ( 6,  4, 27, kBar),
+        point    ( 6,  4, 27, kBar).named(browse::kListField),
       }, "SEN_COM_TAB"},
       .at_start = look_up_unless_chosen, .top_of_pass = read_committee,
       .extra_key = key::CtrlF12, .on_extra_key = choose_another};
@@ -93,11 +93,11 @@ void H_COM_TAB() {
         box      ( 1,  1, 25, 33, 0x47, Line::kSingle, {.top = {7, 27}}),
         text     ( 1,  8,         0x4F, "House Committee On:"),
         display  ( 3,  3, 30, COM.NAME.span().first(30), 0x4E),
-        hidden   ( 3,  3),                                        // first-field stop
-        hidden   ( 3,  3),                                        // pre-field stop
+        hidden   ( 3,  3).named(browse::kFirstStop),
+        hidden   ( 3,  3).named(browse::kPreFieldStop),
         repeat   ( 6, 19),
         display  ( 6,  5, 25, row.show(JOI.CONG_NAME, 25)),
-        point    ( 6,  4, 27, kBar),
+        point    ( 6,  4, 27, kBar).named(browse::kListField),
       }, "H_COM_TAB"},
       .at_start = look_up_unless_chosen, .top_of_pass = read_committee,
       .extra_key = key::CtrlF12, .on_extra_key = choose_another};
@@ -123,11 +123,11 @@ void J_COM_TAB() {
         text     ( 2,  8,         kNoColor, "J"),
         text     ( 2,  9,         0x0D, "oint Committee On:"),
         display  ( 4,  3, 30, COM.NAME.span().first(30), 0x0E),
-        hidden   ( 4,  3),                                        // first-field stop
-        hidden   ( 4,  3),                                        // pre-field stop
+        hidden   ( 4,  3).named(browse::kFirstStop),
+        hidden   ( 4,  3).named(browse::kPreFieldStop),
         repeat   ( 7, 18),
         display  ( 7,  5, 25, row.show(JOI.CONG_NAME, 25)),
-        point    ( 7,  4, 27, kBar),
+        point    ( 7,  4, 27, kBar).named(browse::kListField),
       }, "J_COM_TAB"},
       .at_start = look_up_unless_chosen, .top_of_pass = read_committee,
       .extra_key = key::CtrlF12, .on_extra_key = choose_another};

@@ -21,9 +21,6 @@ namespace browse {
 
 namespace {
 
-constexpr int kFirstField = 1;
-constexpr int kPreField = 2;
-constexpr int kPointField = 3;
 constexpr std::uint32_t kHighestPosition = 0xFFFFFFFF;
 
 // A read failed for another reason than the end of the sequence: the user
@@ -90,6 +87,9 @@ Engine::Engine(const Browse& b) : b_(b), leading_(store::components(b.key).front
 void Engine::run() {
   saved_action_ = G_ACTION;
   screen::Window window(b_.screen);
+  first_stop_ = screen::named_field(kFirstStop);
+  pre_field_stop_ = screen::named_field(kPreFieldStop);
+  list_field_ = screen::named_field(kListField);
   screen::hide_cursor();
   if (b_.chamber != nullptr) G_HSJ = b_.chamber;
   if (b_.at_start != nullptr) b_.at_start(*this);
@@ -98,9 +98,9 @@ void Engine::run() {
     take_range();
   }
   current_row_ = 1;
-  top_ = screen::field_row(kPointField);
-  left_ = screen::field_col(kPointField);
-  width_ = screen::field_width(kPointField);
+  top_ = screen::field_row(list_field_);
+  left_ = screen::field_col(list_field_);
+  width_ = screen::field_width(list_field_);
   records_ = true;
   store::cache(b_.key, 0.25);
   if (b_.start == Start::kBeforeCycle) {
@@ -109,7 +109,7 @@ void Engine::run() {
   }
   extra_keys_[0] = b_.extra_key;
   options_.alerts = b_.extra_key != 0 ? std::span<const int>(extra_keys_) : std::span<const int>();
-  options_.ctrl_enter_field = kPointField;
+  options_.ctrl_enter_field = list_field_;
   screen::cycle(
       options_, [this] { pass_top(); }, [this] { return handle(); });
   exit();
@@ -162,40 +162,35 @@ screen::Step Engine::handle() {
   const int k = screen::keycode();
   if (b_.extra_key != 0 && k == b_.extra_key) {
     // The bar may have moved within the list before the key: its row is the current row.
-    if (screen::field() == kPointField) current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
+    if (screen::field() == list_field_) current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
     if (b_.on_extra_key != nullptr) b_.on_extra_key(*this);
     return screen::Step::kGoOn;
   }
-  switch (screen::field()) {
-    case kFirstField:
-      if (k == key::Esc || !records_) return screen::Step::kReturn;
-      if (b_.start == Start::kOnFirstStop) {
-        position_at_start();
-        records_ = true;
+  const int n = screen::field();
+  if (n == first_stop_) {
+    if (k == key::Esc || !records_) return screen::Step::kReturn;
+    if (b_.start == Start::kOnFirstStop) {
+      position_at_start();
+      records_ = true;
+    }
+  } else if (n == pre_field_stop_) {
+    if (k == key::Esc) {
+      screen::select(first_stop_);
+      if (b_.locator_field) {
+        std::fill(b_.locator.text.begin(), b_.locator.text.end(), ' ');
+        screen::display(b_.locator.text);
       }
-      break;
-    case kPreField:
-      if (k == key::Esc) {
-        screen::select(kFirstField);
-        if (b_.locator_field) {
-          std::fill(b_.locator.text.begin(), b_.locator.text.end(), ' ');
-          screen::display(b_.locator.text);
-        }
-        screen::hide_cursor();
-      } else {
-        screen::select(kPointField);
-        if (b_.locator_field) {
-          locator_length_ = 0;
-          locator_cursor();
-        }
+      screen::hide_cursor();
+    } else {
+      screen::select(list_field_);
+      if (b_.locator_field) {
+        locator_length_ = 0;
+        locator_cursor();
       }
-      break;
-    case kPointField:
-      current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
-      list_handling();
-      break;
-    default:
-      break;
+    }
+  } else if (n == list_field_) {
+    current_row_ = std::clamp(screen::choice(), 1, b_.page_rows);
+    list_handling();
   }
   return done_ ? screen::Step::kReturn : screen::Step::kGoOn;
 }
@@ -223,7 +218,7 @@ void Engine::list_handling() {
     first_page();
     if (page_.empty()) {
       records_ = false;
-      screen::select(kFirstField);
+      screen::select(first_stop_);
     }
     return;
   }

@@ -17,12 +17,18 @@
 //       .key_from_row = {MBR.HS, MBR.NAME},
 //       .locator_field = MBR.NAME, .locator = {locator.span()},
 //       .form = UPD_MBRS_FRM, .number_key = &MBR.BY_NUMBER,
-//       .screen = { ... the screen, its display fields bound to row.show(...) ... }};
+//       .screen = { ... the screen: hidden(3, 36).named(browse::kFirstStop),
+//                   hidden(3, 36).named(browse::kPreFieldStop), the repeat
+//                   group's display fields bound to row.show(...), and
+//                   point(7, 3, 70, kBar).named(browse::kListField) ... }};
 //   browse::run(b);                                          // in S_NAME_TAB()
 //
-// The screen has exactly three fields: 1 the hidden first-field stop, 2 the
-// hidden pre-field stop, 3 the point field over the repeat group of the list
-// rows, whose display fields show the row buffer's columns.
+// The screen has exactly three fields, named so that the engine finds them
+// when the screen opens (a missing name stops the program there, "NO FIELD
+// name"): field 1 the hidden first-field stop (kFirstStop), field 2 the
+// hidden pre-field stop (kPreFieldStop), field 3 the point field over the
+// repeat group of the list rows (kListField), whose display fields show the
+// row buffer's columns.
 //
 // Only the page on screen is held in memory; every move reads the file
 // around it again, so the list always shows the file as it is.
@@ -39,6 +45,10 @@
 #include "store/globals.h"
 
 namespace browse {
+
+inline constexpr std::string_view kFirstStop = "first";
+inline constexpr std::string_view kPreFieldStop = "pre-field";
+inline constexpr std::string_view kListField = "list";  // the point field
 
 // The row buffer of a browse: its row fields at full width, back to back
 // (a field may be kept cut to a width of its own: {COM.NAME, 70}).
@@ -167,6 +177,9 @@ class Engine {
 
   const Browse& b_;
   store::FieldRef leading_;
+  // The three fields by number, as the accept cycle tells them, bound by
+  // name once the screen is open.
+  int first_stop_ = 0, pre_field_stop_ = 0, list_field_ = 0;
   std::vector<PageRow> page_;
   std::uint32_t row_position_ = 0;
   int current_row_ = 1;

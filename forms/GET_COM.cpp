@@ -21,10 +21,10 @@ const screen::Screen& lookup_screen() {
   // clang-format off
   static const screen::Screen s = {1, 3, 0x4F, 0, 0, {
     screen::area   (1, 1, 1, 1, 0x00),
-    screen::hidden (1, 1),                        // 1 first field
-    screen::hidden (1, 1),                        // 2 the lookup field
+    screen::hidden (1, 1).named(forms::kFirstStop),
+    screen::hidden (1, 1).named(forms::kLookupField),
     screen::display(1, 1, 3, g_shown.span()),
-    screen::hidden (1, 4),                        // 3 completion
+    screen::hidden (1, 4).named(forms::kCompletion),
   }, "GET_COM"};
   // clang-format on
   return s;

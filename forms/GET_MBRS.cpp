@@ -19,10 +19,10 @@ store::Text<4> g_shown;  // the number display
 const screen::Screen& lookup_screen() {
   // clang-format off
   static const screen::Screen s = {1, 4, 0x0E, 9, 46, {
-    screen::hidden (1, 1),                        // 1 first field
-    screen::hidden (1, 1),                        // 2 the lookup field
+    screen::hidden (1, 1).named(forms::kFirstStop),
+    screen::hidden (1, 1).named(forms::kLookupField),
     screen::display(1, 1, 4, g_shown.span()),
-    screen::hidden (1, 5),                        // 3 completion
+    screen::hidden (1, 5).named(forms::kCompletion),
   }, "GET_MBRS"};
   // clang-format on
   return s;

@@ -20,8 +20,6 @@ using store::COM;
 using store::JOI;
 using store::MBR;
 
-constexpr int kLookupField = 2;
-
 // clang-format off
 constexpr screen::Color kFill   = 0x0E;
 constexpr screen::Color kFrame  = 0x05;
@@ -38,10 +36,10 @@ const screen::Screen& join_screen() {
     screen::text   (6,  4,                 screen::kNoColor, "Committee:"),
     screen::display(5, 15, 25, MBR.NAME.span(),      kValues),
     screen::display(6, 15, 25, JOI.COMM_NAME.span(), kValues),
-    screen::hidden (5, 40),              // 1 first-field stop
-    screen::hidden (6, 15),              // 2 the lookup field
-    screen::hidden (6, 40),              // 3 completion
-    screen::pause  (6, 40, "", kValues), // 4 delete confirmation
+    screen::hidden (5, 40).named(forms::kFirstStop),
+    screen::hidden (6, 15).named(forms::kLookupField),
+    screen::hidden (6, 40).named(forms::kCompletion),
+    screen::pause  (6, 40, "", kValues).named(forms::kConfirmation),
   }, "JOIN_COM"};
   // clang-format on
   return s;
@@ -88,7 +86,7 @@ const forms::Form& join_form() {
       .screen = join_screen,
       .file = &JOI,
       .add_preset = [] { JOI.MBR_NUMBER = G_MBR_NUMBER; },
-      .handlers = {{kLookupField, pick_committee}},
+      .handlers = {{forms::kLookupField, pick_committee}},
       .operations = {"Adding to JOIN", "Changing JOIN", "Deleting from JOIN"},
       .refresh = read_member,
   };

@@ -16,8 +16,8 @@ namespace {
 using screen::MenuItem;
 using store::COM;
 
-constexpr int kName = 2;  // the name's entry field
-constexpr int kHsj = 3;   // the chamber's menu field
+constexpr std::string_view kName = "name";  // the name's entry field
+constexpr std::string_view kHsj = "hsj";    // the chamber's menu field
 constexpr std::size_t kNameShown = 60;
 
 // clang-format off
@@ -45,19 +45,19 @@ const screen::Screen& committee_screen() {
     screen::text     ( 8,  6,             screen::kNoColor, "Phone:"),
     screen::text     ( 9,  8,             screen::kNoColor, "Fax:"),
     screen::text     (10,  5,             screen::kNoColor, "E-Mail:"),
-    screen::hidden   ( 2, 51),                                                         // 1 first-field stop
-    screen::entry    ( 4, 13, 60, COM.NAME.span(),    kBar, kLeft),                    // 2
-    screen::menu     ( 5, 13, COM.HSJ.span(), screen::kWrap | screen::kLetter, {       // 3 HSJ
+    screen::hidden   ( 2, 51).named(forms::kFirstStop),
+    screen::entry    ( 4, 13, 60, COM.NAME.span(),    kBar, kLeft).named(kName),
+    screen::menu     ( 5, 13, COM.HSJ.span(), screen::kWrap | screen::kLetter, {
       MenuItem{5, 16, "H", kValues, kBar},
       MenuItem{5, 22, "S", kValues, kBar},
       MenuItem{5, 29, "J", kValues, kBar},
-    }),
-    screen::entry    ( 6, 13, 50, COM.ADDRESS.span(), kBar, kLeft),                    // 4
-    screen::entry    ( 8, 13, 12, COM.PHONE.span(),   kBar, kLeft | kNum | kFull),     // 5
-    screen::entry    ( 9, 13, 12, COM.FAX.span(),     kBar, kLeft | kNum | kFull),     // 6
-    screen::entry    (10, 13, 50, COM.EMAIL.span(),   kBar, kLeft),                    // 7
-    screen::hidden   ( 9, 50),                                                         // 8 completion
-    screen::pause    ( 9, 50, "", kBar),                                               // 9 delete confirmation
+    }).named(kHsj),
+    screen::entry    ( 6, 13, 50, COM.ADDRESS.span(), kBar, kLeft).named("address"),
+    screen::entry    ( 8, 13, 12, COM.PHONE.span(),   kBar, kLeft | kNum | kFull).named("phone"),
+    screen::entry    ( 9, 13, 12, COM.FAX.span(),     kBar, kLeft | kNum | kFull).named("fax"),
+    screen::entry    (10, 13, 50, COM.EMAIL.span(),   kBar, kLeft).named("email"),
+    screen::hidden   ( 9, 50).named(forms::kCompletion),
+    screen::pause    ( 9, 50, "", kBar).named(forms::kConfirmation),
   }, "COMMIT_FRM"};
   // clang-format on
   return s;

@@ -21,8 +21,6 @@
 namespace forms {
 namespace {
 
-constexpr int kFirstField = 1;
-constexpr int kFirstDataField = 2;
 constexpr int kMessageWidth = static_cast<int>(decltype(G_MESSAGE)::size());
 
 // The form being run, innermost first: its saved values.
@@ -34,11 +32,28 @@ struct Active {
 };
 Active* g_active = nullptr;
 
-int count_fields(const screen::Screen& s) {
-  return static_cast<int>(std::count_if(s.items.begin(), s.items.end(), [](const screen::Item& it) {
-    return it.kind == screen::Kind::Entry || it.kind == screen::Kind::Menu ||
-           it.kind == screen::Kind::Point || it.kind == screen::Kind::Pause;
-  }));
+// The form's fields by number, as the accept cycle tells them, bound by name
+// once its screen is open.
+struct Fields {
+  int first = 0;       // the first-field stop
+  int first_data = 0;  // the field after it
+  int completion = 0;
+  int confirmation = 0;  // 0: none (a lookup)
+  struct Bound {
+    int field;
+    void (*run)();
+  };
+  std::vector<Bound> handlers;
+};
+
+Fields bind(const Form& form) {
+  Fields f;
+  f.first = screen::named_field(kFirstStop);
+  f.first_data = f.first + 1;
+  f.completion = screen::named_field(kCompletion);
+  if (!form.lookup) f.confirmation = screen::named_field(kConfirmation);
+  for (const FieldHandler& h : form.handlers) f.handlers.push_back({screen::named_field(h.field), h.run});
+  return f;
 }
 
 void message_from_action() {
@@ -101,7 +116,7 @@ void update_dependents(const Form& form, int request) {
 }
 
 // The completion field's handler. Returns true when the form is to return.
-bool write(const Form& form) {
+bool write(const Form& form, const Fields& fields) {
   const int request = G_ACTION;
   const std::string_view op = operation(form, request);
   if (form.transaction) {
@@ -133,7 +148,7 @@ bool write(const Form& form) {
   if (code == store::kDuplicateKey) {
     if (form.transaction) store::rollback(kLog);
     G_MESSAGE = text;
-    screen::select(kFirstDataField);
+    screen::select(fields.first_data);
     return false;
   }
   if (code != store::kOk) {
@@ -153,7 +168,6 @@ bool write(const Form& form) {
 
 // ---- Lookups -------------------------------------------------------------------
 
-constexpr int kLookupField = 2;
 const Lookup* g_lookup = nullptr;  // the lookup being run, innermost
 
 void show_number(const Lookup& l, std::int64_t n) {
@@ -206,10 +220,6 @@ std::string saved(const store::FieldRef& field) {
 
 void run(const Form& form) {
   const screen::Screen& s = form.screen();
-  const int fields = count_fields(s);
-  const int completion = form.lookup ? fields : fields - 1;
-  const int confirmation = form.lookup ? 0 : fields;
-
   Active active{&form, {}, g_active};
   g_active = &active;
   struct Pop {
@@ -218,6 +228,7 @@ void run(const Form& form) {
   } pop{active};
 
   screen::Window window(s);
+  const Fields fields = bind(form);
   screen::hide_cursor();
   if (G_ACTION == action::kAdd && form.add_preset != nullptr) form.add_preset();
   if (G_ACTION == action::kChange)
@@ -233,7 +244,7 @@ void run(const Form& form) {
   auto top = [&] {
     if (!form.lookup) G_MESSAGE = screen::center(G_MESSAGE.str(), kMessageWidth);
     const bool run_forward =
-        screen::field() > kFirstField && screen::keycode() == 0 && screen::next_field() > screen::field();
+        screen::field() > fields.first && screen::keycode() == 0 && screen::next_field() > screen::field();
     if (!run_forward) {
       if (form.refresh != nullptr) form.refresh();
       screen::display_fields();
@@ -243,24 +254,24 @@ void run(const Form& form) {
     if (!form.lookup) message_from_action();
     const int n = screen::field();
     const int k = screen::keycode();
-    if (n == kFirstField) {
+    if (n == fields.first) {
       if (k == key::Esc) return screen::Step::kReturn;
-      if (G_ACTION == action::kDelete && !form.lookup) screen::select(confirmation);
-    } else if (n == completion) {
+      if (G_ACTION == action::kDelete && !form.lookup) screen::select(fields.confirmation);
+    } else if (n == fields.completion) {
       if (form.lookup) {
         G_ACTION = action::kNone;
         return screen::Step::kReturn;
       }
-      if (write(form)) return screen::Step::kReturn;
-    } else if (n == confirmation) {
+      if (write(form, fields)) return screen::Step::kReturn;
+    } else if (n == fields.confirmation) {
       if (k == key::Enter || k == 0) {
-        screen::select(completion);
+        screen::select(fields.completion);
       } else {
         screen::beep();
-        screen::select(confirmation);
+        screen::select(fields.confirmation);
       }
     } else {
-      for (const FieldHandler& h : form.handlers)
+      for (const Fields::Bound& h : fields.handlers)
         if (h.field == n) h.run();
       if (active.leaving) return screen::Step::kReturn;
     }

@@ -8,10 +8,13 @@
 //   G_ACTION on return  0 when the form reached the end of its write,
 //                       unchanged when the user left it without writing
 //
-// A form's screen numbers its fields thus: field 1 is the hidden first-field
-// stop, field 2 the first data field, the last but one the hidden completion
-// field (reaching it writes the record) and the last the delete confirmation
-// pause field.
+// A form's screen names the fields the cycle handles itself: the hidden
+// first-field stop (kFirstStop), which field 1 is; the hidden completion
+// field (kCompletion: reaching it writes the record), and the delete
+// confirmation pause field (kConfirmation). The first data field is the one
+// after the first-field stop. A handler is bound to its field by the field's
+// name when the screen opens; a name the screen lacks stops the program
+// there ("NO FIELD name") before the first key is read.
 //
 // The message line shows G_MESSAGE: "Record will be Added", "Record will be
 // Changed", "Press Enter to Delete", or the text that a handler or a refused
@@ -34,10 +37,15 @@ namespace forms {
 
 inline constexpr std::string_view kLog = "TRANSACT";  // the forms' transaction log
 
+inline constexpr std::string_view kFirstStop = "first";
+inline constexpr std::string_view kCompletion = "completion";
+inline constexpr std::string_view kConfirmation = "confirmation";
+inline constexpr std::string_view kLookupField = "lookup";  // the hidden field that opens a list
+
 // A data field's own code, run each time the field completes. It refuses the
 // field with refuse(), which may be called more than once (each beeps).
 struct FieldHandler {
-  int field;
+  std::string_view field;  // the field's name: screen::entry(...).named("party")
   void (*run)();
 };
 
@@ -57,15 +65,15 @@ struct Form {
   store::File* file = nullptr;
   void (*add_preset)() = nullptr;                // G_ACTION 1, before the screen is shown
   std::vector<store::FieldRef> saved = {};       // copied when G_ACTION is 2
-  std::vector<FieldHandler> handlers = {};       // by field number
+  std::vector<FieldHandler> handlers = {};       // by field name
   bool transaction = false;                      // the write and its dependents logged as "TRANSACT"
   std::array<std::string_view, 3> operations{};  // add, change, delete: end of a failed write's message
   std::optional<Dependents> dependents = std::nullopt;
   void (*refresh)() = nullptr;  // sets further display fields' variables at the top of the loop
   // A lookup (run(const Lookup&) below sets it): no file and nothing
   // written. G_ACTION on entry is no request and G_MESSAGE is left alone; the
-  // last field is the completion field, which sets G_ACTION 0 and returns;
-  // there is no delete confirmation.
+  // completion field sets G_ACTION 0 and returns; there is no delete
+  // confirmation.
   bool lookup = false;
 };
 
@@ -100,8 +108,8 @@ bool pick(screen::Procedure list);
 // opens the list at once, on the record of the number picked last; a pick
 // shows the record's number and hands it back in the number global, and
 // the completion field returns G_ACTION action::kNone. The window's fields:
-// 1 the first field, 2 the lookup field, 3 the completion field, and a
-// display of `shown`.
+// the first-field stop, the lookup field (kLookupField), the completion
+// field, and a display of `shown`.
 struct Lookup {
   const screen::Screen& (*screen)();
   screen::Procedure list;  // called in lookup mode: LU_REP, COMMIT_TAB2

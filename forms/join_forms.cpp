@@ -3,7 +3,8 @@
 // committee is the one in the committee record buffer; the member is picked
 // from the view's member list, which the form's hidden lookup field opens as
 // soon as the cycle reaches it. A pick that would seat the member twice is
-// refused with "CREATES DUPLICATE ENTRY" and the list opens again. The write
+// refused with "CREATES DUPLICATE ENTRY" and the list opens again, and so is
+// any pick while the view has no committee ("NO COMMITTEE CHOSEN"). The write
 // is a single record, without a transaction.
 
 #include "browse/browses.h"
@@ -17,8 +18,6 @@ namespace {
 using store::COM;
 using store::JOI;
 using store::MBR;
-
-constexpr int kLookupField = 2;
 
 // clang-format off
 constexpr screen::Color kFill  = 0x4F;
@@ -36,10 +35,10 @@ screen::Screen join_screen(std::string_view topic) {
     screen::display(2, 11, 30, G_MESSAGE.span(), 0x4E),
     screen::display(4, 22, 25, JOI.CONG_NAME.span().first(25), 0x4F),
     screen::display(5, 22, 25, JOI.COMM_NAME.span().first(25), 0x4F),
-    screen::hidden (5, 47),                   // 1 first field
-    screen::hidden (4, 22),                   // 2 lookup field (JOI.CONG_NAME)
-    screen::hidden (4, 47),                   // 3 completion
-    screen::pause  (4, 47, "", kBar),         // 4 delete confirmation
+    screen::hidden (5, 47).named(forms::kFirstStop),
+    screen::hidden (4, 22).named(forms::kLookupField),  // over JOI.CONG_NAME
+    screen::hidden (4, 47).named(forms::kCompletion),
+    screen::pause  (4, 47, "", kBar).named(forms::kConfirmation),
   }, topic};
   // clang-format on
 }
@@ -54,9 +53,16 @@ void pick_member(screen::Procedure list) {
   if (!forms::pick(list)) return;
   JOI.CONG_NAME = MBR.NAME.str();
   screen::display(JOI.CONG_NAME.span().first(25));
+  // A seat must name a committee: a view with none chosen, or whose committee
+  // is gone, has a cleared committee record, and committees count from 1.
+  if (JOI.COM_NUMBER == 0) {
+    G_MESSAGE = "NO COMMITTEE CHOSEN";
+    forms::refuse();
+    return;
+  }
   if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_COMMITTEE)) {
     G_MESSAGE = "CREATES DUPLICATE ENTRY";
-    screen::select(kLookupField);
+    screen::select(forms::kLookupField);
     screen::beep();
     return;
   }
@@ -73,7 +79,7 @@ forms::Form join_form(const screen::Screen& (*screen)(), void (*lookup)()) {
       .screen = screen,
       .file = &JOI,
       .add_preset = add_preset,
-      .handlers = {{kLookupField, lookup}},
+      .handlers = {{forms::kLookupField, lookup}},
       .operations = {"Adding to JOIN", "Changing JOIN", "Deleting from JOIN"},
   };
 }

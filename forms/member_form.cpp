@@ -14,7 +14,7 @@ namespace {
 using screen::MenuItem;
 using store::MBR;
 
-constexpr int kHouseSen = 10;  // the chamber's menu field
+constexpr std::string_view kHouseSen = "house-sen";  // the chamber's menu field
 
 // clang-format off
 constexpr screen::Color kShade   = 0x08;  // the half-block background
@@ -57,21 +57,21 @@ const screen::Screen& member_screen() {
     screen::text     (18, 28,             screen::kNoColor, "("),
     screen::text     (18, 30,             screen::kNoColor, "ouse/"),
     screen::text     (18, 36,             screen::kNoColor, "enate)"),
-    screen::hidden   (17, 32),                                                               //  1 first-field stop
-    screen::entry    ( 9, 26, 25, MBR.NAME.span(),     kBar, kReq | kLeft),                  //  2
-    screen::entry    (10, 26,  1, MBR.PARTY.span(),    kBar, kReq | kUp | kLeft | kFull),    //  3
-    screen::entry    (11, 26,  2, MBR.STATE.span(),    kBar, kReq | kUp | kLeft | kFull),    //  4
-    screen::entry    (12, 26, 12, MBR.PHONE.span(),    kBar, kUp | kLeft | kNum),            //  5
-    screen::entry    (13, 26, 12, MBR.FAX.span(),      kBar, kUp | kLeft | kNum),            //  6
-    screen::entry    (14, 26,  2, MBR.DISTRICT.span(), kBar, kLeft | kNum | kFull),          //  7
-    screen::entry    (15, 26, 36, MBR.ADDRESS.span(),  kBar, kLeft),                         //  8
-    screen::entry    (17, 26, 40, MBR.EMAIL.span(),    kBar, kLeft),                         //  9
-    screen::menu     (18, 26, MBR.HS.span(), screen::kWrap | screen::kLetter, {              // 10 House Sen
+    screen::hidden   (17, 32).named(forms::kFirstStop),
+    screen::entry    ( 9, 26, 25, MBR.NAME.span(),     kBar, kReq | kLeft).named("name"),
+    screen::entry    (10, 26,  1, MBR.PARTY.span(),    kBar, kReq | kUp | kLeft | kFull).named("party"),
+    screen::entry    (11, 26,  2, MBR.STATE.span(),    kBar, kReq | kUp | kLeft | kFull).named("state"),
+    screen::entry    (12, 26, 12, MBR.PHONE.span(),    kBar, kUp | kLeft | kNum).named("phone"),
+    screen::entry    (13, 26, 12, MBR.FAX.span(),      kBar, kUp | kLeft | kNum).named("fax"),
+    screen::entry    (14, 26,  2, MBR.DISTRICT.span(), kBar, kLeft | kNum | kFull).named("district"),
+    screen::entry    (15, 26, 36, MBR.ADDRESS.span(),  kBar, kLeft).named("address"),
+    screen::entry    (17, 26, 40, MBR.EMAIL.span(),    kBar, kLeft).named("email"),
+    screen::menu     (18, 26, MBR.HS.span(), screen::kWrap | screen::kLetter, {
       MenuItem{18, 29, "H", kLabels, kBar},
       MenuItem{18, 35, "S", kLabels, kBar},
-    }),
-    screen::hidden   (16, 66),                                                               // 11 completion
-    screen::pause    (16, 66, "", kBar),                                                     // 12 delete confirmation
+    }).named(kHouseSen),
+    screen::hidden   (16, 66).named(forms::kCompletion),
+    screen::pause    (16, 66, "", kBar).named(forms::kConfirmation),
   }, "UPD_MBRS_FRM"};
   // clang-format on
   return s;

@@ -1,21 +1,17 @@
 #include "roster/query.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "roster/roster.h"
 #include "roster/roster_csv.h"
 #include "roster/roster_text.h"
+#include "store/file.h"
 #include "store/records.h"
 #include "store/store.h"
 
@@ -42,9 +38,9 @@ struct Data {
   std::vector<Seat> seats;
 };
 
+// Text as the name keys compare it.
 std::string folded(std::string cp437) {
-  for (char& c : cp437)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : cp437) c = static_cast<char>(store::key_case(static_cast<std::uint8_t>(c)));
   return cp437;
 }
 
@@ -245,6 +241,7 @@ void print_table(const std::vector<std::string>& header, const std::vector<std::
   const bool with_header = q.format == Format::Tsv;
   if (q.format == Format::Text && q.aligned) {
     std::vector<std::size_t> widths(header.size(), 0);
+    for (const auto& r : rows) widths.resize(std::max(widths.size(), r.size()), 0);
     auto columns = [](const std::string& s) {
       std::size_t n = 0;
       for (unsigned char c : s) n += (c & 0xC0) != 0x80;
@@ -470,8 +467,8 @@ std::string vcard(const Member& m) {
     // The Senate's post office is 20510, the House's 20515.
     line("ADR;TYPE=work:;;" + escaped(m.address) + ";Washington;DC;" + (senate ? "20510" : "20515") + ";USA");
   }
-  if (!m.phone.empty()) line("TEL;TYPE=\"work,voice\":" + escaped(m.phone));
-  if (!m.fax.empty()) line("TEL;TYPE=\"work,fax\":" + escaped(m.fax));
+  if (!m.phone.empty()) line("TEL;TYPE=work,voice:" + escaped(m.phone));
+  if (!m.fax.empty()) line("TEL;TYPE=work,fax:" + escaped(m.fax));
   if (!m.email.empty()) line("EMAIL;TYPE=work:" + escaped(m.email));
   std::string note = "State " + m.state;
   if (!m.district.empty()) note += ", district " + m.district;
@@ -523,8 +520,8 @@ int show(const std::string& name_or_number, const Query& query, std::ostream& ou
   }
   if (s.size() > 1) {
     print_list(s, query, out);
-    err << "lawdesk: '" << name_or_number << "' matches " << s.size()
-        << " records; give one's number or more of its name\n";
+    err << "lawdesk: '" << name_or_number << "' matches " << s.size() << " records; "
+        << (number ? "add --members or --committees" : "give one's number or more of its name") << '\n';
     return 1;
   }
   if (!s.members.empty()) {
@@ -543,36 +540,12 @@ int export_vcard(const std::string& file, const Query& query, std::ostream& out,
   const Selection s = select(d, members_only, folded_words(query.words));
   std::string text;
   for (const Member* m : s.members) text += vcard(*m);
-  // The cards are the files' contents in the clear: the file is its
-  // owner's alone, as the data files are (one that was there is made so).
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
-  bool written = fd >= 0;
-  int why = written ? 0 : errno;
-  struct stat st {};
-  if (written && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600 &&
-      ::fchmod(fd, 0600) != 0) {
-    written = false;
-    why = errno;
-  }
-  for (std::size_t done = 0; written && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      why = n < 0 ? errno : EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (fd >= 0 && ::close(fd) != 0 && written) {
-    written = false;
-    why = errno;
-  }
-  if (!written) {
-    err << "lawdesk: " << file << ": cannot be written: " << std::strerror(why) << "\n";
+  if (!write_file(file, text, err)) {
+    err << "lawdesk: no vCards were written\n";
     return 1;
   }
-  out << "Wrote " << s.members.size() << " members to " << file << " as vCards.\n";
+  const std::size_t n = s.members.size();
+  out << "Wrote " << n << (n == 1 ? " member" : " members") << " to " << file << " as vCards.\n";
   return 0;
 }
 

@@ -1282,6 +1282,26 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
   return 0;
 }
 
+bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
+  const fs::path to(path);
+  if (to.filename().empty()) {
+    err << "lawdesk: " << path << ": names a folder, not a file\n";
+    return false;
+  }
+  const fs::path dir = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  const std::string name = to.filename().string();
+  Problems problems;
+  std::vector<OutFile> files(1);
+  files[0].name = name;
+  bool mixed = false;
+  if (open_parts(dir, files, problems)) {
+    files[0].buffer = text;
+    if (place_parts(dir, files, problems, mixed)) return true;
+  }
+  problems.print(err);
+  return false;
+}
+
 int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
                   std::ostream& err) {
   Problems problems;

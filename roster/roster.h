@@ -43,6 +43,11 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
 // Writes members.csv, committees.csv and memberships.csv into dir.
 int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err);
 
+// Writes text to the file at path as the export writes its files: whole
+// beside its place first, then put in place, so that a failure leaves the
+// file as it was. False, with the reason on err, when it cannot.
+bool write_file(const std::string& path, const std::string& text, std::ostream& err);
+
 // The folder of the roster shipped with the program: share/lawdesk/congress104
 // of the prefix the binary is installed under, or congress104 beside the
 // binary in a build tree.

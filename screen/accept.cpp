@@ -719,11 +719,13 @@ void select(int n) {
   w.passing = false;
 }
 
-void select(std::string_view name) {
+int named_field(std::string_view name) {
   const int n = field_number(name);
   if (n == 0) detail::fatal("NO FIELD " + std::string(name));
-  select(n);
+  return n;
 }
+
+void select(std::string_view name) { select(named_field(name)); }
 
 void select_current() {
   Win& w = current();

@@ -24,7 +24,8 @@
 //
 // Fields are numbered in item order; a field may also carry a name, by which
 // a procedure selects it and tells which one was accepted, so that inserting
-// a field does not shift the procedure's handlers.
+// a field does not shift the procedure's handlers. The menu cycle, the page
+// cycle, the browse engine and the form engine find their fields by name.
 //
 // Variables are bound as std::span<char> over blank-filled bytes (a record
 // field's span() or a store::Text<N>'s span()); a description that binds
@@ -175,12 +176,16 @@ void accept();                            // fatal "NO OPEN SCREEN" without one
 int field();                              // number of the field accepted last
 std::string_view field_name();            // name of the field accepted last ("" for none)
 int field_number(std::string_view name);  // number of the field of that name, 0 for none
-int keycode();                            // key that ended it (0 after open and while passing through)
-int next_field();                         // number of the field selected next
-int choice();                             // menu item (0: none chosen) or, after a point field, its row
-const MenuItem* chosen_item();            // the item chosen in the menu field accepted last, or nullptr
-void select(int n);                       // absolute
-void select(std::string_view name);       // the field of that name (fatal "NO FIELD name" without one)
+// The number of the field of that name, for an engine binding its fields when
+// its screen opens: fatal "NO FIELD name" without one, so that a description
+// missing a name stops before the first key is read.
+int named_field(std::string_view name);
+int keycode();                       // key that ended it (0 after open and while passing through)
+int next_field();                    // number of the field selected next
+int choice();                        // menu item (0: none chosen) or, after a point field, its row
+const MenuItem* chosen_item();       // the item chosen in the menu field accepted last, or nullptr
+void select(int n);                  // absolute
+void select(std::string_view name);  // the field of that name (fatal "NO FIELD name" without one)
 void select_current();
 void select_relative(int k);
 void select_all();  // select with no field: pass through all remaining fields

@@ -24,6 +24,12 @@ inline constexpr std::uint8_t kOwnerPresent = 2;
 inline constexpr std::uint8_t kCaseInsensitive = 32;
 inline constexpr std::uint8_t kDuplicatesAllowed = 16;
 
+// A byte of text as a key without regard to letter case holds it: a-z as
+// A-Z, every other byte (code page 437's accented letters too) as it is.
+inline constexpr std::uint8_t key_case(std::uint8_t u) {
+  return u >= 'a' && u <= 'z' ? static_cast<std::uint8_t>(u - 32) : u;
+}
+
 struct FieldDecl {
   FieldType type;
   std::string name;  // "MBR:NAME"; stored as 16 characters filled with blanks

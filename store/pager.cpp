@@ -521,7 +521,11 @@ PageRef Pager::new_frame(std::uint32_t page) {
 
 // Evicts least recently used frames that nobody holds until there is room
 // for one more. A dirty victim makes its pager spill: appended pages must
-// reach the disk in order, so it writes every dirty frame at once.
+// reach the disk in order, so it writes every dirty frame at once, but for
+// page 1. That one stays, dirty, until the commit seals it after all the
+// others: a spill that wrote it would leave it clean while pages written
+// later, or held through the spill, are dirty, and the commit would find
+// nothing to seal their digest into.
 void Pager::make_room() {
   while (lru().size() + kept_lru().size() >= g_cache_limit) {
     const bool kept_first = kept_lru().size() > g_cache_limit / 4 || lru().empty();
@@ -536,7 +540,7 @@ bool Pager::evict_one(std::list<CacheEntry>& l) {
     --it;
     Pager* p = it->pager;
     Slot& slot = p->frames_.at(it->page);
-    if (p->held(slot.frame)) continue;
+    if (p->held(slot.frame) || (it->page == 1 && slot.frame->dirty)) continue;
     if (slot.frame->dirty) {
       Journal::get().spill(*p);
       return true;
@@ -595,7 +599,8 @@ void Pager::write_out(const PageRef& f) {
 }
 
 void Pager::write_dirty() {
-  for (std::uint32_t n : dirty_pages()) write_out(frames_.at(n).frame);  // by reference: no extra hold
+  for (std::uint32_t n : dirty_pages())
+    if (n != 1) write_out(frames_.at(n).frame);  // by reference: no extra hold
 }
 
 std::vector<SealedPage> Pager::seal_dirty() {

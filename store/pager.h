@@ -52,13 +52,14 @@
 //   2. A dirty frame is written to the disk only after the journal has made
 //      its before-image durable (Journal::before_write); so any page on disk
 //      is either as of the last commit or covered by the log.
-//   3. A frame that someone holds (a PageRef alive) is never evicted; the
-//      cache of all pagers together holds at most cache_limit() frames
-//      besides those.
+//   3. A frame that someone holds (a PageRef alive), and a dirty page 1,
+//      is never evicted; the cache of all pagers together holds at most
+//      cache_limit() frames besides those.
 //   4. After an I/O error the operation fails; the journal rolls back, which
 //      drops every frame.
 //   5. A write to any page past page 1 makes page 1 dirty as well, and page 1
 //      is sealed after the other dirty pages: its digest then holds theirs.
+//      A spill writes the others only, so page 1 stays dirty until the commit.
 
 #include <array>
 #include <cstdint>
@@ -282,7 +283,7 @@ class Pager {
   bool has_dirty() const;
   std::vector<std::uint32_t> dirty_pages() const;
   void write_out(const PageRef& f);  // seals and writes one frame; fails 49
-  void write_dirty();                // every dirty frame
+  void write_dirty();                // every dirty frame but page 1
   // Seals every dirty frame (page 1 last) without writing it: the seal of
   // page 1 is then known before any page reaches the disk.
   std::vector<SealedPage> seal_dirty();

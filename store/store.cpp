@@ -124,9 +124,7 @@ void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::
       case kStringType:
         for (char c : bytes) {
           auto u = static_cast<std::uint8_t>(c);
-          if ((key.attributes & kCaseInsensitive) && u >= 'a' && u <= 'z')
-            u = static_cast<std::uint8_t>(u - 32);
-          *out++ = u;
+          *out++ = (key.attributes & kCaseInsensitive) ? key_case(u) : u;
         }
         break;
       case kLongType: {

@@ -98,6 +98,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     {{"--import", "a", "--export", "b"}, "only one of"},
     {{"--truncate"},              "--truncate goes with --import"},
     {{"--export", "out", "--truncate"}, "--truncate goes with --import"},
+    {{"--export-vcard", "x.vcf", "--committees"}, "--committees has no vCards"},
   };
   // clang-format on
   for (const Case& c : cases) {

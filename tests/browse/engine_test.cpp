@@ -62,12 +62,12 @@ screen::Screen list_screen() {
   return {12, 40, 0x07, 1, 1, {
     area   (3, 2, 5, 30, 0x70),
     display(1, 2, 25, locator.span(), 0x0E),
-    hidden (1, 2),
-    hidden (1, 2),
+    hidden (1, 2).named(browse::kFirstStop),
+    hidden (1, 2).named(browse::kPreFieldStop),
     repeat (kTop, kRows),
     display(kTop, 3, 25, row().show(MBR.NAME, 25)),
     display(kTop, 30, 1, row().show(MBR.HS, 1)),
-    point  (kTop, 2, 30, kBar),
+    point  (kTop, 2, 30, kBar).named(browse::kListField),
   }, "TEST"};
   // clang-format on
 }
@@ -104,6 +104,22 @@ void SENATE_LIST() {
   browse::run(senators);
 }
 
+// The list screen with its point field left unnamed.
+void UNNAMED_LIST() {
+  static const browse::Browse unnamed = [] {
+    screen::Screen s = list_screen();
+    for (screen::Item& it : s.items)
+      if (it.name == browse::kListField) it.name = {};
+    return browse::Browse{.file = MBR,
+                          .key = MBR.BY_NAME,
+                          .row = row(),
+                          .key_from_row = {MBR.NAME},
+                          .locator_field = std::nullopt,
+                          .screen = s};
+  }();
+  browse::run(unnamed);
+}
+
 class Engine : public MemberFiles {
  protected:
   void SetUp() override {
@@ -130,6 +146,16 @@ class Engine : public MemberFiles {
     return 0;
   }
 };
+
+TEST_F(Engine, AListWithoutItsNamedFieldStopsBeforeTheFirstKey) {
+  add_named({"Able", "Baker"});
+  Harness h;
+  h.start(UNNAMED_LIST);
+  EXPECT_TRUE(h.contains("'NO FIELD list'"));
+  EXPECT_TRUE(calls.empty());
+  h.keys("Enter");
+  EXPECT_TRUE(h.finished());
+}
 
 TEST_F(Engine, LookupOpensOnTheCallersRecordAndHandsBackThePick) {
   add_named({"Able", "Baker", "Cole", "Dunn", "Eady", "Fox", "Gale", "Hume"});

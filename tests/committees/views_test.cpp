@@ -61,6 +61,9 @@ std::vector<std::string> committees_listed(const Harness& h) {
 
 bool lookup_open(const Harness& h) { return h.text(1, 34, 16) == "Which Committee?"; }
 bool senators_open(const Harness& h) { return h.contains("U.S. Senators"); }
+bool members_open(const Harness& h) {
+  return senators_open(h) || h.contains("U. S. Representatives") || h.contains("All Congressmen");
+}
 
 class Views : public CommitteeTest {};
 
@@ -254,6 +257,52 @@ TEST_F(Views, FirstUseWithNothingChosenOpensTheAddFormAndLeavingItEndsTheView) {
     EXPECT_EQ(G_COM_NUMBER, 0);
   }
   EXPECT_EQ(on_disk(), before);
+}
+
+// A seat must name a committee: with none chosen, or the view's committee
+// gone, the membership form refuses the pick (a beep, the member list again)
+// and leaving it writes nothing, where a seat on committee 0 or on the gone
+// number would name no committee at all.
+TEST_F(Views, AMembershipFormWithoutTheViewsCommitteeRefusesThePick) {
+  struct Case {
+    const char* what;
+    View v;
+    std::int32_t committee;
+    int chosen;        // G_COM_CHOSEN
+    const char* keys;  // up to the member list of the add form
+  };
+  const Case cases[] = {
+      {"no committee chosen", kSenate, 0, 0, "Esc"},
+      {"... in the House view", kHouse, 0, 0, "Esc"},
+      {"... in the joint view", kJoint, 0, 0, "Esc"},
+      {"a committee number that names none", kSenate, 7, 1, ""},
+      {"a committee gone, its seats left", kSenate, 3, 1, "Ins"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    files::Contents k = congress();
+    k.memberships.push_back(
+        {.mbr_number = 5, .com_number = 3, .cong_name = "Moore, Max", .comm_name = "Gone"});
+    seed(k);
+    const files::Contents before = on_disk();
+    G_COM_NUMBER = c.committee;
+    G_COM_CHOSEN = c.chosen;
+    Harness h;
+    h.start(c.v.proc);
+    h.keys(c.keys);
+    ASSERT_FALSE(lookup_open(h));
+    ASSERT_TRUE(members_open(h)) << "the add form's member list";
+    h.reset_beeps();
+    h.keys("Enter");  // the first member by name
+    EXPECT_EQ(h.beeps(), 1);
+    EXPECT_TRUE(members_open(h)) << "the list again";
+    for (int i = 0; i < 4 && !h.finished(); ++i) h.keys("Esc");
+    EXPECT_TRUE(h.finished());
+    EXPECT_EQ(on_disk(), before) << "nothing written";
+    TearDown();
+  }
+  SetUp();
 }
 
 TEST_F(Views, AnEmptyCommitteeFileOffersAnAddAndThenCountsAsCancelled) {

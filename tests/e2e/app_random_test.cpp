@@ -152,7 +152,7 @@ TEST_P(AppRandom, RandomKeysOverEveryScreenEndWithoutACrashOrAHang) {
   RecordProperty("starts", starts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, AppRandom, ::testing::Values(20261222u, 20261224u, 20261225u),
+INSTANTIATE_TEST_SUITE_P(Seeds, AppRandom, ::testing::Values(20261222u, 20261223u, 20261224u, 20261225u),
                          [](const ::testing::TestParamInfo<unsigned>& seed) {
                            return "Seed" + std::to_string(seed.param);
                          });

@@ -28,12 +28,12 @@ const screen::Screen& small_screen() {
   static const screen::Screen s = {10, 60, 0x17, 3, 5, {
     screen::display( 2, 10, 30, G_MESSAGE.span(), 0x1E),
     screen::display( 3, 10,  5, g_extra.span()),
-    screen::hidden ( 4, 40),
+    screen::hidden ( 4, 40).named(forms::kFirstStop),
     screen::entry  ( 5, 10, 25, store::MBR.NAME.span(),  0x70, screen::kRequired),
     screen::entry  ( 6, 10,  1, store::MBR.PARTY.span(), 0x70, screen::kUpper),
-    screen::entry  ( 7, 10,  2, store::MBR.STATE.span(), 0x70, screen::kUpper),
-    screen::hidden ( 8, 40),
-    screen::pause  ( 8, 40, "", 0x70),
+    screen::entry  ( 7, 10,  2, store::MBR.STATE.span(), 0x70, screen::kUpper).named("state"),
+    screen::hidden ( 8, 40).named(forms::kCompletion),
+    screen::pause  ( 8, 40, "", 0x70).named(forms::kConfirmation),
   }, ""};
   // clang-format on
   return s;
@@ -50,7 +50,7 @@ const forms::Form& small_form() {
   static const forms::Form f = {
       .screen = small_screen,
       .file = &store::MBR,
-      .handlers = {{4, state_handler}},
+      .handlers = {{"state", state_handler}},
       .operations = {"Adding to SMALL", "Changing SMALL", "Deleting from SMALL"},
       .refresh =
           [] {
@@ -62,6 +62,62 @@ const forms::Form& small_form() {
 }
 
 void SMALL_FRM() { forms::run(small_form()); }
+
+// The small form with Fax inserted before State: the State handler goes with
+// its field, and the completion and confirmation with theirs.
+const screen::Screen& wider_screen() {
+  // clang-format off
+  static const screen::Screen s = {10, 60, 0x17, 3, 5, {
+    screen::display( 2, 10, 30, G_MESSAGE.span(), 0x1E),
+    screen::hidden ( 4, 40).named(forms::kFirstStop),
+    screen::entry  ( 5, 10, 25, store::MBR.NAME.span(),  0x70, screen::kRequired),
+    screen::entry  ( 6, 10,  1, store::MBR.PARTY.span(), 0x70, screen::kUpper),
+    screen::entry  ( 7, 10, 12, store::MBR.FAX.span(),   0x70),
+    screen::entry  ( 8, 10,  2, store::MBR.STATE.span(), 0x70, screen::kUpper).named("state"),
+    screen::hidden ( 9, 40).named(forms::kCompletion),
+    screen::pause  ( 9, 40, "", 0x70).named(forms::kConfirmation),
+  }, ""};
+  // clang-format on
+  return s;
+}
+
+void WIDER_FRM() {
+  static const forms::Form f = {
+      .screen = wider_screen,
+      .file = &store::MBR,
+      .handlers = {{"state", state_handler}},
+      .operations = {"Adding to SMALL", "Changing SMALL", "Deleting from SMALL"},
+  };
+  forms::run(f);
+}
+
+// A form whose description lacks a field the engine or a handler names.
+const screen::Screen& unfinished_screen() {
+  // clang-format off
+  static const screen::Screen s = {10, 60, 0x17, 3, 5, {
+    screen::hidden ( 4, 40).named(forms::kFirstStop),
+    screen::entry  ( 5, 10, 25, store::MBR.NAME.span(), 0x70, screen::kRequired).named("name"),
+    screen::hidden ( 8, 40).named(forms::kCompletion),
+    screen::pause  ( 8, 40, "", 0x70),
+  }, ""};
+  // clang-format on
+  return s;
+}
+
+void NO_CONFIRMATION_FRM() {
+  static const forms::Form f = {.screen = unfinished_screen, .file = &store::MBR};
+  forms::run(f);
+}
+
+void NO_HANDLED_FIELD_FRM() {
+  static const forms::Form f = {
+      .screen = unfinished_screen,
+      .file = &store::MBR,
+      .handlers = {{"name", [] {}}, {"state", state_handler}},
+      .lookup = true,  // no confirmation needed: only the handler's field is missing
+  };
+  forms::run(f);
+}
 
 class Engine : public FormTest {
  protected:
@@ -115,6 +171,43 @@ TEST_F(Engine, HandlersMessageStaysUntilTheNextFieldCompletes) {
   h.keys("Enter");
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(G_ACTION, 0);
+}
+
+TEST_F(Engine, AHandlerGoesWithItsFieldWhenAFieldIsInsertedBeforeIt) {
+  g_refuse_state = true;
+  prepare(2, 1);
+  Harness h;
+  h.start(WIDER_FRM);
+  h.keys("C-Enter");  // the run passes Fax and stops at State
+  ASSERT_TRUE(h.waiting());
+  EXPECT_EQ(h.beeps(), 1);
+  EXPECT_EQ(at(h, 2, 10, 30), centred("NO SUCH STATE"));
+  EXPECT_EQ(h.cursor_row(), kTop + 7);
+  g_refuse_state = false;
+  h.keys("Enter");  // State, then the completion field writes
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(G_ACTION, 0);
+}
+
+TEST_F(Engine, AFieldNameTheScreenLacksStopsTheFormBeforeTheFirstKey) {
+  const struct {
+    screen::Procedure form;
+    const char* stop;
+  } cases[] = {
+      {NO_CONFIRMATION_FRM, "'NO FIELD confirmation'"},
+      {NO_HANDLED_FIELD_FRM, "'NO FIELD state'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    const std::string before = members();
+    prepare(2, 2);
+    Harness h;
+    h.start(c.form);
+    EXPECT_TRUE(h.contains(c.stop));
+    h.keys("Enter");
+    EXPECT_TRUE(h.finished()) << "continuing the stop still ends the program";
+    EXPECT_EQ(members(), before);
+  }
 }
 
 TEST_F(Engine, WithoutTransactionNoLogAndNoDependents) {

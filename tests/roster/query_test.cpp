@@ -109,6 +109,15 @@ TEST_F(Query_, FindFormatsAsCsvJsonAndTsv) {
       "\"address\": \"\", \"email\": \"\"}\n]\n");
   EXPECT_EQ(run_find({.words = {"nobody"}, .format = Format::Json}), 1);
   EXPECT_EQ(out_.str(), "[]\n");
+  // On a terminal: columns as wide as their widest text, counted in
+  // characters, not bytes.
+  EXPECT_EQ(run_find({.members = true, .committees = false, .chamber = "H", .aligned = true}), 0);
+  EXPECT_EQ(out_.str(),
+            "Dole, Ann         H  D  OR\n"
+            "Gingrich, Newt    H  R  GA  06  202-225-4501\n"
+            "Vel\xC3\xA1zquez, Nydia  H  D  NY\n");
+  EXPECT_EQ(run_find({.words = {"means"}, .aligned = true}), 0);
+  EXPECT_EQ(out_.str(), "H  Ways and Means\nH  Ways and Means - Health\n");
 }
 
 TEST_F(Query_, ShowGivesOneRecordWithItsSeats) {
@@ -138,6 +147,9 @@ TEST_F(Query_, ShowListsSeveralAndRefusesNone) {
   EXPECT_EQ(out_.str(), "Dole, Ann\tH\tD\tOR\t\t\nDole, Robert J.\tS\tR\tKS\t\t\n");
   EXPECT_NE(err_.str().find("'dole' matches 2 records"), std::string::npos) << err_.str();
   EXPECT_EQ(run_show("3"), 1);  // member 3 and committee 3
+  EXPECT_EQ(err_.str(), "lawdesk: '3' matches 2 records; add --members or --committees\n");
+  EXPECT_EQ(run_show("3", {.members = false}), 0);
+  EXPECT_TRUE(out_.str().starts_with("number:   3\nname:     Finance\n")) << out_.str();
   EXPECT_EQ(run_show("nobody"), 1);
   EXPECT_EQ(err_.str(), "lawdesk: no member or committee matches 'nobody'\n");
   EXPECT_EQ(out_.str(), "");
@@ -156,6 +168,37 @@ TEST_F(Query_, NothingIsWritten) {
   for (const auto& e : fs::directory_iterator(dir())) after.emplace_back(e.path(), e.last_write_time());
   EXPECT_EQ(after, before);
   EXPECT_EQ(files::read_files(), contents);
+}
+
+// The vCard file is written as the export writes its files: a file there
+// already is replaced whole (never through a link put in its place), and one
+// that cannot be written leaves nothing behind.
+TEST_F(Query_, VcardFileReplacedWholeOrNotAtAll) {
+  {
+    std::ofstream("cards.vcf") << "old cards, longer than the new ones will be: " << std::string(100000, 'x');
+    std::ofstream("elsewhere") << "kept";
+  }
+  ASSERT_EQ(export_vcard("cards.vcf", {.words = {"gingrich"}}, out_, err_), 0) << err_.str();
+  std::ifstream in("cards.vcf", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\n")) << text.substr(0, 80);
+  EXPECT_EQ(text.find("BEGIN:VCARD", 1), std::string::npos);
+  EXPECT_EQ(out_.str(), "Wrote 1 member to cards.vcf as vCards.\n");
+
+  fs::remove("cards.vcf");
+  fs::create_symlink("elsewhere", "cards.vcf");
+  ASSERT_EQ(export_vcard("cards.vcf", {}, out_, err_), 0) << err_.str();
+  EXPECT_FALSE(fs::is_symlink("cards.vcf"));
+  std::ifstream kept("elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
+
+  for (const char* bad : {"no-such-folder/cards.vcf", "./"}) {
+    err_.str("");
+    EXPECT_EQ(export_vcard(bad, {}, out_, err_), 1) << bad;
+    EXPECT_NE(err_.str().find("no vCards were written"), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(fs::exists("no-such-folder"));
+  for (const auto& e : fs::directory_iterator(dir())) EXPECT_FALSE(e.path().string().ends_with(".part"));
 }
 
 TEST(VCard, FieldsEscapesAndFolding) {
@@ -178,8 +221,8 @@ TEST(VCard, FieldsEscapesAndFolding) {
             "TITLE:Representative\r\n"
             "ADR;TYPE=work:;;2231 Rayburn House Office Building\\; Room 1\\, Wing B;Washin\r\n"
             " gton;DC;20515;USA\r\n"
-            "TEL;TYPE=\"work,voice\":202-225-0001\r\n"
-            "TEL;TYPE=\"work,fax\":202-225-0002\r\n"
+            "TEL;TYPE=work,voice:202-225-0001\r\n"
+            "TEL;TYPE=work,fax:202-225-0002\r\n"
             "EMAIL;TYPE=work:tip@example.org\r\n"
             "NOTE:State MA\\, district 08\\, party D\r\n"
             "END:VCARD\r\n");

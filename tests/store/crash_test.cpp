@@ -27,7 +27,8 @@ struct Faulty {
 class Crash : public StoreTest {
  protected:
   // The member file as a string: every record in name order, then in number
-  // order, and whether the integrity check finds the file sound.
+  // order, the committees by number, and whether the integrity check finds
+  // the two files sound.
   static std::string render() {
     std::string out;
     for (Key* k : {&MBR.BY_NAME, &MBR.BY_NUMBER}) {
@@ -36,9 +37,14 @@ class Crash : public StoreTest {
         out += MBR.NAME.trimmed() + "#" + std::to_string(static_cast<std::int32_t>(MBR.NUMBER)) + " ";
       out += "| ";
     }
+    set(COM.BY_NUMBER);
+    for (next(COM); errorcode() == 0; next(COM)) out += COM.NAME.trimmed() + " ";
+    out += "| ";
     std::string report;
     check_files(report);
-    out += report.find("MEMBERS.DAT: sound") != std::string::npos ? "sound" : report;
+    const bool sound = report.find("MEMBERS.DAT: sound") != std::string::npos &&
+                       report.find("COMITEE.DAT: sound") != std::string::npos;
+    out += sound ? "sound" : report;
     return out;
   }
 
@@ -198,6 +204,26 @@ TEST_F(Crash, BulkAddsAreAllOrNothing) {
     for (int i = 0; i < 60; ++i) add_member("Bulk " + std::to_string(i), 100 + i);
     commit();  // ends the bulk
   });
+}
+
+// With a cache smaller than the transaction, pages of both files reach the
+// disk before the commit, each batch after its before-images; cut short
+// anywhere, or let finish, the files hold all of it or none of it.
+TEST_F(Crash, TransactionLargerThanTheCacheIsAllOrNothing) {
+  use_memory();
+  store::testing::set_cache_frames(16);
+  crash_everywhere([] {
+    begin_transaction("TRANSACT");
+    for (int i = 1; i <= 40; ++i) {
+      add_member("Batch " + std::to_string(i), 100 + i);
+      clear(COM);
+      COM.NAME = "Panel " + std::to_string(i);
+      COM.NUMBER = i;
+      add(COM);
+    }
+    commit();
+  });
+  store::testing::set_cache_frames(kDefaultCacheFrames);
 }
 
 TEST_F(Crash, FailedWritesChangeNothing) {

@@ -320,8 +320,11 @@ TEST_P(ModelTest, RandomOperationsAgreeWithTheModel) {
       model.current = 0;
     }
   }
+  if (in_tx) {
+    commit();
+    ASSERT_STORE_OK();
+  }
   store::testing::set_cache_frames(store::kDefaultCacheFrames);
-  if (in_tx) commit();
   expect_all_orders(model);
   // A reopen sees the same.
   store::testing::reset();

@@ -550,6 +550,41 @@ TEST_F(BoundLog, IsRefusedOverAnOlderBackup) {
   }
 }
 
+// A transaction over more pages than the cache holds writes some of them
+// before its end. However the last of its writes meets the cache, the commit
+// seals every file's header page, and a reopen under the same cache finds
+// every record and sound files.
+TEST_F(Reliability, TransactionsLargerThanTheCacheCommit) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  store::testing::set_cache_frames(16);
+  int had = 0;
+  for (int records = 1; records <= 40; ++records) {  // 820 in all: committee numbers have 3 digits
+    SCOPED_TRACE(std::to_string(records) + " records after " + std::to_string(had));
+    begin_transaction("TRANSACT");
+    for (int i = had + 1; i <= had + records; ++i) {
+      add_member(i);
+      clear(COM);
+      COM.NAME = "Panel " + std::to_string(i);
+      COM.NUMBER = i;
+      COM.HSJ = "H";
+      add(COM);
+    }
+    ASSERT_STORE_OK();
+    commit();
+    ASSERT_STORE_OK();
+    had += records;
+  }
+  store::testing::reset();
+  ASSERT_TRUE(open(MBR) && open(COM) && open(JOI)) << last();
+  EXPECT_EQ(count_members(), static_cast<std::uint32_t>(had));
+  std::string report;
+  EXPECT_TRUE(check_files(report)) << report;
+  EXPECT_NE(report.find("COMITEE.DAT: sound, " + std::to_string(had) + " records"), std::string::npos)
+      << report;
+  EXPECT_FALSE(fs::exists("TRANSACT"));
+  store::testing::set_cache_frames(kDefaultCacheFrames);
+}
+
 // Memberships whose member or committee is not in its file: each file is
 // sound on its own, the check across them is not.
 TEST_F(Reliability, CheckFindsMembershipsOfMissingMembersAndCommittees) {
