@@ -33,9 +33,10 @@
 //
 //   OFFSET  SIZE  MEANING
 //   0       8     magic: "LDSKDAT1" data file, "LDSKKEY1" key file
-//   8       4     format version (4; version 3 had eight units of 493
-//                 bytes, version 2 sealed a page as one unit, version 1 also
-//                 had no digest: all are refused)
+//   8       4     format version (5; version 4 had no copies of the units'
+//                 first entries in key leaves, version 3 had eight units of
+//                 493 bytes, version 2 sealed a page as one unit, version 1
+//                 also had no digest: all are refused)
 //   12      4     0
 //   16      8     key derivation: passes
 //   24      8     key derivation: memory in bytes
@@ -88,7 +89,7 @@ inline constexpr std::size_t kFillerSize = kNonceAt - kFillerAt;  // 104
 static_assert(kUnitSize % 256 == 0 && kLastUnitSize % 256 == 0 && kLastUnitSize <= kUnitSize);
 inline constexpr std::size_t unit_size(std::size_t u) { return u + 1 < kUnits ? kUnitSize : kLastUnitSize; }
 inline constexpr std::size_t kDigestAt = kPayload - 8;  // in page 1
-inline constexpr std::uint32_t kFormatVersion = 4;
+inline constexpr std::uint32_t kFormatVersion = 5;
 // Earlier versions whose files this one recognises, to refuse them with
 // advice rather than as damage.
 inline constexpr std::uint32_t kEarliestVersion = 1;

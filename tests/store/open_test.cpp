@@ -150,7 +150,7 @@ TEST_F(Open, DamageBetweenTheLastUnitAndTheNonceFailsTheLastUnit) {
 // Files of the earlier formats are told apart from damage and refused with
 // the way to carry them over.
 TEST_F(Open, FilesOfAnEarlierFormatAreRefusedWithAdvice) {
-  for (std::uint32_t version : {1u, 2u, 3u}) {
+  for (std::uint32_t version : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(version);
     use_memory();
     make_members(3);
