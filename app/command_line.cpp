@@ -16,7 +16,9 @@
 #include "app/process_guard.h"
 #include "app/version.h"
 #include "roster/roster.h"
+#include "store/rules.h"
 #include "store/store.h"
+#include "text/escaped.h"
 
 namespace app {
 
@@ -30,6 +32,7 @@ enum : int {
   kOptImportRoster,
   kOptExport,
   kOptTruncate,
+  kOptRepair,
   kOptFind,
   kOptShow,
   kOptExportVcard,
@@ -49,6 +52,7 @@ const option kOptions[] = {
     {"import-roster", no_argument,       nullptr, kOptImportRoster},
     {"export",        required_argument, nullptr, kOptExport},
     {"truncate",      no_argument,       nullptr, kOptTruncate},
+    {"repair",        no_argument,       nullptr, kOptRepair},
     {"directory",     required_argument, nullptr, 'C'},
     {"find",          no_argument,       nullptr, kOptFind},
     {"show",          required_argument, nullptr, kOptShow},
@@ -120,7 +124,7 @@ Command parse_command_line(std::span<const std::string_view> args) {
   const int argc = static_cast<int>(words.size());
 
   Command c;
-  bool truncate_given = false;
+  bool truncate_given = false, repair_given = false;
   std::string filter;  // the first filter or format option given, for the message when it has no place
   bool only_members = false, only_committees = false;
   opterr = 0;  // the problem is reported by run_command, not by getopt
@@ -163,6 +167,9 @@ Command parse_command_line(std::span<const std::string_view> args) {
         break;
       case kOptTruncate:
         truncate_given = true;
+        break;
+      case kOptRepair:
+        repair_given = true;
         break;
       case kOptFind:
         ok = set_kind(c, Command::Find, name);
@@ -259,6 +266,10 @@ Command parse_command_line(std::span<const std::string_view> args) {
     }
     c.truncate = true;
   }
+  if (repair_given) {
+    if (c.kind != Command::Check) return usage("--repair goes with --check");
+    c.repair = true;
+  }
   return c;
 }
 
@@ -317,6 +328,9 @@ void print_usage(std::ostream& out) {
          "                   the folders given to --import and --export are then\n"
          "                   taken from DIR too\n"
          "      --check      check the data files of the current directory and report\n"
+         "      --repair     with --check: first give every membership whose copy of its\n"
+         "                   member's or committee's name differs the name the record\n"
+         "                   bears (in one transaction), then check\n"
          "      --import DIR import members.csv, committees.csv and, when present,\n"
          "                   memberships.csv from DIR, all of it or nothing\n"
          "      --import-roster\n"
@@ -404,9 +418,20 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
   switch (command.kind) {
     case Command::Check: {
       std::string report;
-      const bool sound = store::check_files(report);
-      out << report;
-      if (!report.empty() && report.back() != '\n') out << '\n';
+      bool repaired = true;
+      if (command.repair) repaired = store::rules::repair_copies(report);
+      const bool files = store::check_files(report);
+      const bool records = store::rules::check_records(report);  // what the records hold
+      const bool sound = files && records && repaired;
+      // Each line as a terminal may show it (the report quotes no values,
+      // but what it passes on from the system is not the program's own).
+      std::size_t from = 0;
+      while (from < report.size()) {
+        std::size_t end = report.find('\n', from);
+        if (end == std::string::npos) end = report.size();
+        out << text::escaped(std::string_view(report).substr(from, end - from)) << '\n';
+        from = end + 1;
+      }
       return sound ? kExitOk : kExitFailed;
     }
     case Command::Import:

@@ -24,6 +24,7 @@ struct Command {
   Kind kind = Start;
   std::string dir;                       // Import, Export; Show: the name or number; ExportVcard: the file
   bool truncate = false;                 // Import, ImportRoster
+  bool repair = false;                   // Check: give memberships their records' names first
   std::string problem;                   // Usage: what was wrong
   std::vector<std::string> directories;  // -C: entered in this order before anything else
   roster::Query query;                   // Find, Show, ExportVcard

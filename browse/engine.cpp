@@ -16,6 +16,7 @@
 
 #include "screen/keys.h"
 #include "store/globals.h"
+#include "store/rules.h"
 
 namespace browse {
 
@@ -212,8 +213,7 @@ int Engine::locator_width() const { return static_cast<int>(b_.locator.text.size
 void Engine::list_handling() {
   // Automatic add: an empty list offers a new record at once.
   if (page_.empty()) {
-    prepare_new_record();
-    if (b_.form != nullptr) b_.form();
+    if (prepare_new_record() && b_.form != nullptr) b_.form();
     target_ = store::pointer(b_.file);
     first_page();
     if (page_.empty()) {
@@ -259,8 +259,7 @@ void Engine::list_handling() {
   }
   switch (k) {
     case key::Ins:
-      prepare_new_record();
-      if (b_.form != nullptr) b_.form();
+      if (prepare_new_record() && b_.form != nullptr) b_.form();
       if (G_ACTION == action::kNone) {
         target_ = store::pointer(b_.file);
         locate_and_fill();
@@ -374,7 +373,7 @@ void Engine::locate() {
   next_page();
 }
 
-void Engine::prepare_new_record() {
+bool Engine::prepare_new_record() {
   store::clear(b_.file);
   G_ACTION = action::kAdd;
   if (b_.number_key != nullptr) {
@@ -383,11 +382,18 @@ void Engine::prepare_new_record() {
       read_fault();
       n = 1;
     }
+    // The highest number is taken: nothing is added, rather than a number
+    // the field cannot hold (or a seat cannot name).
+    if (const std::string fault = store::rules::new_number_fault(*b_.number_key, n); !fault.empty()) {
+      screen::stop(fault);
+      return false;
+    }
     store::clear(b_.file);
     store::components(*b_.number_key).front().set_number(n);
   }
   put_range();
   store::get(b_.file, std::uint32_t{0});
+  return true;
 }
 
 // ---- Page steps --------------------------------------------------------------

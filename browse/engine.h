@@ -153,7 +153,7 @@ class Engine {
   void position_at_start();
   bool typing_pause();
   void locate();
-  void prepare_new_record();
+  bool prepare_new_record();  // false: no number is left, and the user was told
 
   bool in_selection(bool& end);
   void put_range();

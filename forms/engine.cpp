@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "screen/keys.h"
 #include "store/globals.h"
+#include "store/rules.h"
 
 namespace forms {
 namespace {
@@ -83,14 +85,16 @@ void stop_with(std::string_view text, std::string_view op, std::string_view reas
 }
 
 // After a rename or a delete: each membership of the record, in the order of
-// the dependents' key, gets the new name or is deleted. A failed one shows
-// the stop box and the visit goes on.
-void update_dependents(const Form& form, int request) {
-  if (!form.dependents) return;
+// the dependents' key, gets the new name or is deleted. The first that fails
+// ends the visit: its error code is returned (0 when all followed) and its
+// text is left in store::error(), and the caller rolls the whole write back,
+// so that no membership is left with a name its record no longer bears.
+int update_dependents(const Form& form, int request) {
+  if (!form.dependents) return store::kOk;
   const Dependents& d = *form.dependents;
   store::File& file = d.key.file();
   const bool renamed = request == action::kChange && d.name.text() != saved(d.name);
-  if (request != action::kDelete && !renamed) return;
+  if (request != action::kDelete && !renamed) return store::kOk;
   const std::string name = d.name.text();
   const std::int64_t owner = d.owner.number_value();
   store::clear(file, -1);
@@ -98,11 +102,11 @@ void update_dependents(const Form& form, int request) {
   store::set(d.key, d.key);
   while (!store::eof(file)) {
     store::next(file);
+    // A read that failed; the end of the file, which eof() did not see,
+    // ends the visit as the end does.
     if (!store::ok()) {
-      // A read that failed (the ones not visited keep the old name) is told;
-      // the end of the file, which eof() did not see, ends the visit too.
-      store::report_fault(screen::stop);
-      break;
+      if (store::end_of_data()) break;
+      return store::errorcode();
     }
     if (d.number.number_value() != owner) break;
     if (request == action::kDelete) {
@@ -111,8 +115,22 @@ void update_dependents(const Form& form, int request) {
       d.copy.set_text(name);
       store::put(file);
     }
-    if (store::errorcode() != store::kOk) screen::stop(store::error(), store::detail());
+    if (store::errorcode() != store::kOk) return store::errorcode();
   }
+  return store::kOk;
+}
+
+// The field of the form's screen with this number (entry, menu, point and
+// pause fields counted), or null.
+const screen::Item* field_item(const screen::Screen& s, int n) {
+  int k = 0;
+  for (const screen::Item& it : s.items) {
+    if (it.kind == screen::Kind::Entry || it.kind == screen::Kind::Menu || it.kind == screen::Kind::Point ||
+        it.kind == screen::Kind::Pause) {
+      if (++k == n) return &it;
+    }
+  }
+  return nullptr;
 }
 
 // The completion field's handler. Returns true when the form is to return.
@@ -129,6 +147,18 @@ bool write(const Form& form, const Fields& fields) {
       return true;
     }
   }
+  // A record that breaks the rules of what a record may hold is never
+  // written (the fields refuse such text as it is typed; this is for a value
+  // no field shows, or one read so from the files).
+  if (request == action::kAdd || request == action::kChange) {
+    if (const auto faults = store::rules::faults(form.file->decl(), form.file->record()); !faults.empty()) {
+      if (form.transaction) store::rollback(kLog);
+      stop_with(faults.front(), op, "");
+      G_ACTION = action::kNone;
+      return true;
+    }
+  }
+  const std::uint32_t current = store::pointer(*form.file);
   switch (request) {
     case action::kAdd:
       store::add(*form.file);
@@ -155,7 +185,28 @@ bool write(const Form& form, const Fields& fields) {
     if (form.transaction) store::rollback(kLog);
     stop_with(text, op, reason);
   } else {
-    update_dependents(form, request);
+    if (const int dep = update_dependents(form, request); dep != store::kOk) {
+      // A membership that cannot follow (a rename that would give one member
+      // two committees of one 50-character name, or two members of one name
+      // on a committee): the whole write is undone, and refused as a write
+      // of a duplicate key is.
+      const std::string dep_text(store::error()), dep_reason(store::detail());
+      // The roll back leaves no record current: the record is made current
+      // again with the values the user gave kept, so that the next write
+      // rewrites it.
+      const std::vector<char> given(form.file->record().begin(), form.file->record().end());
+      store::rollback(kLog);
+      if (current != 0) store::get(*form.file, current);
+      std::copy(given.begin(), given.end(), form.file->record().begin());
+      if (dep == store::kDuplicateKey) {
+        G_MESSAGE = dep_text;
+        screen::select(fields.first_data);
+        return false;
+      }
+      stop_with(dep_text, op, dep_reason);
+      G_ACTION = action::kNone;
+      return true;
+    }
   }
   if (form.transaction) {
     store::commit();
@@ -271,6 +322,13 @@ void run(const Form& form) {
         screen::select(fields.confirmation);
       }
     } else {
+      // Text that a record cannot hold (a control byte, typed as the
+      // glyph that shows it) is refused in the field, as bad input is.
+      if (const screen::Item* it = field_item(s, n);
+          it != nullptr && !form.lookup && store::rules::unstorable_byte(it->var) >= 0) {
+        refuse();
+        return screen::Step::kGoOn;
+      }
       for (const Fields::Bound& h : fields.handlers)
         if (h.field == n) h.run();
       if (active.leaving) return screen::Step::kReturn;

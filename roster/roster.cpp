@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -40,8 +41,10 @@
 #include "roster/roster_text.h"
 #include "store/fields.h"
 #include "store/records.h"
+#include "store/rules.h"
 #include "store/store.h"
 #include "text/cp437.h"
+#include "text/escaped.h"
 
 namespace roster {
 namespace {
@@ -57,51 +60,55 @@ constexpr std::string_view kMembersCsv = "members.csv";
 constexpr std::string_view kCommitteesCsv = "committees.csv";
 constexpr std::string_view kMembershipsCsv = "memberships.csv";
 
-// The states and the territories that send a delegate to the House.
-constexpr std::array<std::string_view, 56> kStates = {
-    "AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "IA", "ID", "IL",
-    "IN", "KS", "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND",
-    "NE", "NH", "NJ", "NM", "NV", "NY", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN",
-    "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY", "DC", "PR", "GU", "VI", "AS", "MP",
-};
-
 // ---------------------------------------------------------------------------
 // Messages.
 
+// Only the first kMaxReported messages are kept; the others are counted, so
+// that a file of millions of bad rows cannot fill the memory with messages.
+// Every message is printed with the characters a terminal would obey
+// escaped (text/escaped.h): it quotes what the files hold.
 class Problems {
  public:
   void add(std::string_view file, std::size_t line, std::string_view field, const std::string& what) {
+    if (messages_.size() >= kMaxReported) {
+      ++count_;
+      return;
+    }
     std::string m(file);
     if (line > 0) m += " line " + std::to_string(line);
     if (!field.empty()) m += ", field " + std::string(field);
     m += ": " + what;
-    messages_.push_back(std::move(m));
+    keep(std::move(m));
   }
-  void add(const std::string& message) { messages_.push_back(message); }
+  void add(const std::string& message) { keep(message); }
   // A message that says on its own that nothing was imported.
   void add_whole(const std::string& message) {
-    messages_.push_back(message);
+    keep(message);
     whole_ = true;
   }
-  bool any() const { return !messages_.empty(); }
-  std::size_t count() const { return messages_.size(); }
+  bool any() const { return count_ > 0; }
+  std::size_t count() const { return count_; }
 
   void print(std::ostream& err) const {
-    for (std::size_t i = 0; i < messages_.size() && i < kMaxReported; ++i)
-      err << "lawdesk: " << messages_[i] << '\n';
-    if (messages_.size() > kMaxReported)
-      err << "lawdesk: ... and " << messages_.size() - kMaxReported << " more\n";
+    for (const std::string& m : messages_) err << "lawdesk: " << text::escaped(m) << '\n';
+    if (count_ > messages_.size()) err << "lawdesk: ... and " << count_ - messages_.size() << " more\n";
   }
 
   // The messages, then the line that says nothing was imported unless the
   // one message says so itself.
   void print_refusal(std::ostream& err) const {
     print(err);
-    if (!(whole_ && messages_.size() == 1)) err << "lawdesk: nothing was imported\n";
+    if (!(whole_ && count_ == 1)) err << "lawdesk: nothing was imported\n";
   }
 
  private:
+  void keep(std::string m) {
+    ++count_;
+    if (messages_.size() < kMaxReported) messages_.push_back(std::move(m));
+  }
+
   std::vector<std::string> messages_;
+  std::size_t count_ = 0;
   bool whole_ = false;
 };
 
@@ -252,7 +259,7 @@ const Columns kMembershipColumns = {
 // converted rows are held, never all of its cells at once.
 class Sheet {
  public:
-  Sheet(std::string_view file, Problems& problems) : file_(file), problems_(problems) {}
+  Sheet(std::string_view file, Problems& problems) : file_(file), problems_(&problems) {}
 
   // Reads dir/file. A missing file is a fault unless optional.
   bool load(const fs::path& dir, bool optional, bool& present) {
@@ -263,7 +270,7 @@ class Sheet {
         if (optional) return true;
         [[fallthrough]];
       case ReadResult::kFailed:
-        problems_.add((dir / file_).string() + ": " + error);
+        problems_->add((dir / file_).string() + ": " + error);
         return false;
       case ReadResult::kRead:
         break;
@@ -276,7 +283,7 @@ class Sheet {
   // missing, read no rows), then on_row gets each data row. A fault of the
   // format is reported with its line; the text is let go afterwards.
   template <typename OnHeader, typename OnRow>
-  void each(const Columns& columns, OnHeader on_header, OnRow on_row) {
+  void each(const Columns& columns, OnHeader on_header, OnRow on_row, bool keep_text = false) {
     csv::ParseError pe;
     bool ok = csv::read(
         text_,
@@ -287,15 +294,15 @@ class Sheet {
           return on_header() && sound;
         },
         [&](const csv::Row& row) { on_row(row); }, pe);
-    if (!ok) problems_.add(file_, pe.line, "", pe.what);
-    text_ = std::string();
+    if (!ok) problems_->add(file_, pe.line, "", pe.what);
+    if (!keep_text) text_ = std::string();
   }
 
   // The column of this name; a missing required column is reported.
   std::optional<std::size_t> column(std::string_view name, bool required) {
     auto c = csv::column(header_, name);
     if (!c && required)
-      problems_.add(file_, header_line_, "", "the header names no column " + in_quotes(name));
+      problems_->add(file_, header_line_, "", "the header names no column " + in_quotes(name));
     return c;
   }
 
@@ -303,13 +310,17 @@ class Sheet {
 
   std::string_view file() const { return file_; }
 
+  // Where the faults of later passes go (a second pass over a file already
+  // checked reports nothing new).
+  void report_to(Problems& problems) { problems_ = &problems; }
+
  private:
   // Every name once, each one the file may have, and no byte order mark
   // but the one before the text. Each fault names its column.
   bool check_header(const Columns& columns) {
     bool sound = true;
     auto fault = [&](const std::string& what) {
-      problems_.add(file_, header_line_, "", what);
+      problems_->add(file_, header_line_, "", what);
       sound = false;
     };
     const std::vector<std::string>& names = header_.header;
@@ -347,7 +358,7 @@ class Sheet {
   }
 
   std::string_view file_;
-  Problems& problems_;
+  Problems* problems_;
   std::string text_;
   csv::Table header_;  // the header row only
   std::size_t header_line_ = 1;
@@ -356,7 +367,7 @@ class Sheet {
 // The checks of one row; each records a problem and returns false on a fault.
 class RowReader {
  public:
-  RowReader(std::string_view file, const csv::Row& row, Problems& problems, std::vector<std::string>& notes,
+  RowReader(std::string_view file, const csv::Row& row, Problems& problems, Problems& notes,
             const RosterOptions& options)
       : file_(file), row_(row), problems_(problems), notes_(notes), options_(options) {}
 
@@ -376,8 +387,8 @@ class RowReader {
   // as its fallback is noted when the text is stored; a text that is only
   // compared with a record's (a membership's names) is not noted.
   std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length, bool required,
-                   bool stored = true) {
-    std::string_view utf8 = cell(col);
+                   bool stored = true, std::optional<std::string_view> value = std::nullopt) {
+    std::string_view utf8 = value ? *value : cell(col);
     while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
     if (required && trim(utf8).empty()) {
       fail(field, "is blank");
@@ -400,9 +411,9 @@ class RowReader {
       char to = '?';
       for (const encoding::Fallback& f : encoding::fallbacks())
         if (f.from == c) to = f.to;
-      notes_.push_back(std::string(file_) + " line " + std::to_string(row_.line) + ", field " +
-                       std::string(field) + ": " + shown + " (" + encoding::code_point_name(c) +
-                       ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
+      notes_.add(std::string(file_) + " line " + std::to_string(row_.line) + ", field " + std::string(field) +
+                 ": " + shown + " (" + encoding::code_point_name(c) +
+                 ") is not in code page 437 and was stored as " + in_quotes(std::string(1, to)));
     }
     if (conv.bytes.size() > length) {
       if (!options_.truncate) {
@@ -452,47 +463,22 @@ class RowReader {
     return v;
   }
 
-  std::string party(std::string_view field, std::optional<std::size_t> col) {
-    std::string v = upper(trim(cell(col)));
-    if (v.empty()) {
-      fail(field, "is blank");
-      return {};
-    }
-    if (v.size() != 1 || v[0] < 'A' || v[0] > 'Z') {
-      fail(field, in_quotes(v) + " is not one letter");
-      return {};
-    }
+  // A short free-text field as the member form takes it: surrounding blanks
+  // dropped (the form's fields are left-justified), letters in capitals
+  // where the form's field makes them so, any character a record can hold.
+  std::string short_text(std::string_view field, std::optional<std::size_t> col, std::size_t length,
+                         bool required, bool capitals) {
+    const std::string_view given = trim(cell(col));
+    std::string v = text(field, std::optional<std::size_t>(), length, required, true, given);
+    if (capitals) v = upper(v);
     return v;
-  }
-
-  std::string state(std::string_view field, std::optional<std::size_t> col) {
-    std::string v = upper(trim(cell(col)));
-    if (v.empty()) {
-      fail(field, "is blank");
-      return {};
-    }
-    if (std::find(kStates.begin(), kStates.end(), v) == kStates.end()) {
-      fail(field, in_quotes(v) + " is not a state or a territory that sends a delegate");
-      return {};
-    }
-    return v;
-  }
-
-  // Blank, "AL" (at large) or one or two digits.
-  std::string district(std::string_view field, std::optional<std::size_t> col) {
-    std::string v = upper(trim(cell(col)));
-    bool digits = !v.empty() && v.size() <= 2 &&
-                  std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (v.empty() || v == "AL" || digits) return v;
-    fail(field, in_quotes(v) + " is not a district (two digits, or AL for an at-large seat)");
-    return {};
   }
 
  private:
   std::string_view file_;
   const csv::Row& row_;
   Problems& problems_;
-  std::vector<std::string>& notes_;
+  Problems& notes_;
   const RosterOptions& options_;
   bool ok_ = true;
 };
@@ -518,18 +504,18 @@ struct MembershipRow {
   std::optional<std::int32_t> member, committee;
   std::string member_name, committee_name;  // code page 437; blank when not given
   bool member_by_number = false, committee_by_number = false;
-  bool added = false;  // written; member and committee then hold the numbers found
 };
 
 struct Roster {
   std::vector<MemberRow> members;
   std::vector<CommitteeRow> committees;
-  std::vector<MembershipRow> memberships;
+  std::size_t memberships = 0;  // sound rows of memberships.csv; read again when they are added
 };
 
-void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems,
-                  std::vector<std::string>& notes, std::vector<MemberRow>& out) {
+void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
+                  std::vector<MemberRow>& out) {
   std::optional<std::size_t> number, name, party, state, chamber, phone, fax, district, address, email;
+  bool over = false;
   auto columns = [&] {
     number = sheet.column("number", false);
     name = sheet.column("name", true);
@@ -549,21 +535,31 @@ void read_members(Sheet& sheet, const RosterOptions& options, Problems& problems
     m.line = row.line;
     m.number = r.number("number", number, kMaxMemberNumber);
     m.name = r.text("name", name, store::MBR.NAME.size(), true);
-    m.party = r.party("party", party);
-    m.state = r.state("state", state);
+    m.party = r.short_text("party", party, store::MBR.PARTY.size(), true, true);
+    m.state = r.short_text("state", state, store::MBR.STATE.size(), true, true);
     m.phone = r.text("phone", phone, store::MBR.PHONE.size(), false);
     m.fax = r.text("fax", fax, store::MBR.FAX.size(), false);
-    m.district = r.district("district", district);
+    m.district = r.short_text("district", district, store::MBR.DISTRICT.size(), false, false);
     m.address = r.text("address", address, store::MBR.ADDRESS.size(), false);
     m.email = r.text("email", email, store::MBR.EMAIL.size(), false);
     m.hs = r.letter("chamber", chamber, "SH");
-    if (r.ok()) out.push_back(std::move(m));
+    if (!r.ok()) return;
+    // More members than numbers: the import cannot take them, and they are
+    // not held (a file of millions of rows is refused in little memory).
+    if (out.size() == static_cast<std::size_t>(kMaxMemberNumber)) {
+      if (!over)
+        problems.add(sheet.file(), row.line, "", "more than 99999 members; member numbers run to 99999");
+      over = true;
+      return;
+    }
+    out.push_back(std::move(m));
   });
 }
 
-void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems,
-                     std::vector<std::string>& notes, std::vector<CommitteeRow>& out) {
+void read_committees(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
+                     std::vector<CommitteeRow>& out) {
   std::optional<std::size_t> number, name, chamber, address, phone, fax, email;
+  bool over = false;
   auto columns = [&] {
     number = sheet.column("number", false);
     name = sheet.column("name", true);
@@ -585,12 +581,23 @@ void read_committees(Sheet& sheet, const RosterOptions& options, Problems& probl
     c.phone = r.text("phone", phone, store::COM.PHONE.size(), false);
     c.fax = r.text("fax", fax, store::COM.FAX.size(), false);
     c.email = r.text("email", email, store::COM.EMAIL.size(), false);
-    if (r.ok()) out.push_back(std::move(c));
+    if (!r.ok()) return;
+    if (out.size() == static_cast<std::size_t>(kMaxCommitteeNumber)) {
+      if (!over)
+        problems.add(sheet.file(), row.line, "", "more than 999 committees; committee numbers run to 999");
+      over = true;
+      return;
+    }
+    out.push_back(std::move(c));
   });
 }
 
-void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& problems,
-                      std::vector<std::string>& notes, std::vector<MembershipRow>& out) {
+// Each sound row of memberships.csv, converted, to use(); the text is kept,
+// so that the file can be read again (the rows are never all held: a file of
+// memberships may hold far more rows than members or committees).
+template <typename Use>
+void each_membership(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
+                     Use use) {
   std::optional<std::size_t> member, committee, member_name, committee_name;
   auto columns = [&] {
     member = sheet.column("member_number", false);
@@ -610,26 +617,29 @@ void read_memberships(Sheet& sheet, const RosterOptions& options, Problems& prob
     }
     return ok;
   };
-  sheet.each(kMembershipColumns, columns, [&](const csv::Row& row) {
-    RowReader r(sheet.file(), row, problems, notes, options);
-    MembershipRow j;
-    j.line = row.line;
-    j.member = r.number("member_number", member, kMaxMemberNumber);
-    j.committee = r.number("committee_number", committee, kMaxCommitteeNumber);
-    j.member_by_number = j.member.has_value();
-    j.committee_by_number = j.committee.has_value();
-    if (r.ok()) {
-      j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false, false);
-      if (r.ok() && !j.member && j.member_name.empty())
-        r.fail("member_number", "is blank and no member_name is given");
-    }
-    if (r.ok()) {
-      j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false, false);
-      if (r.ok() && !j.committee && j.committee_name.empty())
-        r.fail("committee_number", "is blank and no committee_name is given");
-    }
-    if (r.ok()) out.push_back(std::move(j));
-  });
+  sheet.each(
+      kMembershipColumns, columns,
+      [&](const csv::Row& row) {
+        RowReader r(sheet.file(), row, problems, notes, options);
+        MembershipRow j;
+        j.line = row.line;
+        j.member = r.number("member_number", member, kMaxMemberNumber);
+        j.committee = r.number("committee_number", committee, kMaxCommitteeNumber);
+        j.member_by_number = j.member.has_value();
+        j.committee_by_number = j.committee.has_value();
+        if (r.ok()) {
+          j.member_name = r.text("member_name", member_name, store::MBR.NAME.size(), false, false);
+          if (r.ok() && !j.member && j.member_name.empty())
+            r.fail("member_number", "is blank and no member_name is given");
+        }
+        if (r.ok()) {
+          j.committee_name = r.text("committee_name", committee_name, store::COM.NAME.size(), false, false);
+          if (r.ok() && !j.committee && j.committee_name.empty())
+            r.fail("committee_number", "is blank and no committee_name is given");
+        }
+        if (r.ok()) use(j);
+      },
+      true);
 }
 
 // ---------------------------------------------------------------------------
@@ -935,13 +945,19 @@ std::string chamber_name(std::string_view hs) {
 // The membership that a new one collides with, left in the JOI buffer by the
 // caller: its member and committee, and the line of the roster that added it
 // or that it was there before.
-std::string held_by(const std::vector<MembershipRow>& rows) {
+// A membership this import added: enough to name the line it came from.
+struct AddedSeat {
+  std::int32_t member;
+  std::int16_t committee;
+  std::uint32_t line;
+};
+
+std::string held_by(const std::vector<AddedSeat>& added) {
   const std::int32_t member = store::JOI.MBR_NUMBER, committee = store::JOI.COM_NUMBER;
   std::string what =
       "the one there is member " + std::to_string(member) + " on committee " + std::to_string(committee);
-  for (const MembershipRow& r : rows)
-    if (r.added && *r.member == member && *r.committee == committee)
-      return what + ", from line " + std::to_string(r.line);
+  for (const AddedSeat& a : added)
+    if (a.member == member && a.committee == committee) return what + ", from line " + std::to_string(a.line);
   return what + ", in JOIN.DAT before this import";
 }
 
@@ -959,32 +975,37 @@ std::string held_by(const std::vector<MembershipRow>& rows) {
 //    the three membership keys: a committee with two members of one name, or
 //    a member on two committees whose names begin with the same 50
 //    characters. The message names the membership it collides with.
-void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& options, std::ostream& err,
-                     Problems& problems) {
-  Progress progress(err, options, "Importing memberships", rows.size());
-  for (MembershipRow& j : rows) {
+void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& options, std::ostream& err,
+                     Problems& problems, Problems& seat_notes) {
+  Progress progress(err, options, "Importing memberships", total);
+  std::vector<AddedSeat> added;
+  // The file was checked when it was first read: this pass reports nothing
+  // of its own again.
+  Problems again, notes;
+  sheet.report_to(again);
+  each_membership(sheet, options, again, notes, [&](MembershipRow& j) {
     progress.step();
     if (problems.count() > kMaxReported) return;
     if (j.member_by_number) {
       if (!member_exists(*j.member)) {
         problems.add(kMembershipsCsv, j.line, "member_number",
                      "no member has number " + std::to_string(*j.member));
-        continue;
+        return;
       }
       if (!j.member_name.empty() && !same_name(j.member_name, store::MBR.NAME.trimmed())) {
         problems.add(kMembershipsCsv, j.line, "member_name",
                      in_quotes(encoding::to_utf8(j.member_name)) + " is not the name of " +
                          described("member", *j.member, store::MBR.NAME));
-        continue;
+        return;
       }
     } else if (!find_member_by_name(j, problems)) {
-      continue;
+      return;
     }
     if (j.committee_by_number) {
       if (!committee_exists(*j.committee)) {
         problems.add(kMembershipsCsv, j.line, "committee_number",
                      "no committee has number " + std::to_string(*j.committee));
-        continue;
+        return;
       }
       const std::string full = store::COM.NAME.trimmed();
       if (!j.committee_name.empty() && !same_name(j.committee_name, full) &&
@@ -992,26 +1013,25 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
         problems.add(kMembershipsCsv, j.line, "committee_name",
                      in_quotes(encoding::to_utf8(j.committee_name)) + " is not the name of " +
                          described("committee", *j.committee, store::COM.NAME));
-        continue;
+        return;
       }
     } else if (!find_committee_by_name(j, problems)) {
-      continue;
+      return;
     }
     const std::int32_t member = store::MBR.NUMBER;
     const std::int32_t committee = store::COM.NUMBER;
     const std::string hs = store::MBR.HS.trimmed(), hsj = store::COM.HSJ.trimmed();
-    if ((hsj == "S" && hs == "H") || (hsj == "H" && hs == "S")) {
-      problems.add(kMembershipsCsv, j.line, j.committee_by_number ? "committee_number" : "committee_name",
-                   described("committee", committee, store::COM.NAME) + " is a committee of " +
-                       chamber_name(hsj) + " and " + described("member", member, store::MBR.NAME) +
-                       " sits in " + chamber_name(hs) + "; only a joint committee takes members of both");
-      continue;
-    }
+    // A seat across the chambers is stored as the form of one member's
+    // committees stores it, and noted.
+    if ((hsj == "S" && hs == "H") || (hsj == "H" && hs == "S"))
+      seat_notes.add(kMembershipsCsv, j.line, "",
+                     described("member", member, store::MBR.NAME) + " of " + chamber_name(hs) + " sits on " +
+                         described("committee", committee, store::COM.NAME) + " of " + chamber_name(hsj));
     if (member > kMaxMemberNumber) {
       problems.add(kMembershipsCsv, j.line, "member_number",
                    "member " + std::to_string(member) + " has a number above " +
                        std::to_string(kMaxMemberNumber) + " and cannot sit on a committee");
-      continue;
+      return;
     }
     std::string member_name = store::MBR.NAME.str();
     std::string committee_name = store::COM.NAME.str().substr(0, store::JOI.COMM_NAME.size());
@@ -1042,19 +1062,17 @@ void add_memberships(std::vector<MembershipRow>& rows, const RosterOptions& opti
     }
     if (key != nullptr) {
       store::get(store::JOI, *key);  // the membership there
-      if (store::errorcode() == 0) collision += "; " + held_by(rows);
+      if (store::errorcode() == 0) collision += "; " + held_by(added);
       problems.add(kMembershipsCsv, j.line, "", collision);
-      continue;
+      return;
     }
     store::add(store::JOI);
     if (store::errorcode() != 0) {
       problems.add(kMembershipsCsv, j.line, "", "JOIN.DAT: " + store_error());
-      continue;
+      return;
     }
-    j.member = member;
-    j.committee = committee;
-    j.added = true;
-  }
+    added.push_back({member, static_cast<std::int16_t>(committee), static_cast<std::uint32_t>(j.line)});
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -1209,23 +1227,23 @@ bool scan(store::File& f, store::Key& key, Visit visit, Problems& problems) {
   }
 }
 
-}  // namespace
-
-int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
-                  std::ostream& err) {
+int import_files(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err) {
   Problems problems;
-  std::vector<std::string> notes;
+  Problems notes;
   Roster roster;
   const fs::path from(dir);
 
   // Each file's text and cells are let go once its rows are converted.
-  bool present = false;
+  // The memberships' text is kept for the write, which reads it again.
+  bool present = false, seats = false;
   if (Sheet members(kMembersCsv, problems); members.load(from, false, present))
     read_members(members, options, problems, notes, roster.members);
   if (Sheet committees(kCommitteesCsv, problems); committees.load(from, false, present))
     read_committees(committees, options, problems, notes, roster.committees);
-  if (Sheet memberships(kMembershipsCsv, problems); memberships.load(from, true, present) && present)
-    read_memberships(memberships, options, problems, notes, roster.memberships);
+  Sheet memberships(kMembershipsCsv, problems);
+  if (memberships.load(from, true, seats) && seats)
+    each_membership(memberships, options, problems, notes,
+                    [&](const MembershipRow&) { ++roster.memberships; });
   if (problems.any()) {
     problems.print_refusal(err);
     return 1;
@@ -1254,7 +1272,7 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
       give_numbers(roster.committees, kCommitteesCsv, *h, kMaxCommitteeNumber, problems);
     if (!problems.any() && add_members(roster.members, options, err, problems) &&
         add_committees(roster.committees, options, err, problems))
-      add_memberships(roster.memberships, options, err, problems);
+      if (seats) add_memberships(memberships, roster.memberships, options, err, problems, notes);
     if (problems.any()) {
       store::rollback();
       undone = store::errorcode() == 0;
@@ -1276,40 +1294,19 @@ int import_roster(const std::string& dir, const RosterOptions& options, std::ost
     problems.print_refusal(err);
     return 1;
   }
-  for (const std::string& n : notes) out << "lawdesk: " << n << '\n';
+  notes.print(out);
   out << "Imported " << roster.members.size() << " members, " << roster.committees.size()
-      << " committees and " << roster.memberships.size() << " memberships from " << dir << ".\n";
+      << " committees and " << roster.memberships << " memberships from " << text::escaped(dir) << ".\n";
   return 0;
 }
 
-bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
-  const fs::path to(path);
-  if (to.filename().empty()) {
-    err << "lawdesk: " << path << ": names a folder, not a file\n";
-    return false;
-  }
-  const fs::path dir = to.has_parent_path() ? to.parent_path() : fs::path(".");
-  const std::string name = to.filename().string();
-  Problems problems;
-  std::vector<OutFile> files(1);
-  files[0].name = name;
-  bool mixed = false;
-  if (open_parts(dir, files, problems)) {
-    files[0].buffer = text;
-    if (place_parts(dir, files, problems, mixed)) return true;
-  }
-  problems.print(err);
-  return false;
-}
-
-int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
-                  std::ostream& err) {
+int export_files(const std::string& dir, const RosterOptions& options, std::ostream& out, std::ostream& err) {
   Problems problems;
   const fs::path to(dir);
   std::error_code ec;
   fs::create_directories(to, ec);
   if (ec) {
-    err << "lawdesk: " << dir << ": " << ec.message() << '\n';
+    err << "lawdesk: " << text::escaped(dir) << ": " << ec.message() << '\n';
     return 1;
   }
   if (!open_files(false, problems)) {
@@ -1326,7 +1323,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
   if (!open_parts(to, files, problems)) {
     close_files();
     problems.print(err);
-    err << "lawdesk: nothing was exported; the files in " << dir << " are as they were\n";
+    err << "lawdesk: nothing was exported; the files in " << text::escaped(dir) << " are as they were\n";
     return 1;
   }
   std::size_t n_members = 0, n_committees = 0, n_seats = 0;
@@ -1363,6 +1360,7 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     return k.present;
   };
   bool lookup_failed = false;
+  std::size_t stale = 0;  // memberships whose copy of a name is not their record's
   auto look_up = [&](store::File& f, store::Key& key, auto&& set_number) {
     return [&](std::int32_t number) {
       store::clear(f);
@@ -1421,6 +1419,15 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
                                 (member ? "committee that is not in COMITEE.DAT"
                                         : "member that is not in MEMBERS.DAT"));
                }
+               // Nor could one whose copy of a name is not its record's (the
+               // lookups leave the member and the committee in their buffers).
+               const bool stale_member = member && m.NAME.str() != j.CONG_NAME.str();
+               const bool stale_committee =
+                   committee && c.NAME.str().substr(0, j.COMM_NAME.size()) != j.COMM_NAME.str();
+               if ((stale_member || stale_committee) && ++stale <= 10)
+                 problems.add("JOIN.DAT: the membership of member " + std::to_string(s.member) +
+                              " on committee " + std::to_string(s.committee) +
+                              " holds another name than its member's or committee's");
                if (!seats.empty() && seats.back().member != s.member) write_seats();
                seats.push_back(std::move(s));
                ++n_seats;
@@ -1431,6 +1438,12 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
   }
   close_files();
   if (ok && lookup_failed) ok = false;
+  if (ok && stale > 0) {
+    problems.add("JOIN.DAT: " + std::to_string(stale) +
+                 " membership(s) hold names that are not their member's or committee's; "
+                 "lawdesk --check --repair gives them the names");
+    ok = false;
+  }
   if (ok && orphans > 0) {
     problems.add("JOIN.DAT: " + std::to_string(orphans) +
                  " membership(s) name missing members or committees; lawdesk --check lists them");
@@ -1445,13 +1458,69 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
     if (mixed) {
       err << "lawdesk: the export did not complete\n";
     } else {
-      err << "lawdesk: nothing was exported; the files in " << dir << " are as they were\n";
+      err << "lawdesk: nothing was exported; the files in " << text::escaped(dir) << " are as they were\n";
     }
     return 1;
   }
   out << "Exported " << n_members << " members, " << n_committees << " committees and " << n_seats
-      << " memberships to " << dir << ".\n";
+      << " memberships to " << text::escaped(dir) << ".\n";
   return 0;
+}
+
+}  // namespace
+
+bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
+  const fs::path to(path);
+  if (to.filename().empty()) {
+    err << "lawdesk: " << text::escaped(path) << ": names a folder, not a file\n";
+    return false;
+  }
+  const fs::path dir = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  const std::string name = to.filename().string();
+  Problems problems;
+  std::vector<OutFile> files(1);
+  files[0].name = name;
+  bool mixed = false;
+  if (open_parts(dir, files, problems)) {
+    files[0].buffer = text;
+    if (place_parts(dir, files, problems, mixed)) return true;
+  }
+  problems.print(err);
+  return false;
+}
+
+// Memory that cannot be had ends the run with a message, never with an
+// abort: an import is rolled back first, so the files are as they were.
+int import_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  g_made.clear();
+  try {
+    return import_files(dir, options, out, err);
+  } catch (const std::bad_alloc&) {
+    bool undone = false;
+    try {
+      store::rollback();
+      undone = store::errorcode() == 0;
+      close_files();
+      if (undone) remove_made(g_made);
+    } catch (const std::bad_alloc&) {
+    }
+    err << "lawdesk: there is not enough memory to import " << text::escaped(dir) << "; "
+        << (undone ? "nothing was imported\n" : "the import is undone when the files are next opened\n");
+    return 1;
+  }
+}
+
+int export_roster(const std::string& dir, const RosterOptions& options, std::ostream& out,
+                  std::ostream& err) {
+  try {
+    return export_files(dir, options, out, err);
+  } catch (const std::bad_alloc&) {
+    close_files();
+    err << "lawdesk: there is not enough memory to export to " << text::escaped(dir)
+        << "; nothing was exported\n";
+    return 1;
+  }
 }
 
 std::string bundled_roster_dir() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "store/rules.h"
 #include "text/cp437.h"
 
 namespace roster::encoding {
@@ -122,7 +123,7 @@ bool to_cp437(std::string_view utf8, Converted& out, std::string& error) {
     // Code page 437 shows glyphs for the bytes below 0x20 and 0x7F as well,
     // but those bytes are control characters to a printer (a form feed, an
     // escape): they are not stored.
-    if ((b > 0 && b < 0x20) || b == 0x7F) {
+    if (b >= 0 && b <= 0xFF && !store::rules::storable(static_cast<unsigned char>(b))) {
       std::string shown;
       append_utf8(shown, c);
       char hex[8];

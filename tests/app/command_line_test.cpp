@@ -36,6 +36,7 @@ TEST(CommandLine, ParsesEachOption) {
     {{"-h"},                                  Command::Help,         "",     false},
     {{"--version"},                           Command::Version,      "",     false},
     {{"--check"},                             Command::Check,        "",     false},
+    {{"--repair", "--check"},                 Command::Check,        "",     false},
     {{"--import", "in"},                      Command::Import,       "in",   false},
     {{"--import=in dir"},                     Command::Import,       "in dir", false},
     {{"--truncate", "--import", "in"},        Command::Import,       "in",   true},
@@ -98,6 +99,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     {{"--import", "a", "--export", "b"}, "only one of"},
     {{"--truncate"},              "--truncate goes with --import"},
     {{"--export", "out", "--truncate"}, "--truncate goes with --import"},
+    {{"--repair"},                "--repair goes with --check"},
+    {{"--import", "a", "--repair"}, "--repair goes with --check"},
     {{"--export-vcard", "x.vcf", "--committees"}, "--committees has no vCards"},
   };
   // clang-format on
@@ -266,7 +269,8 @@ class CheckOption : public InTempDir {
 
 TEST_F(CheckOption, SoundFilesGiveZeroAndADamagedOneOne) {
   create_files();
-  ASSERT_TRUE(files::seed_files({.members = {{.number = 1, .name = "Adams, Ann"}}}));
+  ASSERT_TRUE(files::seed_files(
+      {.members = {{.number = 1, .name = "Adams, Ann", .party = "D", .state = "TX", .hs = "S"}}}));
   store::close(store::JOI);
   store::close(store::COM);
   store::close(store::MBR);
@@ -283,6 +287,85 @@ TEST_F(CheckOption, SoundFilesGiveZeroAndADamagedOneOne) {
     f.put(static_cast<char>(c ^ 0x5A));
   }
   EXPECT_EQ(check(report), app::kExitFailed) << report;
+}
+
+// Records that break the rules of what a record may hold (as earlier
+// versions of the forms could write them) are named with their field, and
+// no value is quoted.
+TEST_F(CheckOption, RecordsThatBreakTheRulesAreReported) {
+  create_files();
+  ASSERT_TRUE(files::seed_files(
+      {.members = {{.number = 1, .name = "Adams\x7F\x1b]0;x", .party = "D", .state = "TX", .hs = "S"},
+                   {.number = 2, .name = "Baker, Bob", .party = "", .state = "NY", .hs = "H"}},
+       .committees = {{.number = 7, .name = "Budget", .hsj = "X"}}}));
+  store::close(store::JOI);
+  store::close(store::COM);
+  store::close(store::MBR);
+  std::string report;
+  EXPECT_EQ(check(report), app::kExitFailed) << report;
+  for (const char* says : {"MEMBERS.DAT: member 1: MBR:NAME holds the control byte 0x7F",
+                           "MEMBERS.DAT: member 2: MBR:PARTY is blank",
+                           "COMITEE.DAT: committee 7: COM:HSJ is not one of the letters HSJ"})
+    EXPECT_NE(report.find(says), std::string::npos) << says << "\n" << report;
+  EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
+}
+
+// A membership whose copy of a name is not its record's is reported, and
+// --check --repair gives it the name; one that cannot take it (it would
+// equal another membership) is kept and named.
+TEST_F(CheckOption, StaleNameCopiesAreReportedAndRepaired) {
+  create_files();
+  const std::string long_name = std::string(50, 'C');
+  ASSERT_TRUE(files::seed_files(
+      {.members = {{.number = 1, .name = "Adams, Ann", .party = "D", .state = "TX", .hs = "S"},
+                   {.number = 2, .name = "Baker, Bob", .party = "R", .state = "NY", .hs = "S"}},
+       .committees = {{.number = 1, .name = "Budget", .hsj = "S"},
+                      {.number = 2, .name = long_name + " One", .hsj = "S"},
+                      {.number = 3, .name = long_name + " Two", .hsj = "S"}},
+       .memberships = {
+           {.mbr_number = 1, .com_number = 1, .cong_name = "Adams, Old", .comm_name = "Budget"},
+           {.mbr_number = 2, .com_number = 1, .cong_name = "Baker, Bob", .comm_name = "Old Budget"},
+           {.mbr_number = 1, .com_number = 2, .cong_name = "Adams, Ann", .comm_name = long_name},
+           {.mbr_number = 1, .com_number = 3, .cong_name = "Adams, Ann", .comm_name = "Old"}}}));
+  store::close(store::JOI);
+  store::close(store::COM);
+  store::close(store::MBR);
+  std::string report;
+  EXPECT_EQ(check(report), app::kExitFailed) << report;
+  for (const char* says :
+       {"JOIN.DAT: the membership of member 1 on committee 1 holds another name than member 1's",
+        "JOIN.DAT: the membership of member 2 on committee 1 holds another name than committee 1's",
+        "JOIN.DAT: the membership of member 1 on committee 3 holds another name than committee 3's",
+        "lawdesk --check --repair"})
+    EXPECT_NE(report.find(says), std::string::npos) << says << "\n" << report;
+
+  std::ostringstream out, err;
+  EXPECT_EQ(app::run_command(parse({"--check", "--repair"}), out, err), app::kExitFailed) << out.str();
+  report = out.str();
+  EXPECT_NE(report.find("JOIN.DAT: 2 membership(s) given their member's and committee's names"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("JOIN.DAT: the membership of member 1 on committee 3 cannot take"), std::string::npos)
+      << report;
+  const files::Contents c = files::read_files();
+  ASSERT_EQ(c.memberships.size(), 4u);
+  for (const files::Membership& j : c.memberships) {
+    SCOPED_TRACE(std::to_string(j.mbr_number) + "/" + std::to_string(j.com_number));
+    EXPECT_EQ(j.cong_name, j.mbr_number == 1 ? "Adams, Ann" : "Baker, Bob");
+    if (j.com_number == 1) {
+      EXPECT_EQ(j.comm_name, "Budget");
+    }
+  }
+  // Once the committee that collides is renamed, the repair leaves none.
+  ASSERT_TRUE(store::open(store::COM));
+  store::COM.NUMBER = 3;
+  store::get(store::COM, store::COM.BY_NUMBER);
+  store::COM.NAME = "Third";
+  store::put(store::COM);
+  store::close(store::COM);
+  out.str("");
+  EXPECT_EQ(app::run_command(parse({"--check", "--repair"}), out, err), app::kExitOk) << out.str();
+  EXPECT_EQ(check(report), app::kExitOk) << report;
 }
 
 TEST_F(CheckOption, ABadCacheIsASettingError) {

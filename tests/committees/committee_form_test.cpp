@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "browse/browses.h"
 #include "forms/forms.h"
 #include "store/globals.h"
 #include "store/records.h"
+#include "store/rules.h"
 #include "tests/committees/committee_fixture.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/golden.h"
@@ -115,6 +117,86 @@ TEST_F(CommitteeForm, RenameRewritesTheCommitteesMembershipsOnly) {
   EXPECT_NE(committees_on_file().find("1 S " + name + "|"), std::string::npos);
   EXPECT_TRUE(fixture::sound());
   EXPECT_FALSE(std::filesystem::exists("TRANSACT"));
+}
+
+// Adams sits on Armed Services and on Budget: renaming Budget to Armed
+// Services would give Adams two memberships of one committee name. The
+// rename is refused whole, as a duplicate key is; no membership keeps the
+// old name while its committee bears the new.
+TEST_F(CommitteeForm, RenameThatAMembershipCannotFollowIsRefusedWhole) {
+  const std::string before = fixture::memberships();
+  ASSERT_TRUE(prepare_committee(2, 2));
+  Harness h;
+  h.start(COMMIT_FRM);
+  for (int i = 0; i < 60; ++i) h.keys("Del");
+  h.type("Armed Services");
+  h.keys("C-Enter");
+  ASSERT_TRUE(h.waiting());
+  EXPECT_FALSE(h.contains("Program Stop"));
+  EXPECT_EQ(h.text(row(2), 21, 30), fixture::centred("CREATES DUPLICATE KEY"));
+  EXPECT_EQ(fixture::memberships(), before);
+  EXPECT_FALSE(std::filesystem::exists("TRANSACT"));
+  h.keys("C-Esc");
+  ASSERT_TRUE(h.finished());
+  EXPECT_NE(committees_on_file().find("2 S Budget|"), std::string::npos) << committees_on_file();
+  EXPECT_EQ(fixture::memberships(), before);
+  std::string report;
+  EXPECT_TRUE(store::check_files(report) && store::rules::check_records(report)) << report;
+}
+
+// The glyph of a control byte (U+2302 shows 0x7F) is refused in the field,
+// with a beep, and nothing is written until it is gone.
+TEST_F(CommitteeForm, AControlByteIsRefusedInTheField) {
+  G_HSJ = "S";
+  ASSERT_TRUE(prepare_committee(1, 4));
+  Harness h;
+  h.start(COMMIT_FRM);
+  h.type("Bud\u2302");
+  h.keys("Enter");
+  EXPECT_EQ(h.beeps(), 1);
+  EXPECT_EQ(h.cursor_row(), row(4));
+  h.keys("C-Enter");
+  EXPECT_TRUE(h.waiting());
+  EXPECT_EQ(h.beeps(), 2);
+  for (int i = 0; i < 60; ++i) h.keys("Del");
+  h.type("Budget");
+  h.keys("C-Enter");
+  ASSERT_TRUE(h.finished()) << h.dump();
+  EXPECT_EQ(G_ACTION, 0);
+  EXPECT_NE(committees_on_file().find("4 S Budget|"), std::string::npos) << committees_on_file();
+}
+
+// Numbers go up to the highest a record can hold: with committee 999 on
+// file, Ins in a committee list is refused with a message and nothing is
+// written (the number would wrap to 0); with member 99999, Ins in a member
+// list (a seat cannot name a member numbered above).
+TEST_F(CommitteeForm, InsWithTheHighestNumberTakenIsRefused) {
+  files::add(files::Committee{.number = 999, .name = "Last", .hsj = "S"});
+  files::add(files::Member{.number = 99999, .name = "Last, Al", .party = "D", .state = "TX", .hs = "S"});
+  const std::string members_before = fixture::members(), committees_before = committees_on_file();
+  struct Case {
+    void (*list)();
+    const char* hsj;
+    const char* says;
+  };
+  for (const Case& c : {Case{COMMIT_TAB2, "S", "No committee number left: 999 is the highest"},
+                        Case{S_NAME_TAB, "S", "No member number left: 99999 is the highest"}}) {
+    SCOPED_TRACE(c.says);
+    G_HSJ = c.hsj;
+    G_ACTION = 0;
+    Harness h;
+    h.start(c.list);
+    h.keys("Ins");
+    EXPECT_TRUE(h.contains("Program Stop")) << h.picture();
+    EXPECT_TRUE(h.contains(c.says)) << h.picture();
+    h.keys("Enter");
+    EXPECT_FALSE(h.contains("Program Stop"));
+    EXPECT_FALSE(h.contains("Record will be Added"));
+    h.keys("C-Esc");
+    ASSERT_TRUE(h.finished());
+  }
+  EXPECT_EQ(fixture::members(), members_before);
+  EXPECT_EQ(committees_on_file(), committees_before);
 }
 
 TEST_F(CommitteeForm, DeleteDeletesTheCommitteesMembershipsOnly) {

@@ -530,44 +530,55 @@ TEST_F(MemberForm, RenameIsCarriedToTheMembersMembershipsOnly) {
   EXPECT_EQ(memberships(), renamed);
 }
 
-TEST_F(MemberForm, FailedRenameOfOneMembershipIsShownAndTheOthersGoOn) {
+// A rename that one of the member's memberships cannot follow (Baker's seat
+// on Armed Services would equal Dunn's) is refused whole, as a duplicate
+// key is: no membership is left with the old name.
+TEST_F(MemberForm, RenameThatAMembershipCannotFollowIsRefusedWhole) {
   seat(4, 1);  // Dunn beside Baker on Armed Services
-  const std::string before = memberships();
+  const std::string memberships_before = memberships();
   prepare(2, 2);
   Harness h;
   h.start(UPD_MBRS_FRM);
   for (int i = 0; i < 25; ++i) h.keys("Del");
   h.type("Dunn, Di");
-  h.keys("C-Enter");  // Baker's seat on Armed Services would equal Dunn's
+  h.keys("C-Enter");
   ASSERT_TRUE(h.waiting());
-  EXPECT_TRUE(h.contains("Program Stop"));
-  EXPECT_TRUE(h.contains("'CREATES DUPLICATE KEY'"));
-  h.keys("Enter");
-  ASSERT_TRUE(h.finished());
+  EXPECT_FALSE(h.contains("Program Stop"));
+  EXPECT_EQ(message(h), centred("CREATES DUPLICATE KEY"));
+  EXPECT_EQ(h.cursor_row(), kNameRow);
+  EXPECT_EQ(memberships(), memberships_before);  // (the member file is read once the form is done)
+  EXPECT_FALSE(mem_.exists("TRANSACT"));
+  // Another name is taken, and every membership follows it.
+  for (int i = 0; i < 25; ++i) h.keys("Del");
+  h.type("Baker, Beth");
+  h.keys("C-Enter");
+  ASSERT_TRUE(h.finished()) << h.dump();
   EXPECT_EQ(G_ACTION, 0);
   const std::string after = memberships();
-  EXPECT_NE(after.find("2/1 Baker, Bob @ Armed Services"), std::string::npos) << after;
-  EXPECT_NE(after.find("2/2 Dunn, Di @ Budget"), std::string::npos) << after;
-  prepare(2, 2);
-  EXPECT_EQ(store::MBR.NAME.trimmed(), "Dunn, Di");
+  EXPECT_NE(after.find("2/1 Baker, Beth @ Armed Services"), std::string::npos) << after;
+  EXPECT_NE(after.find("2/2 Baker, Beth @ Budget"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Baker, Bob"), std::string::npos) << after;
+  EXPECT_NE(members().find("2 Baker, Beth|R|NY|"), std::string::npos) << members();
   EXPECT_TRUE(sound());
-  EXPECT_FALSE(mem_.exists("TRANSACT"));
 }
 
 TEST_F(MemberForm, UnfinishedTransactionIsRolledBackByTheNextWrite) {
   seat(4, 1);
   const std::string members_before = members(), memberships_before = memberships();
+  // A rename cut short: the member and one membership written, no commit.
+  store::begin_transaction("TRANSACT");
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
   prepare(2, 2);
-  {
-    Harness h;
-    h.start(UPD_MBRS_FRM);
-    for (int i = 0; i < 25; ++i) h.keys("Del");
-    h.type("Dunn, Di");
-    h.keys("C-Enter");
-    ASSERT_TRUE(h.contains("Program Stop"));
-    h.keys("Esc");  // the program ends with the rename half done
-    ASSERT_TRUE(h.finished());
-  }
+  store::MBR.NAME = "Half, Done";
+  store::put(store::MBR);
+  store::clear(store::JOI);
+  store::JOI.MBR_NUMBER = 2;
+  store::set(store::JOI.BY_MEM, store::JOI.BY_MEM);
+  store::next(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  store::JOI.CONG_NAME = "Half, Done";
+  store::put(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
   EXPECT_TRUE(mem_.exists("TRANSACT"));
   G_HSJ = "S";
   prepare(1);

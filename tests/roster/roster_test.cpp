@@ -22,6 +22,7 @@
 
 #include "roster/roster_csv.h"
 #include "store/records.h"
+#include "store/rules.h"
 #include "store/store.h"
 #include "store/testing.h"
 #include "tests/roster/roster_fixture.h"
@@ -335,13 +336,14 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
   const std::string addr61 = std::string(61, 'a');
   // clang-format off
   const std::vector<BadCase> cases = {
-      {"party not a letter",   m + ok_member + ",\"X, Y\",X1,TX,05,H,,,,\r\n",  "", "", "members.csv line 3, field party: \"X1\" is not one letter"},
+      {"party two letters",    m + ok_member + ",\"X, Y\",X1,TX,05,H,,,,\r\n",  "", "", "members.csv line 3, field party: is 2 characters long; the record field holds 1"},
       {"party blank",          m + ",\"X, Y\",,TX,05,H,,,,\r\n",               "", "", "members.csv line 2, field party: is blank"},
-      {"state unknown",        m + ",\"X, Y\",R,ZZ,05,H,,,,\r\n",              "", "", "members.csv line 2, field state: \"ZZ\" is not a state or a territory"},
+      {"state too long",       m + ",\"X, Y\",R,TXS,05,H,,,,\r\n",             "", "", "members.csv line 2, field state: is 3 characters long; the record field holds 2"},
+      {"state blank",          m + ",\"X, Y\",R, ,05,H,,,,\r\n",               "", "", "members.csv line 2, field state: is blank"},
+      {"party a control",      m + ",\"X, Y\",\u2302,TX,05,H,,,,\r\n",         "", "", "members.csv line 2, field party: character \u2302 (U+2302) is the control byte 0x7F"},
       {"member chamber J",     m + ",\"X, Y\",R,TX,05,J,,,,\r\n",              "", "", "members.csv line 2, field chamber: \"J\" is not S or H"},
       {"member chamber blank", m + ",\"X, Y\",R,TX,05,,,,,\r\n",               "", "", "members.csv line 2, field chamber: is blank; it must be S or H"},
-      {"district not digits",  m + ",\"X, Y\",R,TX,5A,H,,,,\r\n",              "", "", "members.csv line 2, field district: \"5A\" is not a district"},
-      {"district too long",    m + ",\"X, Y\",R,TX,123,H,,,,\r\n",             "", "", "field district: \"123\" is not a district"},
+      {"district too long",    m + ",\"X, Y\",R,TX,123,H,,,,\r\n",             "", "", "members.csv line 2, field district: is 3 characters long; the record field holds 2"},
       {"member number 0",      m + "0,\"X, Y\",R,TX,05,H,,,,\r\n",             "", "", "members.csv line 2, field number: \"0\" is outside 1..99999"},
       {"member number big",    m + "100000,\"X, Y\",R,TX,05,H,,,,\r\n",        "", "", "field number: \"100000\" is outside 1..99999"},
       {"member number text",   m + "12a,\"X, Y\",R,TX,05,H,,,,\r\n",           "", "", "field number: \"12a\" is not a whole number"},
@@ -372,8 +374,6 @@ TEST_F(RosterTest, BadRowsAreRefusedWithFileLineAndFieldAndNothingIsWritten) {
       {"member name by another number",   m + "5,\"Doe, John\",R,TX,05,H,,,,\r\n", "", j + "5,1,\"Doe, Jane\",Agriculture\r\n", "memberships.csv line 2, field member_name: \"Doe, Jane\" is not the name of member 5 (Doe, John)"},
       {"committee name not its number's", "", "", j + "2,2,,Agriculture\r\n",  "memberships.csv line 2, field committee_name: \"Agriculture\" is not the name of committee 2 (" + kLongCommittee + ")"},
       {"committee name cut elsewhere",    "", "", j + "2,2,," + std::string(49, 'W') + "\r\n", "memberships.csv line 2, field committee_name: \"" + std::string(49, 'W') + "\" is not the name of committee 2"},
-      {"House committee, senator",        "", "", j + "2,1,,\r\n",            "memberships.csv line 2, field committee_number: committee 1 (Agriculture) is a committee of the House and member 2 (Roe, Richard) sits in the Senate; only a joint committee takes members of both"},
-      {"Senate committee by name",        "", "", j + "1,,,\"" + kLongCommittee + "\"\r\n", "memberships.csv line 2, field committee_name: committee 2 (" + kLongCommittee + ") is a committee of the Senate and member 1 (Doe, Jane) sits in the House"},
       {"seat held already",    "", "", j + "1,1,,\r\n",                         "memberships.csv line 2: committee 1 (Agriculture) already has a member of the name of member 1 (Doe, Jane); the one there is member 1 on committee 1, in JOIN.DAT before this import"},
       {"one person's two rows on a joint committee", m + "5,\"Roe, Richard\",R,KS,02,H,,,,\r\n", c + "9,Economic,J,,,,\r\n", j + "2,9,,\r\n5,9,,\r\n", "memberships.csv line 3: committee 9 (Economic) already has a member of the name of member 5 (Roe, Richard); the one there is member 2 on committee 9, from line 2"},
       {"same name on committee", m + "5,\"DOE, jane\",R,TX,05,H,,,,\r\n", "", j + "5,1,,\r\n", "committee 1 (Agriculture) already has a member of the name of member 5 (DOE, jane)"},
@@ -423,6 +423,40 @@ TEST_F(RosterTest, NamesBesideNumbersThatAgreeAndJointSeatsAreImported) {
     }
   }
   EXPECT_EQ(seats, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 3}, {2, 3}, {2, 2}}));
+}
+
+// A crafted file cannot drive the terminal through the messages that quote
+// it: every value is shown with its controls escaped.
+TEST_F(RosterTest, MessagesShowControlsInValuesEscaped) {
+  fs::path dir = scratch("crafted");
+  roster_test::write(dir / "members.csv", "name,party,state,chamber,\x1b[2K\u202e\r\n\"X, Y\",R,TX,H,\r\n");
+  roster_test::write(dir / "committees.csv",
+                     std::string(kCommitteesHeader) + "7\x1b]0;Imported 549 members\x07,Budget,S,,,,\r\n");
+  EXPECT_EQ(import(dir.string()), 1);
+  const std::string err = err_.str();
+  EXPECT_NE(err.find("unknown column \"\\x1b[2K\\u202e\""), std::string::npos) << err;
+  EXPECT_NE(err.find("\"7\\x1b]0;Imported 549 members\\x07\" is not a whole number"), std::string::npos)
+      << err;
+  for (char c : err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_EQ(err.find("\u202e"), std::string::npos) << err;
+}
+
+// A seat across the chambers (a senator on a House committee) is stored, as
+// the form of one member's committees stores it, and noted.
+TEST_F(RosterTest, SeatsAcrossTheChambersAreImportedAndNoted) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  fs::path more = scratch("more");
+  roster_test::write(more / "members.csv", kMembersHeader);
+  roster_test::write(more / "committees.csv", kCommitteesHeader);
+  roster_test::write(more / "memberships.csv", std::string(kMembershipsHeader) + "2,1,,\r\n");
+  ASSERT_EQ(import(more.string()), 0) << err_.str();
+  EXPECT_NE(out_.str().find("lawdesk: memberships.csv line 2: member 2 (Roe, Richard) of the Senate sits on "
+                            "committee 1 (Agriculture) of the House"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(contents().memberships.size(), 2u);
 }
 
 // The header is checked before any row: a column named twice, a column the
@@ -556,7 +590,7 @@ TEST_F(RosterTest, OnlyRegularFilesOfARosterSizeAreRead) {
 TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
   fs::path dir = scratch("faults");
   roster_test::write(dir / "members.csv", std::string(kMembersHeader) +
-                                              ",\"A, B\",R,ZZ,05,H,,,,\r\n"
+                                              ",\"A, B\",R,TXS,05,H,,,,\r\n"
                                               ",\"C, D\",R,TX,05,Q,,,,\r\n");
   roster_test::write(dir / "committees.csv", std::string(kCommitteesHeader) + "abc,Budget,S,,,,\r\n");
   EXPECT_EQ(import(dir.string()), 1);
@@ -564,6 +598,36 @@ TEST_F(RosterTest, EveryFaultOfOneRunIsReported) {
                            "committees.csv line 2, field number"})
     EXPECT_NE(err_.str().find(says), std::string::npos) << says << "\n" << err_.str();
   EXPECT_FALSE(fs::exists("MEMBERS.DAT"));  // refused before any file is touched
+}
+
+// A membership whose copy of a name is not its record's could not be
+// imported back: the export refuses and names it, and the repair of --check
+// mends it.
+TEST_F(RosterTest, ExportRefusesAStaleNameCopy) {
+  fs::path base = scratch("base");
+  write_base(base);
+  ASSERT_EQ(import(base.string()), 0) << err_.str();
+  ASSERT_TRUE(store::open(store::JOI)) << store::error();
+  store::set(store::JOI.BY_MEM);
+  store::next(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  store::JOI.CONG_NAME = "Doe, Old";
+  store::put(store::JOI);
+  ASSERT_EQ(store::errorcode(), 0) << store::error();
+  store::close(store::JOI);
+  const fs::path out = scratch("stale");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 1);
+  EXPECT_NE(err_.str().find("JOIN.DAT: the membership of member 1 on committee 1 holds another name"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("lawdesk --check --repair"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(out / "members.csv"));
+  std::string report;
+  EXPECT_TRUE(store::rules::repair_copies(report)) << report;
+  err_.str("");
+  EXPECT_EQ(export_roster(out.string(), quiet(), out_, err_), 0) << err_.str();
+  EXPECT_NE(roster_test::read(out / "memberships.csv").find("1,1,\"Doe, Jane\",Agriculture"),
+            std::string::npos);
 }
 
 TEST_F(RosterTest, MissingFilesAreNamed) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "roster/roster_text.h"
+#include "text/escaped.h"
 
 namespace roster::encoding {
 namespace {
@@ -100,6 +101,27 @@ TEST(Cp437Text, EveryStoredByteComesBackFromItsUtf8Form) {
     ASSERT_TRUE(to_cp437(utf8, out, error)) << "byte " << b << ": " << error;
     EXPECT_EQ(out.bytes, byte) << "byte " << b;
   }
+}
+
+// What a terminal would obey is escaped; everything else stands.
+TEST(EscapedText, ControlsAndBidirectionalControlsAreEscaped) {
+  struct Case {
+    std::string in, out;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"Doe, Jane",                       "Doe, Jane"},
+      {"\x1b[2J\x1b]0;pwned\x07",          "\\x1b[2J\\x1b]0;pwned\\x07"},
+      {"tab\there\r\n",                   "tab\\x09here\\x0d\\x0a"},
+      {"del\x7f",                          "del\\x7f"},
+      {"c1 \u0085 \u009b",                 "c1 \\u0085 \\u009b"},
+      {"\u202eevil\u202c \u2066x\u2069",    "\\u202eevil\\u202c \\u2066x\\u2069"},
+      {"\u200e\u200f\u061c\u2028",          "\\u200e\\u200f\\u061c\\u2028"},
+      {"bad \xc3 byte \xff",               "bad \\xc3 byte \\xff"},
+      {"\u00e9t\u00e9 \u2302 \ufffd \\x",    "\u00e9t\u00e9 \u2302 \ufffd \\x"},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(text::escaped(c.in), c.out) << c.in;
 }
 
 }  // namespace
