@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/process_guard.h"
+#include "app/shared_files.h"
 #include "app/version.h"
 #include "roster/roster.h"
 #include "store/rules.h"
@@ -318,7 +319,8 @@ void print_usage(std::ostream& out) {
   out << "Usage: lawdesk [OPTION]...\n"
          "A directory of the members and committees of the 104th U.S. Congress.\n"
          "With no option, starts the program on the data files of the current directory\n"
-         "(MEMBERS.DAT, COMITEE.DAT, JOIN.DAT and their key files; missing files are created).\n"
+         "(MEMBERS.DAT, COMITEE.DAT, JOIN.DAT and their key files; missing files are\n"
+         "created).\n"
          "\n"
          "Options:\n"
          "  -h, --help       show this help and exit\n"
@@ -335,7 +337,8 @@ void print_usage(std::ostream& out) {
          "                   memberships.csv from DIR, all of it or nothing\n"
          "      --import-roster\n"
          "                   import the 104th Congress roster shipped with the program\n"
-         "      --export DIR write members.csv, committees.csv and memberships.csv into DIR\n"
+         "      --export DIR write members.csv, committees.csv and memberships.csv\n"
+         "                   into DIR\n"
          "      --truncate   with --import or --import-roster: cut text that is too long\n"
          "                   for its field instead of refusing the row\n"
          "      --find [TEXT...]\n"
@@ -350,7 +353,8 @@ void print_usage(std::ostream& out) {
          "                   FILE as vCard 4.0\n"
          "  With --find, --show and --export-vcard:\n"
          "      --members, --committees  only members, only committees\n"
-         "      --chamber S|H|J  only that chamber's; --state XX  only that state's members\n"
+         "      --chamber S|H|J  only that chamber's\n"
+         "      --state XX   only that state's members\n"
          "      --format text|csv|json|tsv\n"
          "                   text: columns on a terminal, tab-separated otherwise\n"
          "A long option may be shortened to any prefix that names only it (--imp is\n"
@@ -360,28 +364,32 @@ void print_usage(std::ostream& out) {
          "Settings (environment):\n"
          "  LAWDESK_OWNER    owner identifier of the data files: exactly 6 printable\n"
          "                   characters (counted as characters of UTF-8 text, not bytes;\n"
-         "                   no control characters, not blanks only); files written under\n"
-         "                   one identifier open only under the same (default LAWDSK)\n"
+         "                   no control or invisible characters, not blanks only); files\n"
+         "                   written under one identifier open only under the same\n"
+         "                   (default LAWDSK)\n"
          "  LAWDESK_CACHE    bytes of memory for the pages of the open data files, from\n"
          "                   1048576 (1 MiB) to 68719476736 (64 GiB); larger files browse\n"
          "                   faster with more (default 16777216, 16 MiB)\n"
          "  LAWDESK_PRINTER  regular file or character device that listings are appended\n"
          "                   to instead of the system spooler (lp -o raw, which honours\n"
          "                   PRINTER, and is given 15 seconds a page)\n"
-         "  NO_COLOR         show no colours; bars and highlights stay in reverse video\n"
+         "  NO_COLOR         show no colours; highlights and light areas in reverse video,\n"
+         "                   the bar of a list or of the main menu in normal video\n"
          "\n"
          "Terminal: 80 columns and 25 rows or more show the whole screen (centred);\n"
          "80x24 shows 24 of its 25 rows, those holding the field in use; a smaller\n"
          "terminal shows what size is needed. Keys a terminal cannot send have\n"
-         "alternates: F2 Ctrl+Enter, F3 Ctrl+Esc, F4 Ctrl+F12, F5 Ctrl+PgUp,\n"
-         "F6 Ctrl+PgDn, Shift+F1 F1 (help; in a help window F1 shows the keys).\n"
+         "alternates: F2 or Ctrl+J for Ctrl+Enter, F3 or Ctrl+] for Ctrl+Esc, F4 for\n"
+         "Ctrl+F12, F5 for Ctrl+PgUp, F6 for Ctrl+PgDn, Shift+F1 for F1 (help; in a\n"
+         "help window F1 shows the keys).\n"
          "\n"
          "Exit status:\n"
          "  0  normal end; --check found the files sound; import or export done;\n"
          "     --find or --show found what was asked for\n"
          "  1  --check found faults; import or export refused (nothing written);\n"
-         "     start-up stopped because a data file could not be opened, created or rebuilt,\n"
-         "     or the folder of -C could not be entered; --find or --show found nothing\n"
+         "     start-up stopped because a data file could not be opened, created or\n"
+         "     rebuilt, or the folder of -C could not be entered; --find or --show found\n"
+         "     nothing\n"
          "     (or several records for --show);\n"
          "     the program ended by Abort in the printer-error prompt\n"
          "  2  unknown, ambiguous or misused option, missing argument, extra operand\n"
@@ -389,8 +397,9 @@ void print_usage(std::ostream& out) {
          "     bounds, or no terminal to run on\n"
          "  128+N  ended by signal N (Ctrl+C, SIGTERM, SIGHUP)\n"
          "\n"
-         "Files: the help file LAWDESK.HLP and the bundled roster are found in\n"
-         "../share/lawdesk beside the program's folder, or beside the program.\n"
+         "Files: the help file LAWDESK.HLP is looked for in the current directory\n"
+         "first; it and the bundled roster are found in ../share/lawdesk beside the\n"
+         "program's folder, or beside the program.\n"
          "See lawdesk(1) for the keys.\n";
 }
 
@@ -437,8 +446,9 @@ int run_command(const Command& command, std::ostream& out, std::ostream& err) {
     case Command::Import:
       return roster::import_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
     case Command::ImportRoster:
-      return roster::import_roster(roster::bundled_roster_dir(), options, out, err) == 0 ? kExitOk
-                                                                                         : kExitFailed;
+      return roster::import_roster(roster::bundled_roster_dir(app::shared_folders()), options, out, err) == 0
+                 ? kExitOk
+                 : kExitFailed;
     case Command::Export:
       return roster::export_roster(command.dir, options, out, err) == 0 ? kExitOk : kExitFailed;
     case Command::Find:

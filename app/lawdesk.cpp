@@ -10,9 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#include "app/shared_files.h"
 #include "menus/menus.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool opened = false;
 // The line goes to the terminal at once (a look at the keyboard shows the
 // screen as it stands), so that a long rebuild is seen while it runs.
 void status_line(const std::string& text) {
-  screen::show(25, 1, screen::center(text, 80));
+  screen::show(1, 1, screen::center(text, 80));
   screen::peek_key();
 }
 
@@ -33,17 +34,6 @@ void status_line(const std::string& text) {
   for (;;) screen::stop(message, reason);
 }
 
-// Where the help file is looked for after the current directory: the
-// shared files of the prefix the binary is installed under, then the
-// binary's own folder, where the build puts it.
-std::vector<std::string> help_folders() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const std::filesystem::path bin = exe.parent_path();
-  return {(bin.parent_path() / "share" / "lawdesk").string(), bin.string()};
-}
-
 }  // namespace
 
 namespace app {
@@ -51,8 +41,14 @@ bool files_opened() { return opened; }
 }  // namespace app
 
 void G_OPENFILES2(store::File& f) {
-  const store::Text<64> file_name(store::name(f));
+  const state::Text<64> file_name(store::name(f));
   const std::string name = file_name.trimmed();
+  // The status line, row 25, stands in a window of its own, so that a
+  // terminal of 24 rows shows it too.
+  // clang-format off
+  static const screen::Screen line = {1, 80, 0x07, 25, 1, {}, "MAIN"};
+  // clang-format on
+  const screen::Window status(line);
   status_line("OPENING FILE: " + name);
   // The forms write the file: one that may only be read stops here, not
   // at the first write.
@@ -67,7 +63,7 @@ void G_OPENFILES2(store::File& f) {
       if (!store::writable(f))
         stop_for_good("Cannot Open " + name + " - Error: " + std::string(store::error()));
       screen::set_colors(7, 0);
-      screen::blank(25, 1, 1, 80);
+      screen::blank(1, 1, 1, 80);
       return;
     case store::kFileNotFound:
       if (!store::create(f))
@@ -89,7 +85,9 @@ void LAWDESK() {
   opened = false;
   screen::set_colors(7, 0);
   screen::blank();
-  screen::set_help_file("LAWDESK.HLP", help_folders());
+  // The help file is looked for in the current directory, then in the
+  // shared folders.
+  screen::set_help_file("LAWDESK.HLP", app::shared_folders());
   G_OPENFILES();
   opened = true;
   screen::set_colors();

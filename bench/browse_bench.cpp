@@ -34,12 +34,12 @@
 
 #include "bench/store_members.h"
 #include "bench/store_shape.h"
-#include "browse/browses.h"
 #include "screen/backend.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tables/tables.h"
 
 using namespace shape;
 

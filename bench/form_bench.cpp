@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
 #include "screen/backend.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tables/tables.h"
 
 namespace fs = std::filesystem;
 using namespace store;

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/shared_files.h"
 #include "roster/roster.h"
 #include "roster/roster_csv.h"
 #include "store/records.h"
@@ -120,7 +121,7 @@ void BM_ImportBundledRoster(benchmark::State& state) {
     fs::path dir = w.fresh();
     std::ostringstream out, err;
     state.ResumeTiming();
-    int status = roster::import_roster(roster::bundled_roster_dir(), options, out, err);
+    int status = roster::import_roster(roster::bundled_roster_dir(app::shared_folders()), options, out, err);
     state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("import failed: " + err.str()).c_str());

@@ -19,7 +19,7 @@
 #include "reports/reports.h"
 #include "screen/backend.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "store/testing.h"
 

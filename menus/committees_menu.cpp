@@ -3,13 +3,12 @@
 
 #include <string>
 
-#include "browse/browses.h"
-#include "forms/forms.h"
 #include "menus/menus.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ const std::string kShadeRight = screen::repeated("▐", 31);
 }  // namespace
 
 void COMM_TYPE() {
-  static store::Text<32> choice;
+  static state::Text<32> choice;
   // clang-format off
   static const screen::Screen s = {25, 80, 0x07, 0, 0, {
     screen::text_down( 1,  1,  5, kShade, kShadeFull),

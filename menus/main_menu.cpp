@@ -6,7 +6,7 @@
 #include "menus/menus.h"
 #include "pages/pages.h"
 #include "screen/menu_cycle.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/store.h"
 
 namespace {
@@ -49,7 +49,7 @@ std::string stars(int offset) {  // 28 columns, an asterisk in every other one
 const std::string kStarsA = stars(0);
 const std::string kStarsB = stars(1);
 
-store::Text<32> main_choice;  // the menu field's variable
+state::Text<32> main_choice;  // the menu field's variable
 
 screen::Screen make_main_screen(const ItemLooks& look) {
   // clang-format off

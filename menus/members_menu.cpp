@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "browse/browses.h"
 #include "menus/look.h"
 #include "menus/menus.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const std::string kShade21 = screen::repeated(menus::kHalfBlock, 21);
 }  // namespace
 
 void MBR_MNU() {
-  static store::Text<32> choice;
+  static state::Text<32> choice;
   // clang-format off
   static const screen::Screen s = {25, 80, 0x07, 0, 0, {
     screen::text_down( 1,  1,  5, kShade, kShade80),

@@ -8,7 +8,7 @@
 #include "reports/reports.h"
 #include "screen/menu_cycle.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const std::string kShadeRight = screen::repeated(menus::kHalfBlock, 27);
 }  // namespace
 
 void PRINT_MENU() {
-  static store::Text<32> choice;
+  static state::Text<32> choice;
   // clang-format off
   static const screen::Screen s = {25, 80, 0x07, 0, 0, {
     screen::text_down( 1,  1,  8, kShade, kShadeFull),

@@ -7,7 +7,7 @@
 #include "pages/page_text.h"
 #include "pages/pages.h"
 #include "screen/menu_cycle.h"
-#include "store/globals.h"
+#include "state/globals.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using screen::kNoColor;
 using screen::text;
 
 const std::string kRule(36, '-');
-store::Text<32> about_choice;
+state::Text<32> about_choice;
 
 const screen::Screen& about_screen() {
   // clang-format off

@@ -7,7 +7,7 @@
 
 #include "pages/pages.h"
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 
 namespace pages {
 

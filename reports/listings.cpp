@@ -7,7 +7,7 @@
 #include "reports/reports.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 
 namespace reports {

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace roster {
 
@@ -48,9 +49,11 @@ int export_roster(const std::string& dir, const RosterOptions& options, std::ost
 // file as it was. False, with the reason on err, when it cannot.
 bool write_file(const std::string& path, const std::string& text, std::ostream& err);
 
-// The folder of the roster shipped with the program: share/lawdesk/congress104
-// of the prefix the binary is installed under, or congress104 beside the
-// binary in a build tree.
-std::string bundled_roster_dir();
+// The folder of the roster shipped with the program: congress104 in the
+// first of `folders` that holds its members.csv (the program passes the
+// folders it looks for its help file in: share/lawdesk of the prefix it is
+// installed under, then its own folder, where a build puts it); the first
+// folder's when none does.
+std::string bundled_roster_dir(const std::vector<std::string>& folders);
 
 }  // namespace roster

@@ -1,9 +1,11 @@
 // The item builders of screen descriptions.
 
+#include "screen/items.h"
+
 #include <string>
 #include <utility>
 
-#include "screen/screen.h"
+#include "screen/output.h"
 
 namespace screen {
 

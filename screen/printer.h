@@ -1,5 +1,6 @@
 #pragma once
-// The standard printer (screen::printer_write in screen/screen.h).
+// The standard printer (screen::printer_write in screen/services.h); the
+// spooler and the file appends themselves are spooler/spooler.h.
 //
 // When LAWDESK_PRINTER names a file or a device node, every write is
 // appended to it at once. Otherwise the bytes go to the system spooler,

@@ -1,5 +1,5 @@
 // The three record layouts, their keys, the descriptions kept with the
-// files, the field accessors and the shared globals.
+// files, and the field accessors.
 //
 // File description (bytes, numbers low byte first):
 //
@@ -20,17 +20,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "store/globals.h"
-
-std::int16_t G_ACTION = 0;
-store::Text<30> G_MESSAGE;
-std::int16_t G_PAGE = 0;
-std::int16_t G_LINE = 0;
-std::int32_t G_MBR_NUMBER = 0;
-std::int32_t G_COM_NUMBER = 0;
-store::Text<1> G_HSJ;
-std::uint8_t G_COM_CHOSEN = 0;
 
 namespace store {
 namespace {

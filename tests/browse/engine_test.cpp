@@ -3,7 +3,7 @@
 // and deletes, the automatic add of an empty list, short pages, records that
 // vanish under the bar, and read faults.
 
-#include "browse/engine.h"
+#include "browse_engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ void test_form() {
 constexpr int kRows = 5;
 constexpr int kTop = 3;
 
-store::Text<25> locator;
+state::Text<25> locator;
 
 browse::Row& row() {
   static browse::Row r{{MBR.NAME, MBR.HS}};

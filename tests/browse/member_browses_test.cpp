@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "browse/browses.h"
 #include "menus/menus.h"
+#include "tables/tables.h"
 #include "tests/browse/browse_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_checks.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"

@@ -7,11 +7,10 @@
 
 #include <string>
 
-#include "browse/browses.h"
-#include "forms/forms.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "store/rules.h"
+#include "tables/tables.h"
 #include "tests/committees/committee_fixture.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/golden.h"

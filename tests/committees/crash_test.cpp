@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "forms/forms.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tables/tables.h"
 #include "tests/forms/crash_fixture.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/harness.h"

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "browse/browses.h"
-#include "forms/forms.h"
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 #include "tests/support/files.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "browse/browses.h"
-#include "forms/forms.h"
 #include "menus/menus.h"
 #include "store/store.h"
+#include "tables/tables.h"
 #include "tests/committees/committee_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/screen_checks.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"

@@ -2,14 +2,14 @@
 // when the display fields are refreshed, a handler's message and refusal,
 // and a form without a transaction.
 
-#include "forms/engine.h"
+#include "form_engine/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/harness.h"
@@ -20,7 +20,7 @@ using namespace fixture;
 
 int g_refreshes = 0;
 bool g_refuse_state = false;
-store::Text<5> g_extra;  // a further display field, set by the refresh
+state::Text<5> g_extra;  // a further display field, set by the refresh
 
 // 1 first-field stop, 2 Name, 3 Party, 4 State, 5 completion, 6 confirmation.
 const screen::Screen& small_screen() {

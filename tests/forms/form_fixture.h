@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <string>
 
-#include "forms/forms.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/io.h"
 #include "store/records.h"
 #include "store/testing.h"
+#include "tables/tables.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 

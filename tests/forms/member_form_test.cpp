@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
+#include "tables/tables.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"

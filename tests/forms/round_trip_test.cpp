@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "forms/forms.h"
 #include "roster/roster.h"
 #include "screen/keys.h"
+#include "state/globals.h"
 #include "store/fields.h"
-#include "store/globals.h"
 #include "store/records.h"
 #include "store/rules.h"
 #include "store/testing.h"
+#include "tables/tables.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/harness.h"
 #include "text/cp437.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "menus/menus.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "tests/support/files.h"
 #include "tests/support/golden.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "menus/menus.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "tests/support/files.h"
 #include "tests/support/golden.h"
 #include "tests/support/harness.h"

@@ -13,7 +13,7 @@
 #include "reports/reports.h"
 #include "screen/backend.h"
 #include "screen/keys.h"
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "store/store.h"
 #include "store/testing.h"

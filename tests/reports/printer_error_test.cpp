@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "store/globals.h"
+#include "state/globals.h"
 #include "tests/reports/expected.h"
 #include "tests/reports/report_fixture.h"
 #include "tests/support/harness.h"

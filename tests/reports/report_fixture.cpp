@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "store/globals.h"
+#include "state/globals.h"
 #include "store/records.h"
 #include "store/testing.h"
 

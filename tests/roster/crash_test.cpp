@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared_files.h"
 #include "roster/roster.h"
 #include "store/io.h"
 #include "store/records.h"
@@ -156,7 +157,7 @@ TEST_F(RosterCrash, TheBundledRosterIsAllOrNothingWhereverItIsCutOff) {
     Faulty run;
     empty_files();
     const long before = run.fe.count();
-    ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+    ASSERT_EQ(import(bundled_roster_dir(app::shared_folders())), 0) << err_.str();
     calls = run.fe.count() - before;
     store::testing::reset();
     after = contents();
@@ -173,7 +174,7 @@ TEST_F(RosterCrash, TheBundledRosterIsAllOrNothingWhereverItIsCutOff) {
     Faulty run;
     empty_files();
     run.fe.fail_at(n, /*stop=*/true);
-    import(bundled_roster_dir());
+    import(bundled_roster_dir(app::shared_folders()));
     ASSERT_TRUE(run.fe.fired());
     run.fe.crash(/*tear=*/true);
     run.fe.disarm();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared_files.h"
 #include "roster/roster_csv.h"
 #include "store/records.h"
 #include "store/rules.h"
@@ -57,7 +58,7 @@ void write_base(const fs::path& dir) {
 }
 
 TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
-  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  ASSERT_EQ(import(bundled_roster_dir(app::shared_folders())), 0) << err_.str();
   EXPECT_NE(out_.str().find("Imported 549 members, 173 committees and 1271 memberships"), std::string::npos)
       << out_.str();
   // The one typographic apostrophe of the roster is named as a fallback.
@@ -132,12 +133,13 @@ TEST_F(RosterTest, BundledRosterImportsIntoEmptyFilesAndIsSound) {
 // committee's first 50 characters, and no one sits on a committee of the
 // other chamber.
 TEST_F(RosterTest, BundledMembershipsLandOnTheRecordsTheirNumbersName) {
-  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  ASSERT_EQ(import(bundled_roster_dir(app::shared_folders())), 0) << err_.str();
   const Contents c = contents();
 
   csv::Table table;
   csv::ParseError pe;
-  ASSERT_TRUE(csv::parse(roster_test::read(fs::path(bundled_roster_dir()) / "memberships.csv"), table, pe))
+  ASSERT_TRUE(csv::parse(
+      roster_test::read(fs::path(bundled_roster_dir(app::shared_folders())) / "memberships.csv"), table, pe))
       << pe.what;
   const std::size_t member_col = *csv::column(table, "member_number");
   const std::size_t committee_col = *csv::column(table, "committee_number");
@@ -182,11 +184,11 @@ TEST_F(RosterTest, BundledMembershipsLandOnTheRecordsTheirNumbersName) {
 // one that the files hold in part (an earlier roster without the newer
 // committees). A number held by a record of another name is its row's fault.
 TEST_F(RosterTest, ARosterTheFilesHoldAlreadyIsRefusedWithOneLine) {
-  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  ASSERT_EQ(import(bundled_roster_dir(app::shared_folders())), 0) << err_.str();
   const Contents before = contents();
 
   err_.str("");
-  EXPECT_EQ(import(bundled_roster_dir()), 1);
+  EXPECT_EQ(import(bundled_roster_dir(app::shared_folders())), 1);
   EXPECT_EQ(
       err_.str(),
       "lawdesk: the data files here already hold this roster (its 549 members and 173 committees, by the "
@@ -208,14 +210,15 @@ TEST_F(RosterTest, ARosterTheFilesHoldAlreadyIsRefusedWithOneLine) {
   // Files that hold the members and the first 168 committees only.
   enter_fresh_directory();
   const fs::path older = scratch("older");
-  fs::copy_file(fs::path(bundled_roster_dir()) / "members.csv", older / "members.csv");
-  std::string committees = roster_test::read(fs::path(bundled_roster_dir()) / "committees.csv");
+  fs::copy_file(fs::path(bundled_roster_dir(app::shared_folders())) / "members.csv", older / "members.csv");
+  std::string committees =
+      roster_test::read(fs::path(bundled_roster_dir(app::shared_folders())) / "committees.csv");
   std::size_t at = 0;
   for (int line = 0; line < 169; ++line) at = committees.find("\r\n", at) + 2;
   roster_test::write(older / "committees.csv", committees.substr(0, at));
   ASSERT_EQ(import(older.string()), 0) << err_.str();
   err_.str("");
-  EXPECT_EQ(import(bundled_roster_dir()), 1);
+  EXPECT_EQ(import(bundled_roster_dir(app::shared_folders())), 1);
   EXPECT_EQ(
       err_.str(),
       "lawdesk: the data files here already hold part of this roster (549 of its 549 members and 168 of "
@@ -233,7 +236,7 @@ TEST_F(RosterTest, ARosterTheFilesHoldAlreadyIsRefusedWithOneLine) {
   ASSERT_EQ(store::errorcode(), 0) << store::detail();
   store::close(store::MBR);
   err_.str("");
-  EXPECT_EQ(import(bundled_roster_dir()), 1);
+  EXPECT_EQ(import(bundled_roster_dir(app::shared_folders())), 1);
   EXPECT_NE(
       err_.str().find("lawdesk: members.csv line 6, field number: duplicate number 5: MEMBERS.DAT already "
                       "holds it, for \"Renamed, Rita\"\n"),
@@ -248,7 +251,7 @@ TEST_F(RosterTest, ARosterTheFilesHoldAlreadyIsRefusedWithOneLine) {
 TEST_F(RosterTest, ExportThenImportIntoEmptyFilesGivesBackTheSameRecords) {
   // The bundled roster, a member and a committee whose fields need quoting
   // and code page 437 letters, and memberships named both ways.
-  ASSERT_EQ(import(bundled_roster_dir()), 0) << err_.str();
+  ASSERT_EQ(import(bundled_roster_dir(app::shared_folders())), 0) << err_.str();
 
   fs::path extra = scratch("extra");
   roster_test::write(extra / "members.csv",
