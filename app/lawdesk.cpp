@@ -22,7 +22,7 @@ bool opened = false;
 // The line goes to the terminal at once (a look at the keyboard shows the
 // screen as it stands), so that a long rebuild is seen while it runs.
 void status_line(const std::string& text) {
-  screen::show(25, 1, screen::center(text, 80));
+  screen::show(1, 1, screen::center(text, 80));
   screen::peek_key();
 }
 
@@ -53,6 +53,12 @@ bool files_opened() { return opened; }
 void G_OPENFILES2(store::File& f) {
   const store::Text<64> file_name(store::name(f));
   const std::string name = file_name.trimmed();
+  // The status line, row 25, stands in a window of its own, so that a
+  // terminal of 24 rows shows it too.
+  // clang-format off
+  static const screen::Screen line = {1, 80, 0x07, 25, 1, {}, "MAIN"};
+  // clang-format on
+  const screen::Window status(line);
   status_line("OPENING FILE: " + name);
   // The forms write the file: one that may only be read stops here, not
   // at the first write.
@@ -67,7 +73,7 @@ void G_OPENFILES2(store::File& f) {
       if (!store::writable(f))
         stop_for_good("Cannot Open " + name + " - Error: " + std::string(store::error()));
       screen::set_colors(7, 0);
-      screen::blank(25, 1, 1, 80);
+      screen::blank(1, 1, 1, 80);
       return;
     case store::kFileNotFound:
       if (!store::create(f))

@@ -548,12 +548,20 @@ void Terminal::draw_too_small() {
   erase();
   const std::string msg = "This screen needs 80 columns and 24 rows; the terminal has " +
                           std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please make it larger.";
+  // Broken between words where the terminal is narrower than the message;
+  // a word wider than the terminal is cut where the row ends.
   int y = 0;
   std::size_t pos = 0;
   const auto width = static_cast<std::size_t>(COLS > 0 ? COLS : 1);
   while (pos < msg.size() && y < LINES) {
-    mvaddnstr(y++, 0, msg.c_str() + pos, static_cast<int>(std::min(width, msg.size() - pos)));
-    pos += width;
+    std::size_t n = std::min(width, msg.size() - pos);
+    if (pos + n < msg.size()) {
+      const std::size_t blank = msg.rfind(' ', pos + n);
+      if (blank != std::string::npos && blank > pos) n = blank - pos;
+    }
+    mvaddnstr(y++, 0, msg.c_str() + pos, static_cast<int>(n));
+    pos += n;
+    while (pos < msg.size() && msg[pos] == ' ') ++pos;
   }
   curs_set(0);
   ::refresh();

@@ -77,6 +77,25 @@ TEST_F(StartUp, AMissingKeyFileIsRebuiltAndTheRunGoesOn) {
   EXPECT_TRUE(store::check_files(report)) << report;
 }
 
+// An 80x24 terminal shows the start-up line on row 25 while it stands there.
+TEST_F(StartUp, TheStartUpLineIsInViewAt80x24) {
+  create_all();
+  const auto keys = key_files("MEMBERS");
+  ASSERT_FALSE(keys.empty());
+  fs::remove(keys.front());
+  Harness h;
+  h.start(LAWDESK);
+  ASSERT_TRUE(h.waiting());
+  for (const char* line :
+       {"OPENING FILE: MEMBERS.DAT", "REBUILDING KEY FILES FOR MEMBERS.DAT", "OPENING FILE: JOIN.DAT"}) {
+    EXPECT_TRUE(h.ever_in_view(line)) << line;
+    EXPECT_FALSE(h.ever_out_of_view(line)) << line;
+  }
+  EXPECT_EQ(h.view_top(), 1) << "the main menu shows rows 1-24";
+  h.keys("Esc");
+  EXPECT_TRUE(h.finished());
+}
+
 TEST_F(StartUp, AFileOfAnotherOwnerStopsInACannotOpenBox) {
   ASSERT_TRUE(store::set_owner("OTHER1"));
   ASSERT_TRUE(store::create(store::COM)) << store::error();

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "screen/keys.h"
@@ -40,6 +41,16 @@ class Harness::Backend : public screen::Backend {
     cursor_col = col;
     cursor_visible = visible;
     view_top = screen::view_top(24);
+    // Rows 1 and 25, one of which an 80x24 terminal leaves out, kept for
+    // ever_in_view() and ever_out_of_view(); a row shown again is kept once.
+    for (const int r : {1, screen::kRows}) {
+      std::string line;
+      for (int c = 0; c < screen::kCols; ++c)
+        line += static_cast<char>(cells[(r - 1) * screen::kCols + c].ch);
+      const bool out = r == (view_top == 1 ? screen::kRows : 1);
+      std::set<std::string>& kept = out ? rows_out_of_view : edge_rows_in_view;
+      if (kept.size() < 4096) kept.insert(line);
+    }
   }
 
   int read_key(int timeout_ms) override {
@@ -89,6 +100,7 @@ class Harness::Backend : public screen::Backend {
   int cursor_row = 1, cursor_col = 1;
   bool cursor_visible = false;
   int view_top = 1;
+  std::set<std::string> rows_out_of_view, edge_rows_in_view;  // code page 437
   long clock = 0;
   int beeps = 0;
   bool blocked = false;
@@ -297,6 +309,22 @@ int Harness::cursor_col() const {
 int Harness::view_top() const {
   std::lock_guard l(backend_->m);
   return backend_->view_top;
+}
+
+bool Harness::ever_out_of_view(std::string_view utf8) const {
+  const std::string wanted = cp437_of(utf8);
+  std::lock_guard l(backend_->m);
+  for (const std::string& r : backend_->rows_out_of_view)
+    if (r.find(wanted) != std::string::npos) return true;
+  return false;
+}
+
+bool Harness::ever_in_view(std::string_view utf8) const {
+  const std::string wanted = cp437_of(utf8);
+  std::lock_guard l(backend_->m);
+  for (const std::string& r : backend_->edge_rows_in_view)
+    if (r.find(wanted) != std::string::npos) return true;
+  return false;
 }
 
 bool Harness::cursor_visible() const {

@@ -70,6 +70,11 @@ class Harness {
   bool cursor_visible() const;
   // The first of the 24 rows an 80x24 terminal shows of the screen.
   int view_top() const;
+  // Whether the text stood on row 1 or row 25 (the rows of which an 80x24
+  // terminal leaves one out) where such a terminal left it out, or showed
+  // it, at any time the screen was shown since the harness began.
+  bool ever_out_of_view(std::string_view utf8) const;
+  bool ever_in_view(std::string_view utf8) const;
 
   // The terminal shows no colours (NO_COLOR): screens that look otherwise
   // then ask for it through screen::monochrome().
