@@ -48,7 +48,55 @@ void write_key_meta(Pager& p, const KeyMeta& m) {
   std::memcpy(f->data.data(), bytes.data(), kPayload);
 }
 
-BTree::BTree(Pager& pager, std::size_t entry_length) : pager_(pager), len_(entry_length) {}
+BTree::BTree(Pager& pager, std::size_t entry_length)
+    : pager_(pager), len_(entry_length), at_(leaf_entries_at(entry_length)) {}
+
+namespace {
+// The index of the first entry of a leaf that begins in unit u or after it.
+std::size_t first_in_unit(std::size_t u, std::size_t at, std::size_t len) {
+  const std::size_t from = u * kUnitSize;
+  return from <= at ? 0 : (from - at + len - 1) / len;
+}
+}  // namespace
+
+void set_unit_firsts(std::uint8_t* leaf, std::size_t n, std::size_t len) {
+  const std::size_t at = BTree::leaf_entries_at(len);
+  for (std::size_t u = 1; u < kUnits; ++u) {
+    std::uint8_t* copy = leaf + kHead + (u - 1) * len;
+    const std::size_t i = first_in_unit(u, at, len);
+    if (i < n) {
+      std::memcpy(copy, leaf + at + i * len, len);
+    } else {
+      std::memset(copy, 0, len);
+    }
+  }
+}
+
+template <typename Past>
+std::size_t BTree::partition(const PageRef& f, std::size_t n, Past past) {
+  const std::uint8_t* node = f->data.data();
+  pager_.open_part(f, 0, at_);
+  // The units whose first entry is not past narrow the range: [lo, hi).
+  std::size_t lo = 0, hi = n;
+  for (std::size_t u = 1; u < kUnits; ++u) {
+    const std::size_t i = first_in_unit(u, at_, len_);
+    if (i >= n) break;
+    if (past(node + kHead + (u - 1) * len_)) {
+      hi = i;
+      break;
+    }
+    lo = i + 1;
+  }
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    pager_.open_part(f, at_ + mid * len_, len_);
+    if (past(entry(node, mid)))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
 
 int BTree::compare(const std::uint8_t* a, const std::uint8_t* b) const { return std::memcmp(a, b, len_); }
 
@@ -98,20 +146,14 @@ bool BTree::first(const std::uint8_t* bound, bool inclusive, Entry& out, Positio
     const std::uint8_t* node = f->data.data();
     std::size_t n = count_of(node);
     if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
-    // Binary search for the first entry past the bound.
-    std::size_t lo = 0, hi = n;
-    while (lo < hi) {
-      std::size_t mid = (lo + hi) / 2;
-      pager_.open_part(f, kHead + mid * len_, len_);
-      int c = compare(node + kHead + mid * len_, bound);
-      if (c < 0 || (c == 0 && !inclusive))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    // The first entry past the bound.
+    const std::size_t lo = partition(f, n, [&](const std::uint8_t* e) {
+      const int c = compare(e, bound);
+      return c > 0 || (c == 0 && inclusive);
+    });
     if (lo < n) {
-      pager_.open_part(f, kHead + lo * len_, len_);
-      out.assign(node + kHead + lo * len_, node + kHead + (lo + 1) * len_);
+      pager_.open_part(f, at_ + lo * len_, len_);
+      out.assign(entry(node, lo), entry(node, lo + 1));
       if (pos) *pos = {page, lo, pager_.version()};
       return true;
     }
@@ -129,19 +171,13 @@ bool BTree::last(const std::uint8_t* bound, bool inclusive, Entry& out, Position
     std::size_t n = count_of(node);
     if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
     // The number of entries below (or not above) the bound.
-    std::size_t lo = 0, hi = n;
-    while (lo < hi) {
-      std::size_t mid = (lo + hi) / 2;
-      pager_.open_part(f, kHead + mid * len_, len_);
-      int c = compare(node + kHead + mid * len_, bound);
-      if (c < 0 || (c == 0 && inclusive))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    const std::size_t lo = partition(f, n, [&](const std::uint8_t* e) {
+      const int c = compare(e, bound);
+      return c > 0 || (c == 0 && !inclusive);
+    });
     if (lo > 0) {
-      pager_.open_part(f, kHead + (lo - 1) * len_, len_);
-      out.assign(node + kHead + (lo - 1) * len_, node + kHead + lo * len_);
+      pager_.open_part(f, at_ + (lo - 1) * len_, len_);
+      out.assign(entry(node, lo - 1), entry(node, lo));
       if (pos) *pos = {page, lo - 1, pager_.version()};
       return true;
     }
@@ -165,8 +201,8 @@ int BTree::step(Position& at, bool forward, Entry& out) {
     if (forward) {
       want = hops == 0 ? index + 1 : 0;
       if (want < n) {
-        pager_.open_part(f, kHead + want * len_, len_);
-        out.assign(node + kHead + want * len_, node + kHead + (want + 1) * len_);
+        pager_.open_part(f, at_ + want * len_, len_);
+        out.assign(entry(node, want), entry(node, want + 1));
         at = {page, want, pager_.version()};
         return 1;
       }
@@ -174,8 +210,8 @@ int BTree::step(Position& at, bool forward, Entry& out) {
     } else {
       if (hops == 0 ? index > 0 : n > 0) {
         want = hops == 0 ? index - 1 : n - 1;
-        pager_.open_part(f, kHead + want * len_, len_);
-        out.assign(node + kHead + want * len_, node + kHead + (want + 1) * len_);
+        pager_.open_part(f, at_ + want * len_, len_);
+        out.assign(entry(node, want), entry(node, want + 1));
         at = {page, want, pager_.version()};
         return 1;
       }
@@ -193,15 +229,16 @@ void BTree::insert(const Entry& e) {
   std::uint8_t* node = f->data.data();
   std::size_t n = count_of(node);
   std::size_t at = 0;
-  while (at < n && compare(node + kHead + at * len_, e.data()) < 0) ++at;
+  while (at < n && compare(entry(node, at), e.data()) < 0) ++at;
   if (n < leaf_capacity()) {
-    std::memmove(node + kHead + (at + 1) * len_, node + kHead + at * len_, (n - at) * len_);
-    std::memcpy(node + kHead + at * len_, e.data(), len_);
+    std::memmove(entry(node, at + 1), entry(node, at), (n - at) * len_);
+    std::memcpy(entry(node, at), e.data(), len_);
     put16(node + 2, static_cast<std::uint16_t>(n + 1));
+    set_unit_firsts(node, n + 1, len_);
     return;
   }
   // Split: the upper half moves to a new leaf after this one.
-  std::vector<std::uint8_t> all(node + kHead, node + kHead + n * len_);
+  std::vector<std::uint8_t> all(entry(node, 0), entry(node, n));
   all.insert(all.begin() + static_cast<std::ptrdiff_t>(at * len_), e.begin(), e.end());
   std::uint32_t old_next = get32(node + 4);
   // Splitting the last leaf at its end (entries arriving in order) keeps the
@@ -213,10 +250,13 @@ void BTree::insert(const Entry& e) {
   put16(right + 2, static_cast<std::uint16_t>(total - left));
   put32(right + 4, old_next);
   put32(right + 8, page);
-  std::memcpy(right + kHead, all.data() + left * len_, (total - left) * len_);
+  std::memcpy(entry(right, 0), all.data() + left * len_, (total - left) * len_);
+  set_unit_firsts(right, total - left, len_);
   put16(node + 2, static_cast<std::uint16_t>(left));
   put32(node + 4, r->page);
-  std::memcpy(node + kHead, all.data(), left * len_);
+  std::memcpy(entry(node, 0), all.data(), left * len_);
+  std::memset(entry(node, left), 0, (n - left) * len_);
+  set_unit_firsts(node, left, len_);
   if (old_next != 0) {
     PageRef nx = pager_.write(old_next);
     put32(nx->data.data() + 8, r->page);
@@ -281,11 +321,13 @@ bool BTree::erase(const Entry& e) {
   PageRef f = pager_.read(page);
   std::size_t n = count_of(f->data.data());
   for (std::size_t i = 0; i < n; ++i) {
-    if (compare(f->data.data() + kHead + i * len_, e.data()) != 0) continue;
+    if (compare(entry(f->data.data(), i), e.data()) != 0) continue;
     f = pager_.write(page);
     std::uint8_t* node = f->data.data();
-    std::memmove(node + kHead + i * len_, node + kHead + (i + 1) * len_, (n - i - 1) * len_);
+    std::memmove(entry(node, i), entry(node, i + 1), (n - i - 1) * len_);
+    std::memset(entry(node, n - 1), 0, len_);
     put16(node + 2, static_cast<std::uint16_t>(n - 1));
+    set_unit_firsts(node, n - 1, len_);
     return true;
   }
   return false;
@@ -301,7 +343,7 @@ void BTree::scan(const std::function<bool(const std::uint8_t*)>& fn) {
     std::size_t n = count_of(node);
     if (node[0] != kLeaf || n > leaf_capacity()) fail(kInvalidKeyFile, pager_.name() + ": leaf malformed");
     for (std::size_t i = 0; i < n; ++i)
-      if (!fn(node + kHead + i * len_)) return;
+      if (!fn(entry(node, i))) return;
     page = get32(node + 4);
     if (++hops > pager_.page_count()) fail(kInvalidKeyFile, pager_.name() + ": leaf chain loops");
   }
@@ -320,7 +362,8 @@ std::uint32_t BTree::load(std::uint32_t root, const std::vector<std::uint8_t>& s
     node[0] = kLeaf;
     put16(node + 2, static_cast<std::uint16_t>(n));
     put32(node + 8, prev ? prev->page : 0);
-    if (n > 0) std::memcpy(node + kHead, sorted.data() + from * len_, n * len_);
+    if (n > 0) std::memcpy(entry(node, 0), sorted.data() + from * len_, n * len_);
+    set_unit_firsts(node, n, len_);
     if (prev) put32(prev->data.data() + 4, f->page);
     level.push_back({f->page, from});
     prev = std::move(f);
@@ -354,7 +397,7 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
   if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()))
     fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
   std::size_t count = sorted.size() / len;
-  std::size_t leaf_cap = (kPayload - kHead) / len;
+  std::size_t leaf_cap = BTree::leaf_capacity_for(len);
   std::size_t inner_cap = (kPayload - kHead - 4) / (len + 4);
   std::array<std::uint8_t, kPageSize> raw;
   std::uint64_t digest = 0;
@@ -376,7 +419,8 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
     put16(node + 2, static_cast<std::uint16_t>(n));
     put32(node + 4, l + 1 < leaves ? page + 1 : 0);
     put32(node + 8, l > 0 ? page - 1 : 0);
-    if (n > 0) std::memcpy(node + kHead, sorted.data() + from * len, n * len);
+    if (n > 0) std::memcpy(node + BTree::leaf_entries_at(len), sorted.data() + from * len, n * len);
+    set_unit_firsts(node, n, len);
   };
   constexpr std::size_t kChunk = 512;  // pages
   std::vector<std::uint8_t> chunk(std::min(leaves, kChunk) * kPageSize);

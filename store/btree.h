@@ -23,10 +23,17 @@
 //   2       2     number of entries n
 //   4       4     leaf: next leaf (0 none)
 //   8       4     leaf: previous leaf (0 none)
-//   12      ...   leaf: n entries
+//   12      7*L   leaf: for units 1..7 of the page, the first entry that
+//                 begins in that unit or after it (zeros where there is none)
+//   12+7*L  ...   leaf: n entries of L bytes
 //   12      4     inner: child 0
 //   16      ...   inner: n times (separator entry, child); child i holds
 //                 the entries from separator i up to separator i+1
+//
+// A search in a leaf reads the unit of its head first and, by the copies of
+// the first entries of the units there, opens only the one or two units the
+// entry sought lies in. Every change to a leaf's entries writes the copies
+// afresh.
 //
 // Deleting leaves a leaf short or empty; leaves are never merged, and build
 // packs them again.
@@ -79,18 +86,32 @@ class BTree {
   // Every entry in order, leaf by leaf; stops when f returns false.
   void scan(const std::function<bool(const std::uint8_t*)>& f);
 
-  std::size_t leaf_capacity() const { return (kPayload - 12) / len_; }
+  std::size_t leaf_capacity() const { return leaf_capacity_for(len_); }
+  static std::size_t leaf_entries_at(std::size_t len) { return 12 + (kUnits - 1) * len; }
+  static std::size_t leaf_capacity_for(std::size_t len) { return (kPayload - leaf_entries_at(len)) / len; }
   std::size_t inner_capacity() const { return (kPayload - 16) / (len_ + 4); }
 
  private:
   int compare(const std::uint8_t* a, const std::uint8_t* b) const;
+  const std::uint8_t* entry(const std::uint8_t* node, std::size_t i) const { return node + at_ + i * len_; }
+  std::uint8_t* entry(std::uint8_t* node, std::size_t i) const { return node + at_ + i * len_; }
+  // The number of entries of a leaf f (of n) before the first for which
+  // `past` holds, opening only the units it needs; `past` holds from some
+  // entry on.
+  template <typename Past>
+  std::size_t partition(const PageRef& f, std::size_t n, Past past);
   std::uint32_t child_for(const std::uint8_t* node, const std::uint8_t* bound, std::size_t* index) const;
   std::uint32_t leaf_for(const std::uint8_t* bound, std::vector<std::pair<std::uint32_t, std::size_t>>* path);
   void insert_inner(std::vector<std::pair<std::uint32_t, std::size_t>>& path, Entry sep, std::uint32_t right);
 
   Pager& pager_;
   std::size_t len_;
+  std::size_t at_;  // where a leaf's entries begin
 };
+
+// Writes the copies of the first entry of each unit into a leaf of n
+// entries of len bytes.
+void set_unit_firsts(std::uint8_t* leaf, std::size_t n, std::size_t len);
 
 // Writes a whole key file for sorted, unique entries (bottom-up, leaves
 // packed full) through io, sealing every page. meta.root and meta.entries

@@ -166,7 +166,7 @@ class PosixEnv : public Env {
   // The disk flushes of several files overlap when they run at once.
   bool sync_all(const std::vector<IoFile*>& files) override {
     if (files.size() < 2) return Env::sync_all(files);
-    return syncers_.sync_all(files);
+    return syncers().sync_all(files);
   }
   bool sync_all_and_dir(const std::vector<IoFile*>& files) override {
     // The directory as one more file to sync, beside the others.
@@ -218,8 +218,22 @@ class PosixEnv : public Env {
     int fd;
     pid_t owner;
   };
+  // The syncing threads of this process. A process forked from this one
+  // has none of them, only their state as it stood, locks they held
+  // included: it leaves that state alone, never destroyed, and starts its
+  // own.
+  Syncers& syncers() {
+    if (syncers_owner_ != ::getpid()) {
+      if (syncers_) forsaken_.push_back(syncers_.release());
+      syncers_ = std::make_unique<Syncers>();
+      syncers_owner_ = ::getpid();
+    }
+    return *syncers_;
+  }
   std::map<std::string, Held> locks_;
-  Syncers syncers_;
+  std::unique_ptr<Syncers> syncers_;
+  pid_t syncers_owner_ = 0;
+  std::vector<Syncers*> forsaken_;  // a parent's, kept reachable
 };
 
 Env* g_env = nullptr;

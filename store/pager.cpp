@@ -196,20 +196,49 @@ std::size_t unit_ad(const FileId& id, std::uint32_t page, std::size_t unit, cons
   std::memcpy(ad + kAdSize, sealed + kFillerAt, kFillerSize);
   return kAdSize + kFillerSize;
 }
+
+// Unit u is sealed with XChaCha20-Poly1305 under the page's nonce with its
+// last byte exclusive-ored with u. That construction is HChaCha20 of the
+// key and the nonce's first 16 bytes, which gives a subkey, then
+// ChaCha20-Poly1305 (IETF) under the subkey with 4 zero bytes and the
+// nonce's last 8 as its nonce. The units differ only in the last byte, so
+// they share the page's subkey: it is derived once per page image.
+static_assert(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES == kNonceSize);
+static_assert(crypto_core_hchacha20_INPUTBYTES == 16 &&
+              crypto_core_hchacha20_OUTPUTBYTES == SecretKey::kSize);
+static_assert(crypto_aead_chacha20poly1305_ietf_NPUBBYTES == 12);
+void page_subkey(const SecretKey& key, const std::uint8_t* page_nonce, SecretKey& subkey) {
+  crypto_core_hchacha20(subkey.data(), page_nonce, key.data(), nullptr);
+}
 void unit_nonce(const std::uint8_t* page_nonce, std::size_t unit, std::uint8_t* nonce) {
-  std::memcpy(nonce, page_nonce, kNonceSize);
-  nonce[kNonceSize - 1] ^= static_cast<std::uint8_t>(unit);
+  std::memset(nonce, 0, 4);
+  std::memcpy(nonce + 4, page_nonce + 16, 8);
+  nonce[11] ^= static_cast<std::uint8_t>(unit);
+}
+// A subkey for this thread's pages in turn, in secret memory.
+SecretKey& scratch_subkey() {
+  thread_local SecretKey k;
+  return k;
 }
 
-// Opens unit u of sealed into out (which may be sealed itself).
-bool open_unit(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
+// Opens unit u of sealed into out (which may be sealed itself) under the
+// page's subkey.
+bool open_unit(const SecretKey& subkey, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::size_t u, std::uint8_t* out) {
-  std::uint8_t ad[kAdSize + kFillerSize], nonce[kNonceSize];
+  std::uint8_t ad[kAdSize + kFillerSize], nonce[12];
   const std::size_t ad_size = unit_ad(id, page, u, sealed, ad);
   unit_nonce(sealed + kNonceAt, u, nonce);
-  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize,
-                                                             unit_size(u), sealed + kTagsAt + u * kTagSize,
-                                                             ad, ad_size, nonce, key.data()) == 0;
+  return crypto_aead_chacha20poly1305_ietf_decrypt_detached(out, nullptr, sealed + u * kUnitSize,
+                                                            unit_size(u), sealed + kTagsAt + u * kTagSize, ad,
+                                                            ad_size, nonce, subkey.data()) == 0;
+}
+
+bool open_units_under(const SecretKey& subkey, const FileId& id, std::uint32_t page, std::uint8_t* sealed,
+                      UnitMask units) {
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if ((units >> u & 1) != 0 && !open_unit(subkey, id, page, sealed, u, sealed + u * kUnitSize))
+      return false;
+  return true;
 }
 }  // namespace
 
@@ -218,31 +247,35 @@ void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const
   init_sodium();
   std::memset(out + kFillerAt, 0, kFillerSize);
   randombytes_buf(out + kNonceAt, kNonceSize);
+  SecretKey& subkey = scratch_subkey();
+  page_subkey(key, out + kNonceAt, subkey);
   for (std::size_t u = 0; u < kUnits; ++u) {
-    std::uint8_t ad[kAdSize + kFillerSize], nonce[kNonceSize];
+    std::uint8_t ad[kAdSize + kFillerSize], nonce[12];
     const std::size_t ad_size = unit_ad(id, page, u, out, ad);
     unit_nonce(out + kNonceAt, u, nonce);
     unsigned long long maclen = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out + u * kUnitSize, out + kTagsAt + u * kTagSize,
-                                                        &maclen, payload + u * kUnitSize, unit_size(u), ad,
-                                                        ad_size, nullptr, nonce, key.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt_detached(out + u * kUnitSize, out + kTagsAt + u * kTagSize,
+                                                       &maclen, payload + u * kUnitSize, unit_size(u), ad,
+                                                       ad_size, nullptr, nonce, subkey.data());
   }
 }
 
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload) {
   init_sodium();
+  SecretKey& subkey = scratch_subkey();
+  page_subkey(key, sealed + kNonceAt, subkey);
   for (std::size_t u = 0; u < kUnits; ++u)
-    if (!open_unit(key, id, page, sealed, u, payload + u * kUnitSize)) return false;
+    if (!open_unit(subkey, id, page, sealed, u, payload + u * kUnitSize)) return false;
   return true;
 }
 
 bool open_units(const SecretKey& key, const FileId& id, std::uint32_t page, std::uint8_t* sealed,
                 UnitMask units) {
   init_sodium();
-  for (std::size_t u = 0; u < kUnits; ++u)
-    if ((units >> u & 1) != 0 && !open_unit(key, id, page, sealed, u, sealed + u * kUnitSize)) return false;
-  return true;
+  SecretKey& subkey = scratch_subkey();
+  page_subkey(key, sealed + kNonceAt, subkey);
+  return open_units_under(subkey, id, page, sealed, units);
 }
 
 std::uint64_t page_digest(const SecretKey& key, std::uint32_t page, const std::uint8_t* tag) {
@@ -282,6 +315,20 @@ std::size_t g_cache_limit = kDefaultCacheFrames;
 // in place of a fresh allocation.
 PageRef g_spare;
 std::uint64_t g_versions = 0;  // versions are unique across pagers
+// The subkeys of the pages opened last, in secret memory, each with the
+// image it belongs to: a frame whose units open one at a time derives its
+// subkey once while it is among the last kSubkeys images.
+constexpr std::size_t kSubkeys = 128;
+struct Subkeys {
+  std::array<SecretKey, kSubkeys> keys;
+  std::array<std::uint64_t, kSubkeys> image{};
+  std::size_t next = 0;
+};
+Subkeys& subkeys() {
+  static Subkeys s;
+  return s;
+}
+std::uint64_t g_images = 0;
 }  // namespace
 
 void Pager::set_cache_limit(std::size_t frames) { g_cache_limit = std::max<std::size_t>(frames, 16); }
@@ -293,18 +340,41 @@ Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, 
   drop();
 }
 
+FrameTable::Slot& FrameTable::at(std::uint32_t page) {
+  Slot* s = find(page);
+  if (s == nullptr) fail(kInvalidDataFile, "page " + std::to_string(page) + " is not in the cache");
+  return *s;
+}
+
+void FrameTable::put(std::uint32_t page, Slot s) {
+  const std::size_t c = page / kChunk;
+  if (c >= chunks_.size()) chunks_.resize(c + 1);
+  if (!chunks_[c]) chunks_[c] = std::make_unique<Chunk>();
+  Slot& to = chunks_[c]->slots[page % kChunk];
+  if (!to.frame) ++chunks_[c]->used;
+  to = std::move(s);
+}
+
+PageRef FrameTable::take(std::uint32_t page) {
+  const std::size_t c = page / kChunk;
+  if (c >= chunks_.size() || !chunks_[c]) return nullptr;
+  PageRef f = std::move(chunks_[c]->slots[page % kChunk].frame);
+  if (f && --chunks_[c]->used == 0) chunks_[c].reset();
+  return f;
+}
+
 std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.frame->kept ? kept_lru() : lru(); }
 
 Pager::~Pager() {
   last_.reset();
-  for (auto& [n, slot] : frames_) list_of(slot).erase(slot.pos);
+  frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
   frames_.clear();
   Journal::get().forget(*this);
 }
 
 void Pager::drop() {
   last_.reset();
-  for (auto& [n, slot] : frames_) list_of(slot).erase(slot.pos);
+  frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
   frames_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
@@ -315,21 +385,21 @@ void Pager::drop() {
 void Pager::insert(const PageRef& f) {
   make_room();
   lru().push_front({this, f->page});
-  frames_[f->page] = Slot{f, lru().begin()};
+  frames_.put(f->page, Slot{f, lru().begin()});
 }
 
 void Pager::erase(std::uint32_t page) {
-  auto it = frames_.find(page);
-  if (it == frames_.end()) return;
-  list_of(it->second).erase(it->second.pos);
-  frames_.erase(it);
+  Slot* s = frames_.find(page);
+  if (s == nullptr) return;
+  list_of(*s).erase(s->pos);
+  frames_.take(page);
 }
 
 void Pager::prefer(const PageRef& f) {
   if (f->kept) return;
-  auto it = frames_.find(f->page);
-  if (it == frames_.end()) return;
-  kept_lru().splice(kept_lru().begin(), lru(), it->second.pos);
+  Slot* s = frames_.find(f->page);
+  if (s == nullptr) return;
+  kept_lru().splice(kept_lru().begin(), lru(), s->pos);
   f->kept = true;
 }
 
@@ -337,11 +407,10 @@ bool Pager::held(const PageRef& f) const { return f.use_count() > 1 + (last_ == 
 
 PageRef Pager::load(std::uint32_t page, UnitMask units) {
   if (last_ && last_->page == page && (last_->opened & units) == units) return last_;
-  auto it = frames_.find(page);
-  if (it != frames_.end()) {
-    auto& l = list_of(it->second);
-    l.splice(l.begin(), l, it->second.pos);
-    last_ = it->second.frame;
+  if (Slot* s = frames_.find(page)) {
+    auto& l = list_of(*s);
+    l.splice(l.begin(), l, s->pos);
+    last_ = s->frame;
     if ((last_->opened & units) != units) open_frame(last_, units);
     return last_;
   }
@@ -383,14 +452,26 @@ void Pager::open_frame(const PageRef& f, UnitMask units) {
       fail(damaged_, name_ + ": cannot read page " + std::to_string(f->page));
     f->read_from = from;
   }
-  if (open_units(key_, pre_.id, f->page, f->data.data(), units)) {
+  if (open_units_under(subkey_of(*f), pre_.id, f->page, f->data.data(), units)) {
     f->opened |= units;
     return;
   }
   const std::uint32_t page = f->page;  // f may be last_, reset below
-  if (auto it = frames_.find(page); it != frames_.end() && it->second.frame == f) erase(page);
+  if (Slot* s = frames_.find(page); s != nullptr && s->frame == f) erase(page);
   if (last_ == f) last_.reset();
   fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
+}
+
+const SecretKey& Pager::subkey_of(Frame& f) {
+  Subkeys& s = subkeys();
+  if (f.image == 0 || s.image[f.subkey_slot] != f.image) {
+    if (f.image == 0) f.image = ++g_images;
+    f.subkey_slot = static_cast<std::uint8_t>(s.next++ % kSubkeys);
+    init_sodium();
+    page_subkey(key_, f.data.data() + kNonceAt, s.keys[f.subkey_slot]);
+    s.image[f.subkey_slot] = f.image;
+  }
+  return s.keys[f.subkey_slot];
 }
 
 PageRef Pager::read(std::uint32_t page) { return load(page, kAllUnits); }
@@ -434,6 +515,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   f->kept = false;
   f->opened = 0;
   f->read_from = 0;
+  f->image = 0;
   return f;
 }
 
@@ -464,24 +546,25 @@ bool Pager::evict_one(std::list<CacheEntry>& l) {
       return true;
     }
     if (p->last_ == slot.frame) p->last_.reset();
-    if (slot.frame.use_count() == 1) g_spare = std::move(slot.frame);
-    p->frames_.erase(it->page);
+    const std::uint32_t page = it->page;
     l.erase(it);
+    if (PageRef f = p->frames_.take(page); f.use_count() == 1) g_spare = std::move(f);
     return true;
   }
   return false;
 }
 
 bool Pager::has_dirty() const {
-  for (const auto& [n, slot] : frames_)
-    if (slot.frame->dirty) return true;
-  return false;
+  bool dirty = false;
+  frames_.each([&](std::uint32_t, const Slot& slot) { dirty = dirty || slot.frame->dirty; });
+  return dirty;
 }
 
 std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
-  for (const auto& [n, slot] : frames_)
+  frames_.each([&](std::uint32_t n, const Slot& slot) {
     if (slot.frame->dirty) out.push_back(n);
+  });
   // Page 1 last: its digest takes in those sealed before it.
   std::sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
     return (a == 1 ? UINT32_MAX : a) < (b == 1 ? UINT32_MAX : b);
@@ -502,6 +585,7 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
   }
   std::memcpy(f->data.data() + kPayload, raw + kPayload, kPageSize - kPayload);
   f->on_disk = true;
+  f->image = 0;  // a new nonce
   // A frame that someone holds may change further: it stays dirty.
   if (!held(f)) f->dirty = false;
 }

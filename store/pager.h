@@ -33,9 +33,10 @@
 //
 //   OFFSET  SIZE  MEANING
 //   0       8     magic: "LDSKDAT1" data file, "LDSKKEY1" key file
-//   8       4     format version (4; version 3 had eight units of 493
-//                 bytes, version 2 sealed a page as one unit, version 1 also
-//                 had no digest: all are refused)
+//   8       4     format version (5; version 4 had no copies of the units'
+//                 first entries in key leaves, version 3 had eight units of
+//                 493 bytes, version 2 sealed a page as one unit, version 1
+//                 also had no digest: all are refused)
 //   12      4     0
 //   16      8     key derivation: passes
 //   24      8     key derivation: memory in bytes
@@ -67,7 +68,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "store/io.h"
@@ -89,7 +89,7 @@ inline constexpr std::size_t kFillerSize = kNonceAt - kFillerAt;  // 104
 static_assert(kUnitSize % 256 == 0 && kLastUnitSize % 256 == 0 && kLastUnitSize <= kUnitSize);
 inline constexpr std::size_t unit_size(std::size_t u) { return u + 1 < kUnits ? kUnitSize : kLastUnitSize; }
 inline constexpr std::size_t kDigestAt = kPayload - 8;  // in page 1
-inline constexpr std::uint32_t kFormatVersion = 4;
+inline constexpr std::uint32_t kFormatVersion = 5;
 // Earlier versions whose files this one recognises, to refuse them with
 // advice rather than as damage.
 inline constexpr std::uint32_t kEarliestVersion = 1;
@@ -183,6 +183,10 @@ struct Frame {
   bool kept = false;           // in the cache's list of pages that searches pass through
   UnitMask opened = 0;         // units of data that hold their payload
   std::uint8_t read_from = 0;  // units below this one are not read yet
+  // The image of the page whose subkey the pager keeps in its turn (0 none
+  // yet), and where.
+  std::uint64_t image = 0;
+  std::uint8_t subkey_slot = 0;
   // The payload (units not opened still sealed, those below read_from not
   // read), then the page's nonce and tags as on the disk.
   std::array<std::uint8_t, kPageSize> data;
@@ -199,6 +203,47 @@ class Pager;
 struct CacheEntry {
   Pager* pager;
   std::uint32_t page;
+};
+
+using Lru = std::list<CacheEntry>;
+
+// A pager's frames by page number: slots in chunks of consecutive pages,
+// each made when its first frame comes in and freed when its last leaves,
+// so that finding a page is two indexings and the table stays about the
+// size of the cache, whatever the size of the file.
+class FrameTable {
+ public:
+  struct Slot {
+    PageRef frame;
+    Lru::iterator pos;
+  };
+  Slot* find(std::uint32_t page) {
+    const std::size_t c = page / kChunk;
+    if (c >= chunks_.size() || !chunks_[c]) return nullptr;
+    Slot& s = chunks_[c]->slots[page % kChunk];
+    return s.frame ? &s : nullptr;
+  }
+  Slot& at(std::uint32_t page);  // one that is there
+  void put(std::uint32_t page, Slot s);
+  PageRef take(std::uint32_t page);  // the frame of page, out of the table
+  void clear() { chunks_.clear(); }
+  // f(page, slot) for every frame, in page order.
+  template <typename F>
+  void each(F f) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      if (!chunks_[c]) continue;
+      for (std::size_t i = 0; i < kChunk; ++i)
+        if (const Slot& s = chunks_[c]->slots[i]; s.frame) f(static_cast<std::uint32_t>(c * kChunk + i), s);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  struct Chunk {
+    std::array<Slot, kChunk> slots;
+    std::size_t used = 0;
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 
 class Pager {
@@ -262,15 +307,12 @@ class Pager {
   static std::size_t cache_limit();
 
  private:
-  using Lru = std::list<CacheEntry>;
-  struct Slot {
-    PageRef frame;
-    Lru::iterator pos;
-  };
+  using Slot = FrameTable::Slot;
   static Lru& list_of(const Slot& s);
   static bool evict_one(Lru& l);
 
   PageRef load(std::uint32_t page, UnitMask units);
+  const SecretKey& subkey_of(Frame& f);
   void open_frame(const PageRef& f, UnitMask units);
   void seal_out(const PageRef& f, std::uint8_t* raw);  // seals f into raw and takes it as written
   PageRef new_frame(std::uint32_t page);
@@ -289,7 +331,7 @@ class Pager {
   std::uint64_t version_ = 0;
   std::uint64_t digest_ = 0;  // of the pages as on the disk and as sealed since
   bool digest_known_ = false;
-  std::unordered_map<std::uint32_t, Slot> frames_;
+  FrameTable frames_;
   PageRef last_;  // the frame loaded last, found without a lookup
 };
 

@@ -671,6 +671,9 @@ namespace {
 // One read in key order, forwards or backwards; at the end of the sequence
 // the file has no current record and the position stays at that end.
 void step(File& f, bool forward) {
+  // The end of the sequence is an answer, not a fault: it is given without
+  // an exception, which would cost more than the read.
+  bool ended = false;
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
@@ -683,10 +686,12 @@ void step(File& f, bool forward) {
       } else {
         at_start(f);
       }
-      fail(kRecordNotAvailable, forward ? "no record follows" : "no record precedes");
+      ended = true;
+      return;
     }
     read_entry(f, e, at);
   });
+  if (ended) internal::set_result(kRecordNotAvailable, forward ? "no record follows" : "no record precedes");
 }
 
 // Whether no record follows (forward) or precedes the reading sequence; the

@@ -1,7 +1,9 @@
 // The common path: create, add, read in every key order, change, delete,
 // get by key and by pointer, and the byte forms of the fields.
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "fixture.h"
@@ -188,6 +190,61 @@ TEST_F(Membership, NumbersSortByValue) {
   next(JOI);
   EXPECT_EQ(static_cast<int>(JOI.COM_NUMBER), 0);
   EXPECT_TRUE(bof(JOI));
+}
+
+// A search in a key leaf goes by the copies of its units' first entries:
+// every name, present or between two present ones, is found forward and
+// backward over several full leaves, after adds in a mixed order, deletes and
+// adds again (which write the copies afresh).
+TEST_F(Basic, SeeksFindEveryPlaceInFullLeaves) {
+  use_memory();
+  ASSERT_TRUE(create(MBR)) << last();
+  auto name = [](int v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "M%04d", v);
+    return std::string(b);
+  };
+  std::set<int> present;
+  for (int i = 0; i < 300; ++i) {
+    const int v = (i * 7919) % 300 * 2;  // the even values, in a mixed order
+    add_member(name(v).c_str(), i + 1, "TX", "H");
+    present.insert(v);
+  }
+  for (int v = 0; v < 600; v += 14) {
+    MBR.NAME = name(v);
+    set(MBR.BY_NAME, MBR.BY_NAME);
+    next(MBR);
+    ASSERT_STORE_OK();
+    erase(MBR);
+    ASSERT_STORE_OK();
+    present.erase(v);
+  }
+  for (int v = 600; v < 640; v += 2) {
+    add_member(name(v).c_str(), 1000 + v, "TX", "H");
+    present.insert(v);
+  }
+  for (int v = -1; v <= 641; ++v) {
+    SCOPED_TRACE(v);
+    MBR.NAME = name(v);
+    set(MBR.BY_NAME, MBR.BY_NAME);
+    next(MBR);
+    auto after = present.lower_bound(v);
+    if (after == present.end()) {
+      EXPECT_EQ(errorcode(), kRecordNotAvailable);
+    } else {
+      ASSERT_STORE_OK();
+      EXPECT_EQ(MBR.NAME.trimmed(), name(*after));
+    }
+    MBR.NAME = name(v);
+    set(MBR.BY_NAME, MBR.BY_NAME);
+    previous(MBR);
+    if (after == present.begin()) {
+      EXPECT_EQ(errorcode(), kRecordNotAvailable);
+    } else {
+      ASSERT_STORE_OK();
+      EXPECT_EQ(MBR.NAME.trimmed(), name(*std::prev(after)));
+    }
+  }
 }
 
 TEST_F(Basic, ReadingEdgesAndPointers) {

@@ -2,6 +2,9 @@
 // the files hold the state before or after the operation, never anything
 // else, and every key agrees with its data file.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -676,4 +679,32 @@ TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
       for (const auto& f : owned) EXPECT_EQ(f->syncs.load(), 2) << c.files << " files";
     }
   }
+}
+
+// A copy forked after the syncing threads have started has none of them: it
+// syncs on threads of its own and is not left waiting for its parent's.
+TEST(SyncAll, AForkedCopySyncsOnItsOwnThreads) {
+  auto sync_four = [] {
+    std::vector<std::unique_ptr<CountingFile>> owned;
+    std::vector<store::IoFile*> files;
+    for (int i = 0; i < 4; ++i) {
+      owned.push_back(std::make_unique<CountingFile>(false));
+      files.push_back(owned.back().get());
+    }
+    bool ok = store::posix_env().sync_all(files) && store::posix_env().sync_all_and_dir(files);
+    for (const auto& f : owned) ok = ok && f->syncs.load() == 2;
+    return ok;
+  };
+  ASSERT_TRUE(sync_four());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);  // a copy left waiting ends on the alarm and fails the test
+    _exit(sync_four() && sync_four() ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the copy was stopped by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sync_four());
 }

@@ -150,7 +150,7 @@ TEST_F(Open, DamageBetweenTheLastUnitAndTheNonceFailsTheLastUnit) {
 // Files of the earlier formats are told apart from damage and refused with
 // the way to carry them over.
 TEST_F(Open, FilesOfAnEarlierFormatAreRefusedWithAdvice) {
-  for (std::uint32_t version : {1u, 2u, 3u}) {
+  for (std::uint32_t version : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(version);
     use_memory();
     make_members(3);
@@ -344,6 +344,73 @@ TEST_F(Open, ACopyThatCreatedItsFileHoldsIt) {
     EXPECT_TRUE(open(MBR)) << last();
     close(MBR);
   }
+}
+
+// The seal of a page, unit by unit, as the file format states it:
+// XChaCha20-Poly1305 under the page's nonce with its last byte exclusive-ored
+// with the unit, and the file id, page number and unit (for unit 7 also the
+// filler) as associated data. Pages sealed either way open the other way,
+// and a changed byte of any unit, tag or the nonce fails.
+TEST(PageSeal, UnitsAreSealedAsTheFormatSays) {
+  ASSERT_GE(sodium_init(), 0);
+  SecretKey key;
+  randombytes_buf(key.data(), key.size());
+  FileId id{};
+  randombytes_buf(id.data(), id.size());
+  const std::uint32_t page = 0x01020304;
+  std::vector<std::uint8_t> payload(kPayload);
+  randombytes_buf(payload.data(), payload.size());
+  auto ad_of = [&](std::size_t u, const std::uint8_t* sealed) {
+    std::vector<std::uint8_t> ad(id.begin(), id.end());
+    for (int i = 0; i < 4; ++i) ad.push_back(static_cast<std::uint8_t>(page >> (8 * i)));
+    ad.push_back(static_cast<std::uint8_t>(u));
+    if (u == kUnits - 1) ad.insert(ad.end(), sealed + kFillerAt, sealed + kFillerAt + kFillerSize);
+    return ad;
+  };
+  auto nonce_of = [](std::size_t u, const std::uint8_t* sealed) {
+    std::array<std::uint8_t, kNonceSize> n;
+    std::copy_n(sealed + kNonceAt, kNonceSize, n.begin());
+    n[kNonceSize - 1] ^= static_cast<std::uint8_t>(u);
+    return n;
+  };
+
+  std::vector<std::uint8_t> ours(kPageSize);
+  seal_page(key, id, page, payload.data(), ours.data());
+  for (std::size_t u = 0; u < kUnits; ++u) {
+    std::vector<std::uint8_t> plain(unit_size(u));
+    const auto ad = ad_of(u, ours.data());
+    const auto n = nonce_of(u, ours.data());
+    ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+                  plain.data(), nullptr, ours.data() + u * kUnitSize, unit_size(u),
+                  ours.data() + kTagsAt + u * kTagSize, ad.data(), ad.size(), n.data(), key.data()),
+              0)
+        << "unit " << u;
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), payload.begin() + static_cast<long>(u * kUnitSize)));
+  }
+
+  std::vector<std::uint8_t> theirs(kPageSize, 0);
+  randombytes_buf(theirs.data() + kNonceAt, kNonceSize);
+  for (std::size_t u = 0; u < kUnits; ++u) {
+    const auto ad = ad_of(u, theirs.data());
+    const auto n = nonce_of(u, theirs.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+        theirs.data() + u * kUnitSize, theirs.data() + kTagsAt + u * kTagSize, nullptr,
+        payload.data() + u * kUnitSize, unit_size(u), ad.data(), ad.size(), nullptr, n.data(), key.data());
+  }
+  std::vector<std::uint8_t> opened(kPayload);
+  ASSERT_TRUE(open_page(key, id, page, theirs.data(), opened.data()));
+  EXPECT_EQ(opened, payload);
+  std::vector<std::uint8_t> part = theirs;
+  ASSERT_TRUE(open_units(key, id, page, part.data(), 0x81));
+  EXPECT_TRUE(std::equal(part.begin(), part.begin() + kUnitSize, payload.begin()));
+
+  for (const std::size_t at : {std::size_t{0}, 3 * kUnitSize + 17, kFillerAt + 3, kNonceAt, kNonceAt + 23,
+                               kTagsAt + 5 * kTagSize, kPageSize - 1}) {
+    std::vector<std::uint8_t> damaged = theirs;
+    damaged[at] ^= 0x40;
+    EXPECT_FALSE(open_page(key, id, page, damaged.data(), opened.data())) << "byte " << at;
+  }
+  EXPECT_FALSE(open_page(key, id, page + 1, theirs.data(), opened.data()));
 }
 
 }  // namespace
