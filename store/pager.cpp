@@ -29,13 +29,12 @@ void init_sodium() {
   (void)ok;
 }
 
-// The key derivation leaves the key it made behind it on the stack: the
-// library's last hash writes its output into a local of its own, then copies
-// it out, and does not wipe the local. This wipes the stack below the
-// caller's frame as far as the derivation's calls reach (a few KiB; the
-// room is larger). Kept out of line so that its frame lies where
-// theirs lay, and its room on the thread's own stack under the address
-// sanitizer too.
+// The key derivation leaves a copy of the key it made behind it on the
+// stack, in a local of the library's own that it does not wipe. This wipes
+// the stack below the caller's frame further than the derivation's calls
+// reach (about 7 KiB). It is kept out of line, so that its frame lies where
+// theirs lay, and its room stays on the thread's own stack under the
+// address sanitizer too.
 constexpr std::size_t kStackWiped = 16 * 1024;
 [[gnu::noinline, gnu::no_sanitize_address]] void wipe_stack_below() {
   std::uint8_t room[kStackWiped];
