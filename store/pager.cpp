@@ -29,6 +29,19 @@ void init_sodium() {
   (void)ok;
 }
 
+// The key derivation leaves a copy of the key it made behind it on the
+// stack, in a local of the library's own that it does not wipe. This wipes
+// the stack below the caller's frame further than the derivation's calls
+// reach (about 7 KiB). It is kept out of line, so that its frame lies where
+// theirs lay, and its room stays on the thread's own stack under the
+// address sanitizer too.
+constexpr std::size_t kStackWiped = 16 * 1024;
+[[gnu::noinline, gnu::no_sanitize_address]] void wipe_stack_below() {
+  std::uint8_t room[kStackWiped];
+  sodium_memzero(room, sizeof room);
+  asm volatile("" : : "r"(room) : "memory");
+}
+
 }  // namespace
 
 [[noreturn]] void fail(int code, std::string detail) { throw StoreError{code, std::move(detail)}; }
@@ -139,9 +152,11 @@ const SecretKey& derive_key(const Salt& salt, const KdfParams& params) {
     fail(kInvalidDataFile, "key derivation parameters out of range");
   SecretKey key{};
   const std::string_view owner = g_owner.view();
-  if (crypto_pwhash(key.data(), key.size(), owner.data(), owner.size(), salt.data(), params.passes,
-                    static_cast<std::size_t>(params.memory), crypto_pwhash_ALG_ARGON2ID13) != 0)
-    fail(kAccessDenied, "key derivation ran out of memory");
+  const int derived =
+      crypto_pwhash(key.data(), key.size(), owner.data(), owner.size(), salt.data(), params.passes,
+                    static_cast<std::size_t>(params.memory), crypto_pwhash_ALG_ARGON2ID13);
+  wipe_stack_below();
+  if (derived != 0) fail(kAccessDenied, "key derivation ran out of memory");
   return cache.emplace(id, key).first->second;
 }
 

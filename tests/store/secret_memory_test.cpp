@@ -159,16 +159,20 @@ TEST_F(SecretMemory, OwnerAndKeysLieOnlyInLockedMemoryAndAreWipedWhenDone) {
   create_files();  // keys derived, files written under them
   ASSERT_STORE_OK();
 
+  const std::vector<Found> owners = find_in_memory(owner);
+  EXPECT_FALSE(owners.empty()) << "the owner identifier is kept for keys still to derive";
+  for (const Found& f : owners)
+    EXPECT_TRUE(f.locked || !kLocking) << "the owner identifier at\n" << describe({f});
+
+  // The key is derived only now, with the scan's own calls already bound:
+  // the first call of a library function runs the dynamic linker, whose
+  // deep frame would overwrite, and so hide, what the derivation left on
+  // the stack.
   store::Salt salt{};
   salt.fill(7);
   const store::KdfParams params = store::current_kdf();
   Locked key(32);  // the size of a file key
   std::memcpy(key.data(), store::derive_key(salt, params).data(), key.size());
-
-  const std::vector<Found> owners = find_in_memory(owner);
-  EXPECT_FALSE(owners.empty()) << "the owner identifier is kept for keys still to derive";
-  for (const Found& f : owners)
-    EXPECT_TRUE(f.locked || !kLocking) << "the owner identifier at\n" << describe({f});
   const std::vector<Found> keys = find_in_memory(key);
   EXPECT_FALSE(keys.empty()) << "the key is kept for the files that use it";
   for (const Found& f : keys) EXPECT_TRUE(f.locked || !kLocking) << "a key at\n" << describe({f});
