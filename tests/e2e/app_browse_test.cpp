@@ -155,12 +155,7 @@ TEST(AppBrowse, EachMemberListFromTheMembersMenu) {
   // The bar stayed on the last list chosen: Enter opens it again.
   s.keys("Enter");
   ASSERT_TRUE(s.wait_for(kLists[5].title)) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
-  s.keys("Escape");
-  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.back_out({"Select View", "M A I N    M E N U"}), 0) << s.screen();
   EXPECT_EQ(s.run("--check"), 0);
 }
 
@@ -199,12 +194,7 @@ TEST(AppBrowse, TheSpeakersOfficeInTheRepresentativesListAndHisForm) {
 
   s.keys("C-]");  // Ctrl+Esc: the form ends without saving
   ASSERT_TRUE(s.wait_for("U. S. Representatives")) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
-  s.keys("Escape");
-  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.back_out({"Select View", "M A I N    M E N U"}), 0) << s.screen();
   EXPECT_EQ(s.run("--check"), 0);
 }
 

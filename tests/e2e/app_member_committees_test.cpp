@@ -134,12 +134,7 @@ TEST(AppMemberCommittees, OneMembersCommitteesAddedToAndTakenOff) {
   ASSERT_TRUE(s.wait_gone("Press Enter to Delete")) << s.screen();
   ASSERT_TRUE(s.wait_gone(column(added.name, 30))) << s.screen();
 
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
-  s.keys("Escape");
-  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.back_out({"Select View", "M A I N    M E N U"}), 0) << s.screen();
   EXPECT_EQ(s.run("--check"), 0);
   EXPECT_FALSE(tmux::fs::exists(s.dir() / "TRANSACT"));
   ASSERT_EQ(s.run("--export after", &out), 0) << out;

@@ -75,12 +75,7 @@ TEST(AppSmallTerminal, At80x24EveryScreenWorksWithItsFocusInView) {
   ASSERT_TRUE(s.wait_for("Record will be Changed")) << s.screen();
   s.keys("F3");
   ASSERT_TRUE(s.wait_for("U.S. Senators")) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("Select View")) << s.screen();
-  s.keys("Escape");
-  ASSERT_TRUE(s.wait_for("M A I N    M E N U")) << s.screen();
-  s.keys("Escape");
-  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.back_out({"Select View", "M A I N    M E N U"}), 0) << s.screen();
 }
 
 TEST(AppSmallTerminal, BelowTheSmallestSizeAMessageAndNoKeyLostOnTheWayBack) {

@@ -209,6 +209,15 @@ int Session::wait_exit(std::chrono::milliseconds limit) const {
   return std::atoi(read_all(dir_ / "status").c_str());
 }
 
+int Session::back_out(std::initializer_list<std::string> screens) const {
+  for (const std::string& text : screens) {
+    keys("Escape");
+    if (!wait_for(text)) return -1;
+  }
+  keys("Escape");
+  return wait_exit();
+}
+
 bool Session::ended() const { return fs::exists(dir_ / "status"); }
 
 std::string Session::output() const { return read_all(dir_ / "output"); }

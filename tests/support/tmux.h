@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ class Session {
   // still running after the time limit.
   int wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   bool ended() const;
+  // Backs out with Esc through the screens whose texts are given, each
+  // awaited in turn, then once more to leave the program from the main
+  // menu: its exit status, or -1 when a screen did not come or it did not
+  // end.
+  int back_out(std::initializer_list<std::string> screens) const;
 
   // With record_output: what the program wrote, and the bells in it.
   std::string output() const;
