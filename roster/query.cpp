@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "roster/problems.h"
 #include "roster/roster.h"
 #include "roster/roster_csv.h"
 #include "roster/roster_text.h"
@@ -46,12 +47,6 @@ std::string folded(std::string cp437) {
 
 std::string utf8(const store::TextField& f) { return encoding::to_utf8(f.trimmed()); }
 
-std::string store_error() {
-  std::string text = std::string(store::error()) + " (error " + std::to_string(store::errorcode()) + ")";
-  if (!store::detail().empty()) text += ": " + std::string(store::detail());
-  return text;
-}
-
 void close_files() {
   store::close(store::JOI);
   store::close(store::COM);
@@ -64,9 +59,8 @@ bool scan(store::File& f, store::Key& key, Visit visit) {
   store::set(key);
   for (;;) {
     store::next(f);
-    const int code = store::errorcode();
-    if (code == store::kRecordNotAvailable || code == store::kRecordNotFound) return true;
-    if (code != 0) return false;
+    if (store::end_of_data()) return true;
+    if (!store::ok()) return false;
     visit();
   }
 }
