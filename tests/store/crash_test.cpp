@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -681,6 +687,26 @@ TEST(SyncAll, EveryFileOnceAndAnyFailureCounts) {
   }
 }
 
+// Waits (at most a second) until every thread of the process but this one
+// has been seen asleep twice in a row, 5 ms apart.
+static void wait_until_other_threads_sleep() {
+  const std::string self = std::to_string(::gettid());
+  auto all_asleep = [&] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      if (task.path().filename() == self) continue;
+      std::ifstream in(task.path() / "stat");
+      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::size_t end = stat.rfind(')');
+      if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] != 'S') return false;
+    }
+    return true;
+  };
+  for (int seen = 0, tries = 0; seen < 2 && tries < 200; ++tries) {
+    seen = all_asleep() ? seen + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // A copy forked after the syncing threads have started has none of them: it
 // syncs on threads of its own and is not left waiting for its parent's.
 TEST(SyncAll, AForkedCopySyncsOnItsOwnThreads) {
@@ -696,6 +722,11 @@ TEST(SyncAll, AForkedCopySyncsOnItsOwnThreads) {
     return ok;
   };
   ASSERT_TRUE(sync_four());
+  // A thread forked in the middle of a call of its own (the allocator's lock
+  // held, under the sanitizers most of all) would leave the copy stuck in
+  // that lock, not in the syncs this test is about: the fork waits until the
+  // parent's syncing threads are all back asleep.
+  wait_until_other_threads_sleep();
   const pid_t pid = fork();
   if (pid == 0) {
     alarm(10);  // a copy left waiting ends on the alarm and fails the test
