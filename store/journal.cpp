@@ -544,12 +544,19 @@ void Journal::set_checkpoint_bytes(std::uint64_t bytes) { g_checkpoint_bytes = b
 void Journal::begin(const std::string& log, bool user) {
   if (active()) fail(kLogoutAlreadyActive);
   // A transaction's log names the files as they are on the disk: those
-  // written by single writes are synced first.
-  if (user || log != kSingleLog) checkpoint();
+  // written by single writes are synced first, and the log of single
+  // writes is closed on the disk before the transaction's log can hold a
+  // commit, so that at most one log brought back by a crash holds writes
+  // the files may lack (or two, the transaction's the older, replayed
+  // first).
+  if (user || log != kSingleLog) {
+    checkpoint();
+    if (single_unsynced_) retire_closed();
+  }
   reset();
   log_name_ = log;
   user_ = user;
-  redo_ = !user && log == kSingleLog;
+  redo_ = user || log == kSingleLog;
   state_ = State::kActive;
   if (user) {
     // The log exists from the begin on, as the program's own sign that a
@@ -666,6 +673,14 @@ void Journal::checkpoint() {
   live_.unsynced.clear();
   // A file closed without its sync: the log stays for the next start.
   if (live_.keep) return;
+  if (live_.name != kSingleLog) {
+    // A transaction's log goes, without a sync: the removal is made durable
+    // with the next log's first sync, before any page of a later write.
+    if (!env().remove(live_.name)) fail(kUnableToLogTransaction, with_reason("cannot remove " + live_.name));
+    removed_unsynced_ = true;
+    live_ = Live{};
+    return;
+  }
   // Closed as after a write of old: the magic blanked without a sync, made
   // durable before pages of a transaction are written (retire_closed); a
   // later single write rewrites the log from its start.
@@ -830,9 +845,19 @@ void Journal::commit() {
 // written to the files without a sync: a checkpoint syncs them, and until
 // then the log brings them up to date after a crash.
 void Journal::commit_redo() {
-  if (touched_.empty()) return;
+  if (touched_.empty()) {
+    // A transaction that wrote nothing: its log goes.
+    if (user_ && log_created_) {
+      log_.reset();
+      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log_name_));
+      removed_unsynced_ = true;
+    }
+    return;
+  }
   bool logged = false;
-  const bool fresh = !live_.on || live_.set_changed;
+  // A transaction has a log of its own, begun after a checkpoint; single
+  // writes share theirs until one.
+  const bool fresh = user_ || !live_.on || live_.set_changed || live_.name != log_name_;
   try {
     for (auto& [p, t] : touched_)
       if (!p->has_dirty()) p->write(1);
@@ -871,6 +896,7 @@ void Journal::commit_redo() {
       throw;
     }
     logged = true;
+    live_.name = log_name_;
     live_.on = true;
     live_.set_changed = false;
     live_.size = log_size_;
@@ -883,17 +909,30 @@ void Journal::commit_redo() {
       live_.unsynced.insert(p);
     }
     for (auto& [p, pages] : sealed) p->write_sealed(pages);
-    if (live_.size > g_checkpoint_bytes) checkpoint();
+    // Only the logs of single writes and of the program's transactions are
+    // looked for at the start: a log of another name is brought up to date
+    // with at once.
+    if (live_.size > g_checkpoint_bytes || (log_name_ != kSingleLog && log_name_ != kTransactionLog))
+      checkpoint();
   } catch (const StoreError& e) {
     std::vector<Pager*> pagers;
     for (auto& [p, t] : touched_) pagers.push_back(p);
     for (Pager* p : pagers) p->drop();
+    const std::string log = log_name_;
+    if (!logged) {
+      // A transaction's log, cut back to nothing, goes.
+      if (user_ && log_created_) {
+        log_.reset();
+        if (env().remove(log)) env().sync_dir();
+      }
+      reset();
+      throw;
+    }
     reset();
-    if (!logged) throw;
     // The write is in the log: the files are brought up to date with it
     // now, or at the next start.
     live_ = Live{};
-    recover(kSingleLog);
+    recover(log);
   }
 }
 

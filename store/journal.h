@@ -135,6 +135,8 @@ namespace store {
 
 // The log of writes made outside any transaction.
 inline constexpr const char* kSingleLog = "LAWDESK.JNL";
+// The log of the program's transactions, looked for at every start.
+inline constexpr const char* kTransactionLog = "TRANSACT";
 
 class Journal {
  public:
@@ -211,7 +213,8 @@ class Journal {
 
   // The log of single writes between two checkpoints.
   struct Live {
-    bool on = false;  // it holds committed writes
+    std::string name;  // the log: of single writes, or of the last transaction
+    bool on = false;   // it holds committed writes
     std::uint64_t size = 0;
     std::uint32_t seq = 0;
     std::uint64_t commits = 0;

@@ -488,6 +488,7 @@ class BoundLog : public LeftLog {
     add_seat(31, 4);
     commit();
     ASSERT_STORE_OK();
+    Journal::get().checkpoint();  // the files up to date, the log gone: a backup
     b1_ = save();
     store::testing::set_cache_frames(16);
     begin_transaction();
