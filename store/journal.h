@@ -90,14 +90,32 @@
 // write whose pages must reach the disk before its commit (a spill) is
 // logged for an undo instead, after a checkpoint.
 //
-// "TRANSACT" exists from the begin of the program's transaction to its end.
-// The log of single writes stays in place; a checkpoint (or a write logged
-// for an undo) closes it by blanking its magic. A transaction's commit is
-// two rounds of syncs: the log (with the folder, when the log is new), then
-// the written files; a single write's is one sync of the log.
-// The log is then closed (removed, or its magic blanked) without a sync of
-// its own; that closing is made durable before any page of a later
-// transaction is written, and at the first open of a run for what an
+// A transaction of the program commits the same way, through a log of its
+// own ("TRANSACT"), begun after a checkpoint: its pages stay in the cache
+// until the commit writes the header, their images, the NEW states and a
+// COMMIT to the log and syncs it once. The log then stays, holding the
+// finished transaction, until the next checkpoint syncs the files and
+// removes it; a transaction begun, a single write, a roll back with no
+// transaction and every checkpoint above come first. A transaction that
+// spills pages before its commit (larger than the cache) is logged for an
+// undo from that point on: its log gets the before-images, and its commit
+// takes two rounds of syncs (the log, then the written files) and removes
+// the log. A transaction cut short before its COMMIT wrote nothing to a file
+// (or only pages its undo puts back), so the next start never sees it.
+//
+// At most one log holds writes the files may lack: a transaction begins
+// only once the closing of the log of single writes is durable, and a
+// single write after a transaction checkpoints it first. A crash can bring
+// back two (the removal of a transaction's log not yet durable under the
+// first single write after it): the transaction's is the older, and the
+// start recovers it first.
+//
+// "TRANSACT" exists from the begin of the program's transaction to the
+// checkpoint after its end (or, logged for an undo, to its end). The log of
+// single writes stays in place; a checkpoint (or a write logged for an undo)
+// closes it by blanking its magic. A log closed without a sync of its own
+// (removed, or its magic blanked) is made durable before any page of a
+// later transaction is written, and at the first open of a run for what an
 // earlier run closed.
 //
 // States:
@@ -110,10 +128,11 @@
 //   1. While ACTIVE, a page of a file that existed when the transaction
 //      began is overwritten on the disk only after its before-image and the
 //      file's original size are durable in the log (before_write, spill).
-//   2. Commit syncs every written file before it removes the log; so a log
-//      that exists names every change that may be on the disk. A single
-//      write's pages reach its files only after its COMMIT is durable, and
-//      a checkpoint syncs them before it closes the log. A log closed
+//   2. An undo commit syncs every written file before it removes the log; so
+//      a log that exists names every change that may be on the disk. The
+//      pages of a write logged through new images reach its files only after
+//      its COMMIT is durable, and a checkpoint syncs them before it closes
+//      the log. A log closed
 //      without a sync is closed on the disk before another transaction
 //      writes a page: a log that a crash brings back was the last to write.
 //   3. Roll back puts the before-images back, truncates the files, syncs them
