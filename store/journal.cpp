@@ -674,6 +674,7 @@ void Journal::checkpoint() {
   // A file closed without its sync: the log stays for the next start.
   if (live_.keep) return;
   if (live_.name != kSingleLog) {
+    live_.io.reset();
     // A transaction's log goes, without a sync: the removal is made durable
     // with the next log's first sync, before any page of a later write.
     if (!env().remove(live_.name)) fail(kUnableToLogTransaction, with_reason("cannot remove " + live_.name));
@@ -684,7 +685,7 @@ void Journal::checkpoint() {
   // Closed as after a write of old: the magic blanked without a sync, made
   // durable before pages of a transaction are written (retire_closed); a
   // later single write rewrites the log from its start.
-  auto io = env().open(kSingleLog, false);
+  auto io = live_.io ? std::move(live_.io) : env().open(kSingleLog, false);
   const std::uint8_t zeros[8] = {};
   if (!io || !io->write(0, zeros, sizeof zeros))
     fail(kUnableToLogTransaction, with_reason("cannot close " + std::string(kSingleLog)));
@@ -871,6 +872,8 @@ void Journal::commit_redo() {
       log_id_ = live_.id;
       seq_ = live_.seq;
       log_size_ = live_.size;
+      log_ = std::move(live_.io);
+      log_created_ = log_dir_synced_ = log_ != nullptr;
     }
     std::vector<std::pair<Pager*, std::vector<SealedPage>>> sealed;
     for (auto& [p, t] : touched_) {
@@ -880,8 +883,10 @@ void Journal::commit_redo() {
       auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
       if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
       for (const SealedPage& s : pages) add_record(image_body(p->name(), s));
+      // Nothing of this write has reached the file: its size is the one it
+      // had when the write first touched it.
       std::uint64_t size =
-          std::max<std::uint64_t>(p->io().size(), std::uint64_t{p->page_count()} * kPageSize);
+          std::max<std::uint64_t>(t.original_size, std::uint64_t{p->page_count()} * kPageSize);
       add_record(new_body(p->name(), size, tag_of(one->raw.data())));
     }
     add_record(commit_body(live_.commits + 1));
@@ -896,6 +901,7 @@ void Journal::commit_redo() {
       throw;
     }
     logged = true;
+    live_.io = std::move(log_);  // kept open for the writes that follow
     live_.name = log_name_;
     live_.on = true;
     live_.set_changed = false;

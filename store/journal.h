@@ -232,8 +232,9 @@ class Journal {
 
   // The log of single writes between two checkpoints.
   struct Live {
-    std::string name;  // the log: of single writes, or of the last transaction
-    bool on = false;   // it holds committed writes
+    std::string name;            // the log: of single writes, or of the last transaction
+    std::unique_ptr<IoFile> io;  // the log, kept open between writes
+    bool on = false;             // it holds committed writes
     std::uint64_t size = 0;
     std::uint32_t seq = 0;
     std::uint64_t commits = 0;
