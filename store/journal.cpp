@@ -51,6 +51,35 @@ std::vector<std::uint8_t> image_body(const std::string& name, const SealedPage& 
   return b;
 }
 
+// A page as changed since its last image in the log of single writes: the
+// nonce it was sealed under and the payloads of the units that changed.
+std::vector<std::uint8_t> delta_body(const std::string& name, const SealedPage& s, UnitMask units,
+                                     const std::uint8_t* payload) {
+  std::size_t n = 0;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) n += unit_size(u);
+  auto b = body_of(7, name, 4 + kNonceSize + 1 + n);
+  std::uint8_t* p = b.data() + 2 + name.size();
+  put32(p, s.page);
+  std::memcpy(p + 4, s.raw.data() + kNonceAt, kNonceSize);
+  p[4 + kNonceSize] = units;
+  p += 4 + kNonceSize + 1;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) {
+      std::memcpy(p, payload + u * kUnitSize, unit_size(u));
+      p += unit_size(u);
+    }
+  return b;
+}
+
+// The length of the units of a DELTA record.
+std::size_t delta_units_size(UnitMask units) {
+  std::size_t n = 0;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) n += unit_size(u);
+  return n;
+}
+
 std::vector<std::uint8_t> commit_body(std::uint64_t number) {
   auto b = body_of(6, "", 8);
   put64(b.data() + 2, number);
@@ -239,6 +268,12 @@ bool parse_log(const std::string& name, ParsedLog& out) {
         e.value = get32(p);
         out.entries.push_back(e);
         out.images.emplace_back(p + 4, p + 4 + kPageSize);
+        good = true;
+      } else if (e.type == 7 && !file.empty() && rest > 4 + kNonceSize + 1 && p[4 + kNonceSize] != 0 &&
+                 rest == 4 + kNonceSize + 1 + delta_units_size(p[4 + kNonceSize])) {
+        e.value = get32(p);
+        out.entries.push_back(e);
+        out.images.emplace_back(p + 4, p + rest);
         good = true;
       } else if (e.type == 6 && file.empty() && rest == 8) {
         e.value = get64(p);
@@ -433,7 +468,7 @@ Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
 // Whether a log is one of single writes that commit through new images.
 bool holds_new_images(const ParsedLog& parsed) {
   for (const auto& e : parsed.entries)
-    if (e.type == 5 || e.type == 6) return true;
+    if (e.type == 5 || e.type == 6 || e.type == 7) return true;
   return false;
 }
 
@@ -448,20 +483,48 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
     if (parsed.entries[i].type == 6) end = i + 1;
   if (end == 0) return false;
   std::map<std::string, const Journal::Entry*> begin, touched, states;
-  Images images;
-  std::size_t image = 0;
   auto malformed = [&](const std::string& name) {
     fail(kUnableToRollback,
          log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
   };
+  for (const auto& e : parsed.entries)
+    if (e.type == 4) begin.try_emplace(e.file, &e);
+  std::map<std::string, OnDisk> files;
+  for (const auto& [name, b] : begin) files.emplace(name, on_disk(log, name, b->id));
+  // The last image of each page, a change put into the one before it.
+  std::map<std::pair<std::string, std::uint64_t>, std::vector<std::uint8_t>> last;
+  std::size_t image = 0;
+  std::array<std::uint8_t, kPayload> payload;
   for (std::size_t i = 0; i < end; ++i) {
     const auto& e = parsed.entries[i];
-    if (e.type == 4) begin.try_emplace(e.file, &e);
     if (e.type == 1) touched.try_emplace(e.file, &e);
     if (e.type == 3) states[e.file] = &e;
-    if (e.type == 5) images[{e.file, e.value}] = &parsed.images[image++];
+    if (e.type == 5) last[{e.file, e.value}] = parsed.images[image++];
     if (e.type == 2) malformed(e.file);
+    if (e.type != 7) continue;
+    const auto& delta = parsed.images[image++];
+    auto it = last.find({e.file, e.value});
+    auto d = files.find(e.file);
+    if (it == last.end() || d == files.end())
+      fail(kUnableToRollback, log + " is malformed: a change of " + e.file + " page " +
+                                  std::to_string(e.value) + " comes before any image of it" + kKept);
+    const SecretKey& key = derive_key(d->second.pre.salt, d->second.pre.kdf);
+    const auto page = static_cast<std::uint32_t>(e.value);
+    if (!open_page(key, d->second.pre.id, page, it->second.data(), payload.data()))
+      fail(kUnableToRollback, log + " does not match " + e.file + ": an image of its page " +
+                                  std::to_string(page) + " would not open" + kKept);
+    const UnitMask units = delta[kNonceSize];
+    const std::uint8_t* from = delta.data() + kNonceSize + 1;
+    for (std::size_t u = 0; u < kUnits; ++u)
+      if (units >> u & 1) {
+        std::memcpy(payload.data() + u * kUnitSize, from, unit_size(u));
+        from += unit_size(u);
+      }
+    std::memcpy(it->second.data() + kNonceAt, delta.data(), kNonceSize);
+    seal_page_under(key, d->second.pre.id, page, payload.data(), it->second.data());
   }
+  Images images;
+  for (const auto& [at, bytes] : last) images[at] = &bytes;
   for (const auto& [name, e] : touched) {
     auto b = begin.find(name);
     if (b == begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(name);
@@ -470,8 +533,6 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
     if (!touched.count(name)) malformed(name);
   for (const auto& [file, page] : images)
     if (!states.count(file.first)) malformed(file.first);
-  std::map<std::string, OnDisk> files;
-  for (const auto& [name, b] : begin) files.emplace(name, on_disk(log, name, b->id));
   for (const auto& [name, b] : begin)
     if (!states.count(name) && !in_state(files.at(name), b->value, b->tag, false))
       fail(kUnableToRollback, log + " does not match " + name +
@@ -866,6 +927,7 @@ void Journal::commit_redo() {
       checkpoint();
       open_log(*touched_.begin()->first);
       live_.files.clear();
+      live_.logged.clear();
       log_size_ = 0;
     } else {
       log_key_ = live_.key;
@@ -876,13 +938,39 @@ void Journal::commit_redo() {
       log_created_ = log_dir_synced_ = log_ != nullptr;
     }
     std::vector<std::pair<Pager*, std::vector<SealedPage>>> sealed;
+    // The payloads as logged now (none: the page logged whole without one).
+    std::vector<
+        std::pair<std::pair<std::string, std::uint32_t>, std::unique_ptr<std::array<std::uint8_t, kPayload>>>>
+        payloads;
     for (auto& [p, t] : touched_) {
       if (!live_.files.count(p->name())) add_record(file_body(p->name(), t.original_size, p->preamble().id));
       sealed.emplace_back(p, p->seal_dirty());
       const auto& pages = sealed.back().second;
       auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
       if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
-      for (const SealedPage& s : pages) add_record(image_body(p->name(), s));
+      for (const SealedPage& s : pages) {
+        // A page logged since the last checkpoint is logged as the units
+        // that changed, when they are at most half of it; else whole.
+        const std::uint8_t* now = log_name_ == kSingleLog ? p->payload_of(s.page) : nullptr;
+        UnitMask changed = kAllUnits;
+        if (auto was = now ? live_.logged.find({p->name(), s.page}) : live_.logged.end();
+            was != live_.logged.end()) {
+          changed = 0;
+          for (std::size_t u = 0; u < kUnits; ++u)
+            if (std::memcmp(was->second.data() + u * kUnitSize, now + u * kUnitSize, unit_size(u)) != 0)
+              changed |= static_cast<UnitMask>(1u << u);
+        }
+        if (changed != 0 && std::popcount(changed) <= static_cast<int>(kUnits / 2))
+          add_record(delta_body(p->name(), s, changed, now));
+        else
+          add_record(image_body(p->name(), s));
+        std::unique_ptr<std::array<std::uint8_t, kPayload>> copy;
+        if (now) {
+          copy = std::make_unique<std::array<std::uint8_t, kPayload>>();
+          std::memcpy(copy->data(), now, kPayload);
+        }
+        payloads.emplace_back(std::make_pair(p->name(), s.page), std::move(copy));
+      }
       // Nothing of this write has reached the file: its size is the one it
       // had when the write first touched it.
       std::uint64_t size =
@@ -913,6 +1001,12 @@ void Journal::commit_redo() {
     for (auto& [p, pages] : sealed) {
       live_.files.insert(p->name());
       live_.unsynced.insert(p);
+    }
+    for (auto& [at, payload] : payloads) {
+      if (payload)
+        live_.logged[at] = *payload;
+      else
+        live_.logged.erase(at);
     }
     for (auto& [p, pages] : sealed) p->write_sealed(pages);
     // Only the logs of single writes and of the program's transactions are

@@ -38,6 +38,12 @@
 //           sealed at the commit (the log of single writes)
 //   6 COMMIT name length 0, number of the write in the log (8): the images
 //           and NEW records before it are one write, done
+//   7 DELTA name length (1), name, page number (4), nonce of the page (24),
+//           the units that changed (1 byte, bit u for unit u), their
+//           payloads open: the page as sealed at the commit is the payload
+//           of its last IMAGE or DELTA before it in the log with those units
+//           put in, sealed under that nonce (the log of single writes, for a
+//           page logged whole since the last checkpoint)
 //
 // A log is read up to its last whole record that opens; a torn or garbage
 // tail is ignored, and so are records of an earlier transaction (another log
@@ -195,7 +201,7 @@ class Journal {
 
   // Reads a log without changing anything: false when it does not open.
   struct Entry {
-    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW, 4 BEGIN (a file of the header's list)
+    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW, 4 BEGIN (a file of the header's list), 5 IMAGE, 6 COMMIT, 7 DELTA
     std::string file;
     std::uint64_t value = 0;                   // original size, page number or size at the commit or begin
     FileId id{};                               // FILE, BEGIN: the file's id
@@ -241,9 +247,12 @@ class Journal {
     FileId id{};
     SecretKey key{};
     std::set<std::string> files;  // named by a FILE record of it
-    std::set<Pager*> unsynced;    // written since the last checkpoint
-    bool set_changed = false;     // a file opened or closed since its header
-    bool keep = false;            // a file closed without its sync: only recovery may close the log
+    // The payload of each page as last logged in it, which the next change
+    // of the page is logged against.
+    std::map<std::pair<std::string, std::uint32_t>, std::array<std::uint8_t, kPayload>> logged;
+    std::set<Pager*> unsynced;  // written since the last checkpoint
+    bool set_changed = false;   // a file opened or closed since its header
+    bool keep = false;          // a file closed without its sync: only recovery may close the log
   };
 
   void commit_redo();

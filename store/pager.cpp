@@ -260,8 +260,14 @@ bool open_units_under(const SecretKey& subkey, const FileId& id, std::uint32_t p
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out) {
   init_sodium();
-  std::memset(out + kFillerAt, 0, kFillerSize);
   randombytes_buf(out + kNonceAt, kNonceSize);
+  seal_page_under(key, id, page, payload, out);
+}
+
+void seal_page_under(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
+                     std::uint8_t* out) {
+  init_sodium();
+  std::memset(out + kFillerAt, 0, kFillerSize);
   SecretKey& subkey = scratch_subkey();
   page_subkey(key, out + kNonceAt, subkey);
   for (std::size_t u = 0; u < kUnits; ++u) {
@@ -634,6 +640,11 @@ void Pager::write_sealed(const std::vector<SealedPage>& pages) {
       fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
     disk_pages_ = std::max(disk_pages_, s.page + 1);
   }
+}
+
+const std::uint8_t* Pager::payload_of(std::uint32_t page) {
+  const Slot* s = frames_.find(page);
+  return s != nullptr && s->frame->opened == kAllUnits ? s->frame->data.data() : nullptr;
 }
 
 void Pager::sync() {

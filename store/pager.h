@@ -145,6 +145,10 @@ bool decode_preamble(const std::uint8_t* page, Preamble& p, std::uint32_t* versi
 
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out);
+// Seals under the nonce already at out + kNonceAt: the same payload under
+// the same nonce gives the same image.
+void seal_page_under(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
+                     std::uint8_t* out);
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload);
 // Opens the units of a sealed page named by `units` where they lie, leaving
@@ -289,8 +293,11 @@ class Pager {
   // page 1 is then known before any page reaches the disk.
   std::vector<SealedPage> seal_dirty();
   void write_sealed(const std::vector<SealedPage>& pages);  // in order; fails 49
-  void sync();                                              // fails 49
-  void drop();                                              // forget every frame; page count from the disk
+  // The payload of a page in the cache with every unit open (a dirty one,
+  // or one just sealed), or null.
+  const std::uint8_t* payload_of(std::uint32_t page);
+  void sync();  // fails 49
+  void drop();  // forget every frame; page count from the disk
   void set_damaged_code(int code) { damaged_ = code; }
 
   // Reads every page of the file from the disk and compares them with the

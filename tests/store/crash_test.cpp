@@ -294,6 +294,13 @@ TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
   };
   const Case cases[] = {
       {"LAWDESK.JNL", [] { add_member("Newcomer", 99); }},
+      // The second write's pages logged as the units that changed since the
+      // first's.
+      {"LAWDESK.JNL",
+       [] {
+         add_member("Newcomer", 99);
+         add_member("Latecomer", 98);
+       }},
       {"TRANSACT",
        [] {
          begin_transaction("TRANSACT");
@@ -322,6 +329,17 @@ TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
       after = render();
     }
     ASSERT_NE(before, after);
+    // The state between the writes: a damage in the last write's records
+    // may be taken for a cut-short end.
+    std::string between = before;
+    if (c.log == std::string("LAWDESK.JNL")) {
+      Faulty run;
+      baseline(run.fe);
+      reopen();
+      add_member("Newcomer", 99);
+      reopen();
+      between = render();
+    }
     ASSERT_TRUE(crashed.count(log));
     const std::size_t size = crashed.at(log).size();
     int refused = 0;
@@ -348,7 +366,7 @@ TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
       }
       ASSERT_TRUE(open(COM) && open(JOI)) << last();
       const std::string now = render();
-      EXPECT_TRUE(now == before || now == after) << now;
+      EXPECT_TRUE(now == before || now == between || now == after) << now;
     }
     EXPECT_GT(refused, 0);
     // Over a file the log did not touch put back to an older state, the log
@@ -441,6 +459,7 @@ TEST_F(Crash, TransactionsAndTheirCheckpointsKeepEveryWriteThatReturned) {
   };
   const Case cases[] = {
       {"transaction, checkpoint", {transaction(1), checkpoint}},
+      {"single writes over the same pages", {single(1), single(2), single(3), checkpoint}},
       {"transactions", {transaction(1), transaction(2)}},
       {"transaction, single writes", {transaction(1), single(1), single(2)}},
       {"single writes, transaction", {single(1), single(2), transaction(1), single(3)}},
