@@ -120,8 +120,11 @@ bool record_follows(const std::vector<std::uint8_t>& all, std::size_t from, cons
   return false;
 }
 
+// nonce: the record's, drawn at random by the caller, or null for one drawn
+// here.
 void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
-                 const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& out) {
+                 const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& out,
+                 const std::uint8_t* given = nullptr) {
   std::uint8_t ad[20];
   std::memcpy(ad, id.data(), 16);
   put32(ad + 16, seq);
@@ -130,7 +133,10 @@ void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
   out.resize(at + 4 + n);
   put32(out.data() + at, static_cast<std::uint32_t>(n));
   std::uint8_t* nonce = out.data() + at + 4;
-  randombytes_buf(nonce, kNonceSize);
+  if (given != nullptr)
+    std::memcpy(nonce, given, kNonceSize);
+  else
+    randombytes_buf(nonce, kNonceSize);
   unsigned long long clen = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceSize, &clen, body.data(), body.size(), ad,
                                              sizeof ad, nullptr, nonce, key.data());
@@ -696,7 +702,19 @@ void Journal::open_log(const Pager& p) {
 }
 
 void Journal::add_record(const std::vector<std::uint8_t>& body) {
-  seal_record(log_key_, log_id_, seq_++, body, pending_);
+  const std::uint8_t* nonce = nullptr;
+  if (nonces_.on) {
+    // Drawn a batch at a time; each used once, and the rest dropped at the
+    // end of the commit.
+    if (nonces_.next == nonces_.bytes.size()) {
+      nonces_.bytes.resize(32 * kNonceSize);
+      randombytes_buf(nonces_.bytes.data(), nonces_.bytes.size());
+      nonces_.next = 0;
+    }
+    nonce = nonces_.bytes.data() + nonces_.next;
+    nonces_.next += kNonceSize;
+  }
+  seal_record(log_key_, log_id_, seq_++, body, pending_, nonce);
 }
 
 void Journal::attach(Pager& p) {
@@ -907,6 +925,14 @@ void Journal::commit() {
 // written to the files without a sync: a checkpoint syncs them, and until
 // then the log brings them up to date after a crash.
 void Journal::commit_redo() {
+  struct Batch {
+    Nonces& n;
+    explicit Batch(Nonces& to) : n(to) { n.on = true; }
+    ~Batch() {
+      sodium_memzero(n.bytes.data(), n.bytes.size());
+      n = Nonces{};
+    }
+  } batch(nonces_);
   if (touched_.empty()) {
     // A transaction that wrote nothing: its log goes.
     if (user_ && log_created_) {

@@ -255,6 +255,13 @@ class Journal {
     bool keep = false;          // a file closed without its sync: only recovery may close the log
   };
 
+  // Nonces for the records of a commit, drawn a batch at a time.
+  struct Nonces {
+    bool on = false;
+    std::vector<std::uint8_t> bytes;
+    std::size_t next = 0;
+  };
+
   void commit_redo();
   void to_undo();  // a transaction of single writes that must spill: logged for an undo
   void open_log(const Pager& p);
@@ -282,6 +289,7 @@ class Journal {
   // pages (see above), unless it had to spill.
   bool redo_ = false;
   Live live_;
+  Nonces nonces_;
   // A log was removed, or the log of single writes blanked, and that is not
   // yet durable. Not cleared by reset(): they outlive a transaction.
   bool removed_unsynced_ = false;

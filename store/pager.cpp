@@ -593,13 +593,18 @@ std::vector<std::uint32_t> Pager::dirty_pages() const {
   return out;
 }
 
-void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
+void Pager::seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* nonce) {
   if (f->page == 1) {
     store_digest(f->data.data(), digest_);
   } else if (!digest_known_) {
     fail(damaged_, name_ + ": page 1 not read before page " + std::to_string(f->page) + " is written");
   }
-  seal_page(key_, pre_.id, f->page, f->data.data(), raw);
+  if (nonce != nullptr) {
+    std::memcpy(raw + kNonceAt, nonce, kNonceSize);
+    seal_page_under(key_, pre_.id, f->page, f->data.data(), raw);
+  } else {
+    seal_page(key_, pre_.id, f->page, f->data.data(), raw);
+  }
   if (f->page != 1) {
     if (f->on_disk) digest_ ^= page_digest(key_, f->page, tag_of(f->data.data()));
     digest_ ^= page_digest(key_, f->page, tag_of(raw));
@@ -625,11 +630,15 @@ void Pager::write_dirty() {
 }
 
 std::vector<SealedPage> Pager::seal_dirty() {
-  std::vector<SealedPage> out;
-  for (std::uint32_t n : dirty_pages()) {
-    out.emplace_back();
-    out.back().page = n;
-    seal_out(frames_.at(n).frame, out.back().raw.data());
+  const std::vector<std::uint32_t> pages = dirty_pages();
+  // The pages' new nonces drawn at once.
+  std::vector<std::uint8_t> nonces(pages.size() * kNonceSize);
+  init_sodium();
+  randombytes_buf(nonces.data(), nonces.size());
+  std::vector<SealedPage> out(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    out[i].page = pages[i];
+    seal_out(frames_.at(pages[i]).frame, out[i].raw.data(), nonces.data() + i * kNonceSize);
   }
   return out;
 }

@@ -321,7 +321,8 @@ class Pager {
   PageRef load(std::uint32_t page, UnitMask units);
   const SecretKey& subkey_of(Frame& f);
   void open_frame(const PageRef& f, UnitMask units);
-  void seal_out(const PageRef& f, std::uint8_t* raw);  // seals f into raw and takes it as written
+  // Seals f into raw (under nonce, or a new one) and takes it as written.
+  void seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* nonce = nullptr);
   PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);
