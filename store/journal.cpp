@@ -718,8 +718,21 @@ void Journal::add_record(const std::vector<std::uint8_t>& body) {
 }
 
 void Journal::attach(Pager& p) {
+  // A file opened again reads what is committed from the disk.
+  for (Pager* q : live_.unsynced) write_pending(*q);
   open_.push_back(&p);
   live_.set_changed = true;
+}
+
+void Journal::write_pending(Pager& p) {
+  // As last logged: the frame may have changed since, or been sealed anew
+  // by a commit that failed.
+  for (const auto& [page, dirty] : p.pending_pages()) {
+    auto it = live_.logged.find({p.name(), page});
+    if (it == live_.logged.end())
+      fail(kUnableToLogTransaction, p.name() + ": page " + std::to_string(page) + " is not in the log");
+    p.write_pending(page, it->second.payload.data(), it->second.nonce.data());
+  }
 }
 
 void Journal::touch(Pager& p) {
@@ -747,7 +760,10 @@ void Journal::to_undo() {
 void Journal::checkpoint() {
   if (!live_.on) return;
   std::vector<IoFile*> files;
-  for (Pager* p : live_.unsynced) files.push_back(&p->io());
+  for (Pager* p : live_.unsynced) {
+    write_pending(*p);
+    files.push_back(&p->io());
+  }
   if (!env().sync_all(files)) fail(kUnableToLogTransaction, with_reason("cannot sync the written files"));
   live_.unsynced.clear();
   // A file closed without its sync: the log stays for the next start.
@@ -839,6 +855,13 @@ void Journal::spill(Pager& p) {
 }
 
 void Journal::forget(Pager& p) {
+  if (live_.unsynced.count(&p)) {
+    try {
+      write_pending(p);
+    } catch (const StoreError&) {
+      live_.keep = true;
+    }
+  }
   if (live_.unsynced.erase(&p) && !p.io().sync()) live_.keep = true;
   touched_.erase(&p);
   open_.erase(std::remove(open_.begin(), open_.end(), &p), open_.end());
@@ -965,9 +988,7 @@ void Journal::commit_redo() {
     }
     std::vector<std::pair<Pager*, std::vector<SealedPage>>> sealed;
     // The payloads as logged now (none: the page logged whole without one).
-    std::vector<
-        std::pair<std::pair<std::string, std::uint32_t>, std::unique_ptr<std::array<std::uint8_t, kPayload>>>>
-        payloads;
+    std::vector<std::pair<std::pair<std::string, std::uint32_t>, std::unique_ptr<Logged>>> payloads;
     for (auto& [p, t] : touched_) {
       if (!live_.files.count(p->name())) add_record(file_body(p->name(), t.original_size, p->preamble().id));
       sealed.emplace_back(p, p->seal_dirty());
@@ -983,17 +1004,19 @@ void Journal::commit_redo() {
             was != live_.logged.end()) {
           changed = 0;
           for (std::size_t u = 0; u < kUnits; ++u)
-            if (std::memcmp(was->second.data() + u * kUnitSize, now + u * kUnitSize, unit_size(u)) != 0)
+            if (std::memcmp(was->second.payload.data() + u * kUnitSize, now + u * kUnitSize, unit_size(u)) !=
+                0)
               changed |= static_cast<UnitMask>(1u << u);
         }
         if (changed != 0 && std::popcount(changed) <= static_cast<int>(kUnits / 2))
           add_record(delta_body(p->name(), s, changed, now));
         else
           add_record(image_body(p->name(), s));
-        std::unique_ptr<std::array<std::uint8_t, kPayload>> copy;
+        std::unique_ptr<Logged> copy;
         if (now) {
-          copy = std::make_unique<std::array<std::uint8_t, kPayload>>();
-          std::memcpy(copy->data(), now, kPayload);
+          copy = std::make_unique<Logged>();
+          std::memcpy(copy->payload.data(), now, kPayload);
+          std::memcpy(copy->nonce.data(), s.raw.data() + kNonceAt, kNonceSize);
         }
         payloads.emplace_back(std::make_pair(p->name(), s.page), std::move(copy));
       }
@@ -1034,7 +1057,14 @@ void Journal::commit_redo() {
       else
         live_.logged.erase(at);
     }
-    for (auto& [p, pages] : sealed) p->write_sealed(pages);
+    // A single write's pages stay in the cache until they leave it or a
+    // checkpoint comes; a transaction's are written now.
+    for (auto& [p, pages] : sealed) {
+      if (log_name_ == kSingleLog)
+        p->keep_sealed(pages);
+      else
+        p->write_sealed(pages);
+    }
     // Only the logs of single writes and of the program's transactions are
     // looked for at the start: a log of another name is brought up to date
     // with at once.
@@ -1043,6 +1073,17 @@ void Journal::commit_redo() {
   } catch (const StoreError& e) {
     std::vector<Pager*> pagers;
     for (auto& [p, t] : touched_) pagers.push_back(p);
+    // The committed pages of earlier writes reach the disk before the
+    // frames go (after the commit point, the log brings them there).
+    if (!logged)
+      for (Pager* p : pagers)
+        if (live_.unsynced.count(p)) {
+          try {
+            write_pending(*p);
+          } catch (const StoreError&) {
+            live_.keep = true;
+          }
+        }
     for (Pager* p : pagers) p->drop();
     const std::string log = log_name_;
     if (!logged) {
@@ -1068,6 +1109,16 @@ void Journal::rollback() {
   pending_.clear();
   std::vector<Pager*> pagers;
   for (auto& [p, t] : touched_) pagers.push_back(p);
+  // The committed pages of earlier single writes reach the disk before the
+  // frames go; should that fail, the log keeps them for the next start.
+  for (Pager* p : pagers)
+    if (live_.unsynced.count(p)) {
+      try {
+        write_pending(*p);
+      } catch (const StoreError&) {
+        live_.keep = true;
+      }
+    }
   try {
     if (log_written_) {
       recover(log_name_, /*undo_only=*/true);

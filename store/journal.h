@@ -236,6 +236,11 @@ class Journal {
     bool recorded = false;
   };
 
+  // A page as committed: its payload, sealed under its nonce.
+  struct Logged {
+    std::array<std::uint8_t, kPayload> payload;
+    std::array<std::uint8_t, kNonceSize> nonce;
+  };
   // The log of single writes between two checkpoints.
   struct Live {
     std::string name;            // the log: of single writes, or of the last transaction
@@ -247,9 +252,9 @@ class Journal {
     FileId id{};
     SecretKey key{};
     std::set<std::string> files;  // named by a FILE record of it
-    // The payload of each page as last logged in it, which the next change
-    // of the page is logged against.
-    std::map<std::pair<std::string, std::uint32_t>, std::array<std::uint8_t, kPayload>> logged;
+    // Each page as last logged in it: the next change of the page is logged
+    // against it, and a page pending in the cache is written as it.
+    std::map<std::pair<std::string, std::uint32_t>, Logged> logged;
     std::set<Pager*> unsynced;  // written since the last checkpoint
     bool set_changed = false;   // a file opened or closed since its header
     bool keep = false;          // a file closed without its sync: only recovery may close the log
@@ -268,6 +273,8 @@ class Journal {
   void add_record(const std::vector<std::uint8_t>& body);
   void log_pages(Pager& p);
   void flush_log();
+  // Writes the pending pages of p as committed (store/pager.h); fails 49.
+  void write_pending(Pager& p);
   void retire_closed();  // makes durable the closing of earlier logs; fails 49
   void undo();
 

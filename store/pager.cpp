@@ -387,10 +387,10 @@ PageRef FrameTable::take(std::uint32_t page) {
 std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.frame->kept ? kept_lru() : lru(); }
 
 Pager::~Pager() {
+  Journal::get().forget(*this);  // its pending pages first
   last_.reset();
   frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
   frames_.clear();
-  Journal::get().forget(*this);
 }
 
 void Pager::drop() {
@@ -532,6 +532,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   if (!f) f = std::make_shared<Frame>();
   f->page = page;
   f->dirty = false;
+  f->pending = false;
   f->on_disk = false;
   f->kept = false;
   f->opened = 0;
@@ -566,6 +567,7 @@ bool Pager::evict_one(std::list<CacheEntry>& l) {
       Journal::get().spill(*p);
       return true;
     }
+    if (slot.frame->pending) p->write_pending(it->page, nullptr, nullptr);
     if (p->last_ == slot.frame) p->last_.reset();
     const std::uint32_t page = it->page;
     l.erase(it);
@@ -619,6 +621,7 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* no
 void Pager::write_out(const PageRef& f) {
   std::array<std::uint8_t, kPageSize> raw;
   seal_out(f, raw.data());
+  f->pending = false;
   if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
     fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
   disk_pages_ = std::max(disk_pages_, f->page + 1);
@@ -649,6 +652,38 @@ void Pager::write_sealed(const std::vector<SealedPage>& pages) {
       fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
     disk_pages_ = std::max(disk_pages_, s.page + 1);
   }
+}
+
+void Pager::keep_sealed(const std::vector<SealedPage>& pages) {
+  for (const SealedPage& s : pages) {
+    if (Slot* slot = frames_.find(s.page);
+        slot != nullptr && !slot->frame->dirty && slot->frame->opened == kAllUnits) {
+      slot->frame->pending = true;
+      continue;
+    }
+    if (!io_->write(std::uint64_t{s.page} * kPageSize, s.raw.data(), s.raw.size()))
+      fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+    disk_pages_ = std::max(disk_pages_, s.page + 1);
+  }
+}
+
+std::vector<std::pair<std::uint32_t, bool>> Pager::pending_pages() {
+  std::vector<std::pair<std::uint32_t, bool>> out;
+  frames_.each([&](std::uint32_t n, const Slot& slot) {
+    if (slot.frame->pending) out.emplace_back(n, slot.frame->dirty);
+  });
+  return out;
+}
+
+void Pager::write_pending(std::uint32_t page, const std::uint8_t* payload, const std::uint8_t* nonce) {
+  Frame& f = *frames_.at(page).frame;
+  std::array<std::uint8_t, kPageSize> raw;
+  std::memcpy(raw.data() + kNonceAt, nonce != nullptr ? nonce : f.data.data() + kNonceAt, kNonceSize);
+  seal_page_under(key_, pre_.id, page, payload != nullptr ? payload : f.data.data(), raw.data());
+  if (!io_->write(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
+    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+  disk_pages_ = std::max(disk_pages_, page + 1);
+  f.pending = false;
 }
 
 const std::uint8_t* Pager::payload_of(std::uint32_t page) {

@@ -183,6 +183,11 @@ std::string with_reason(std::string what);
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
+  // Its image as last committed is in the log of single writes and not yet
+  // on the disk: the payload (or, dirty, the one the log holds) sealed under
+  // the nonce in data. Written when the frame leaves the cache, or at a
+  // checkpoint.
+  bool pending = false;
   bool on_disk = false;        // the page is on the disk, with the seal data holds
   bool kept = false;           // in the cache's list of pages that searches pass through
   UnitMask opened = 0;         // units of data that hold their payload
@@ -296,6 +301,15 @@ class Pager {
   // The payload of a page in the cache with every unit open (a dirty one,
   // or one just sealed), or null.
   const std::uint8_t* payload_of(std::uint32_t page);
+  // Committed pages, sealed: those whose frames are in the cache, clean,
+  // stay there pending, to be written later; the others are written now
+  // (fails 49).
+  void keep_sealed(const std::vector<SealedPage>& pages);
+  // The pending pages, each with whether its frame is dirty.
+  std::vector<std::pair<std::uint32_t, bool>> pending_pages();
+  // Writes a pending page as committed: payload sealed under nonce (the
+  // frame's own, clean, when null). Fails 49.
+  void write_pending(std::uint32_t page, const std::uint8_t* payload, const std::uint8_t* nonce);
   void sync();  // fails 49
   void drop();  // forget every frame; page count from the disk
   void set_damaged_code(int code) { damaged_ = code; }

@@ -103,8 +103,9 @@ class Crash : public StoreTest {
 
   // Runs op once cleanly for the state after it; then crashes it at every
   // write and sync in turn, keeping each pattern of the unsynced writes, and
-  // checks the state after recovery.
-  void crash_everywhere(const std::function<void()>& op) {
+  // checks the state after recovery. op makes more than `calls` writes and
+  // syncs.
+  void crash_everywhere(const std::function<void()>& op, int calls = 5) {
     std::string before, after;
     {
       Faulty run;
@@ -145,7 +146,7 @@ class Crash : public StoreTest {
       if (!fired) break;
       ++crashes;
     }
-    EXPECT_GT(crashes, 5);
+    EXPECT_GT(crashes, calls);
   }
 
   // Runs steps one after another, crashing at every write and sync of them
@@ -227,9 +228,12 @@ class Crash : public StoreTest {
   }
 };
 
+// A single write alone is the write of its log and its sync: its pages
+// stay in the cache until a checkpoint (the reopen here, or the tests
+// below).
 TEST_F(Crash, SingleAddIsAllOrNothing) {
   use_memory();
-  crash_everywhere([] { add_member("Newcomer", 99); });
+  crash_everywhere([] { add_member("Newcomer", 99); }, 1);
 }
 
 // A single write is durable with one sync of the log of single writes; its
@@ -392,16 +396,24 @@ TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
 
 TEST_F(Crash, SingleChangeAndDeleteAreAllOrNothing) {
   use_memory();
-  crash_everywhere([] {
+  auto checkpoint = [] {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  };
+  crash_everywhere([&] {
     MBR.NUMBER = 7;
     get(MBR, MBR.BY_NUMBER);
     MBR.NAME = "Renamed";
     put(MBR);
+    checkpoint();
   });
-  crash_everywhere([] {
+  crash_everywhere([&] {
     MBR.NUMBER = 8;
     get(MBR, MBR.BY_NUMBER);
     erase(MBR);
+    checkpoint();
   });
 }
 
@@ -546,6 +558,53 @@ TEST_F(Crash, FailedWritesChangeNothing) {
 // commit and is logged for an undo: cut at the last sync of its commit,
 // recovery undoes it, unless the crash kept every unsynced write (then the
 // files are in the state the log names, and it is finished).
+// Single writes keep their committed pages in the cache until they leave
+// it or a checkpoint comes. Under a cache too small for them, a write or
+// sync that fails anywhere in three adds (a page leaving the cache, the log,
+// a checkpoint) fails one add at most, which then changes nothing: the files
+// hold exactly the adds that returned, in this run and after a reopen.
+TEST_F(Crash, AFailedSingleWriteKeepsTheOnesBeforeIt) {
+  use_memory();
+  const std::vector<std::string> names = {"First", "Second", "Third"};
+  // The state with the adds of the given mask.
+  auto state = [&](unsigned mask) {
+    Faulty run;
+    baseline(run.fe);
+    reopen();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (mask >> i & 1) add_member(names[i], 97 + static_cast<int>(i));
+    reopen();
+    return render();
+  };
+  std::map<unsigned, std::string> states;
+  for (unsigned mask = 0; mask < 8; ++mask) states[mask] = state(mask);
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("failure at write or sync " + std::to_string(n));
+    Faulty run;
+    FaultEnv& fe = run.fe;
+    baseline(fe);
+    if (HasFatalFailure()) return;
+    reopen();
+    store::testing::set_cache_frames(16);
+    fe.fail_at(n, /*stop=*/false);
+    unsigned done = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      add_member(names[i], 97 + static_cast<int>(i));
+      if (errorcode() == 0) done |= 1u << i;
+    }
+    const bool fired = fe.fired();
+    fe.disarm();
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    if (!fired) break;
+    if (done != 7) ++failed;
+    EXPECT_EQ(render(), states.at(done));
+    reopen();
+    EXPECT_EQ(render(), states.at(done)) << "reopened";
+  }
+  EXPECT_GT(failed, 3);
+}
+
 TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
   use_memory();
   struct Case {

@@ -186,6 +186,7 @@ class StalePages : public Reliability {
     ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
     for (int i = 1; i <= 40; ++i) add_member(i);
     ASSERT_STORE_OK();
+    Journal::get().checkpoint();  // the writes on the disk, as a backup would take them
   }
   // The page's bytes now, to be put back after the files have changed.
   static std::vector<char> page(const char* file, std::size_t n) {
@@ -285,10 +286,13 @@ class LeftLog : public Reliability {
   void SetUp() override {
     Reliability::SetUp();
     ASSERT_TRUE(create(MBR)) << last();
+    // Each backup taken with the files up to date.
     for (int i = 1; i <= 30; ++i) add_member(i);
+    Journal::get().checkpoint();
     older_ = save();
     for (int i = 31; i <= 60; ++i) add_member(i);
     ASSERT_STORE_OK();
+    Journal::get().checkpoint();
     before_ = save();
     // A small cache makes the transaction write pages before its end.
     store::testing::set_cache_frames(16);
@@ -742,7 +746,7 @@ TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
   disk.fail_at(1000000, false);
   add_member(2);
   const long calls = disk.count();
-  ASSERT_GT(calls, 2);
+  ASSERT_GE(calls, 2);  // the log's write and its sync
   int reported = 0;
   for (long n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
