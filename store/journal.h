@@ -80,7 +80,12 @@
 // single write appends the FILE records of the files it is the first to
 // touch since the header, the images of its pages as sealed, each file's
 // NEW state and a COMMIT, and syncs the log once: the write is then
-// durable. Its pages go to the files without a sync. The writes that follow
+// durable. Its pages stay in the cache, pending (store/pager.h): each is
+// written to its file, without a sync, when it leaves the cache, before a
+// roll back or a failed commit drops it, when a file is opened, or at the
+// checkpoint; until then it is read from the cache. A page logged again
+// before the checkpoint is logged as the units that changed (DELTA), when
+// they are at most half of it. The writes that follow
 // append to the same log, until a checkpoint (the log past a size, a
 // transaction's begin, a check, a file closed or opened, the end of the
 // program) syncs the files written and closes the log by blanking its

@@ -52,7 +52,9 @@
 //      (page number >= pages on disk). A dirty frame has every unit open.
 //   2. A dirty frame is written to the disk only after the journal has made
 //      its before-image durable (Journal::before_write); so any page on disk
-//      is either as of the last commit or covered by the log.
+//      is either as of the last commit or covered by the log. A pending
+//      frame (committed through the log of single writes, not yet written)
+//      is written before it leaves the cache.
 //   3. A frame that someone holds (a PageRef alive), and a dirty page 1,
 //      is never evicted; the cache of all pagers together holds at most
 //      cache_limit() frames besides those.
