@@ -762,6 +762,7 @@ TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
   }
   EXPECT_GE(reported, 2);
   disk.disarm();
+  store::testing::reset();  // the files close while their environment lives
   set_env(nullptr);
 }
 
