@@ -173,6 +173,56 @@ TEST_F(Reliability, SingleWritesOfAKilledRunAreBroughtUpToDate) {
   EXPECT_NE(report.find("MEMBERS.DAT: sound, 5 records"), std::string::npos) << report;
 }
 
+// A transaction on the disk that fits the cache, the program killed after
+// its commit and before any checkpoint: its log holds the finished
+// transaction, which the next start brings the files up to date with; one
+// killed before its commit is never seen.
+TEST_F(Reliability, ATransactionOfAKilledRunIsBroughtUpToDate) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  store::testing::reset();
+  for (bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "not committed");
+    pid_t pid = fork();
+    if (pid == 0) {
+      store::testing::reset();
+      bool ok = open(MBR) && open(COM) && open(JOI);
+      begin_transaction("TRANSACT");
+      for (int i = 1; ok && i <= 5; ++i) {
+        add_member(committed ? i : 100 + i);
+        ok = errorcode() == 0;
+      }
+      if (committed) commit();
+      _exit(ok && errorcode() == 0 && Journal::get().live() == committed ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(fs::exists("TRANSACT"));
+    std::string report;
+    check_files(report);
+    if (committed) {
+      EXPECT_NE(report.find("TRANSACT: left by an interrupted run, 1 write(s) to bring the files up to date"),
+                std::string::npos)
+          << report;
+    }
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(fs::exists("TRANSACT"));
+    int count = 0;
+    set(MBR.BY_NUMBER);
+    for (next(MBR); errorcode() == 0; next(MBR)) {
+      EXPECT_LE(MBR.NUMBER, 5) << "a member of the transaction cut short";
+      ++count;
+    }
+    EXPECT_EQ(count, 5);
+    report.clear();
+    check_files(report);
+    EXPECT_NE(report.find("MEMBERS.DAT: sound, 5 records"), std::string::npos) << report;
+    store::testing::reset();
+  }
+}
+
 }  // namespace
 
 // A page put back as an older image of itself, and a whole page added at the
