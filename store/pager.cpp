@@ -397,6 +397,7 @@ void Pager::drop() {
   last_.reset();
   frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
   frames_.clear();
+  dirty_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
   version_ = ++g_versions;
@@ -414,6 +415,7 @@ void Pager::erase(std::uint32_t page) {
   if (s == nullptr) return;
   list_of(*s).erase(s->pos);
   frames_.take(page);
+  dirty_.erase(page);
 }
 
 void Pager::prefer(const PageRef& f) {
@@ -508,6 +510,7 @@ PageRef Pager::write(std::uint32_t page) {
   if (!f->dirty) {
     Journal::get().touch(*this);
     f->dirty = true;
+    dirty_.insert(page);
   }
   return f;
 }
@@ -521,6 +524,7 @@ PageRef Pager::append() {
   f->opened = kAllUnits;
   f->dirty = true;
   insert(f);
+  dirty_.insert(f->page);
   return f;
 }
 
@@ -577,21 +581,14 @@ bool Pager::evict_one(std::list<CacheEntry>& l) {
   return false;
 }
 
-bool Pager::has_dirty() const {
-  bool dirty = false;
-  frames_.each([&](std::uint32_t, const Slot& slot) { dirty = dirty || slot.frame->dirty; });
-  return dirty;
-}
+bool Pager::has_dirty() const { return !dirty_.empty(); }
 
 std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
-  frames_.each([&](std::uint32_t n, const Slot& slot) {
-    if (slot.frame->dirty) out.push_back(n);
-  });
+  for (std::uint32_t n : dirty_)
+    if (n != 1) out.push_back(n);
   // Page 1 last: its digest takes in those sealed before it.
-  std::sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
-    return (a == 1 ? UINT32_MAX : a) < (b == 1 ? UINT32_MAX : b);
-  });
+  if (dirty_.count(1)) out.push_back(1);
   return out;
 }
 
@@ -615,7 +612,10 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* no
   f->on_disk = true;
   f->image = 0;  // a new nonce
   // A frame that someone holds may change further: it stays dirty.
-  if (!held(f)) f->dirty = false;
+  if (!held(f)) {
+    f->dirty = false;
+    dirty_.erase(f->page);
+  }
 }
 
 void Pager::write_out(const PageRef& f) {

@@ -68,6 +68,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -356,7 +357,8 @@ class Pager {
   std::uint64_t digest_ = 0;  // of the pages as on the disk and as sealed since
   bool digest_known_ = false;
   FrameTable frames_;
-  PageRef last_;  // the frame loaded last, found without a lookup
+  std::set<std::uint32_t> dirty_;  // the pages of the dirty frames
+  PageRef last_;                   // the frame loaded last, found without a lookup
 };
 
 // Pages all pagers keep together: 16 MiB.
