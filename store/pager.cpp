@@ -527,12 +527,6 @@ const SecretKey& Pager::subkey_of(Frame& f) {
   return s.keys[f.subkey_slot];
 }
 
-PageRef Pager::read(std::uint32_t page) { return load(page, kAllUnits); }
-
-PageRef Pager::read_part(std::uint32_t page, std::size_t offset, std::size_t length) {
-  return load(page, units_of(offset, length));
-}
-
 PageRef Pager::write(std::uint32_t page) {
   if (page != 1) write(1);  // its digest changes with the page
   PageRef f = load(page, kAllUnits);

@@ -295,10 +295,14 @@ class Pager {
   std::uint64_t version() const { return version_; }
   std::uint32_t disk_pages() const { return disk_pages_; }
 
-  PageRef read(std::uint32_t page);  // fails with the damaged code
+  PageRef read(std::uint32_t page) { return read_units(page, kAllUnits); }  // fails with the damaged code
   // The page with bytes [offset, offset + length) of its payload open (at
   // least); the rest of data may still be sealed.
-  PageRef read_part(std::uint32_t page, std::size_t offset, std::size_t length);
+  PageRef read_part(std::uint32_t page, std::size_t offset, std::size_t length) {
+    Frame* f = cached(page);
+    if (f == nullptr || f->opened != kAllUnits) return read_units(page, units_of(offset, length));
+    return use(f);
+  }
   PageRef write(std::uint32_t page);  // the page, dirty, for changing
   PageRef append();                   // a new zeroed page at the end, dirty
   // Keeps a page in the cache before others: one that every search passes
@@ -307,6 +311,7 @@ class Pager {
   // Opens bytes [offset, offset + length) of a frame of this pager's that the
   // caller holds, when they are not open yet.
   void open_part(const PageRef& f, std::size_t offset, std::size_t length) {
+    if (f->opened == kAllUnits) return;
     const UnitMask units = units_of(offset, length);
     if ((f->opened & units) != units) open_frame(f, units);
   }
@@ -344,6 +349,21 @@ class Pager {
   static Ring& ring(bool kept);
   static bool evict_one(Ring& r);
 
+  // The page at once when the cache holds it with those units open; else
+  // by load().
+  PageRef read_units(std::uint32_t page, UnitMask units) {
+    Frame* f = cached(page);
+    if (f == nullptr || (f->opened & units) != units) return load(page, units);
+    return use(f);
+  }
+  Frame* cached(std::uint32_t page) const {
+    return last_ != nullptr && last_->page == page ? last_ : frames_.find(page);
+  }
+  PageRef use(Frame* f) {
+    f->used = true;
+    last_ = f;
+    return PageRef(f);
+  }
   PageRef load(std::uint32_t page, UnitMask units);
   const SecretKey& subkey_of(Frame& f);
   void open_frame(const PageRef& f, UnitMask units);
