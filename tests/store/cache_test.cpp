@@ -36,7 +36,9 @@ class CacheTest : public ::testing::Test {
     const std::size_t entries = kLeaves * BTree::leaf_capacity_for(8);
     std::vector<std::uint8_t> sorted(entries * 8);
     for (std::size_t i = 0; i < entries; ++i) put64(sorted.data() + i * 8, __builtin_bswap64(i));
-    write_key_file(*env_.open("K", true), pre, key, 8, sorted, KeyMeta{});
+    KeyMeta meta;
+    meta.description = {1, 2, 3};
+    write_key_file(*env_.open("K", true), pre, key, 8, sorted, meta);
     Pager::set_cache_limit(kLimit);
     pager_ = std::make_unique<Pager>("K", env_.open("K", false), pre, key, kInvalidKeyFile);
   }
