@@ -671,11 +671,17 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
     File& f = key.file();
     need_open(f);
     FileState& s = f.state();
+    const FileDecl& d = f.decl();
     s.key = key.index();
-    Entry e = with_pointer(image(f.decl(), static_cast<std::size_t>(value.index()), f.record()), ptr);
-    if (e.size() != f.decl().key_length(static_cast<std::size_t>(s.key)) + 4)
-      e = with_pointer(image(f.decl(), static_cast<std::size_t>(s.key), f.record()), ptr);
-    s.lo = s.hi = e;
+    // The image of the value's key and the pointer, or of the sequence's own
+    // key when the two differ in length, written where the bounds keep it.
+    auto k = static_cast<std::size_t>(value.index());
+    const std::size_t len = d.key_length(static_cast<std::size_t>(s.key));
+    if (d.key_length(k) != len) k = static_cast<std::size_t>(s.key);
+    s.lo.resize(len + 4);
+    image_to(d, k, f.record(), s.lo.data());
+    for (std::size_t b = 0; b < 4; ++b) s.lo[len + b] = static_cast<std::uint8_t>(ptr >> (24 - 8 * b));
+    s.hi = s.lo;
     s.lo_inclusive = s.hi_inclusive = true;
     s.at = Position{};
   });
