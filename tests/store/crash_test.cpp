@@ -643,6 +643,7 @@ TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
         baseline(fe);
         if (HasFatalFailure()) return;
         reopen();
+        render();  // as before the count: the cache as it was then
         fe.fail_at(calls - 1, true);
         op();
         fe.crash(kept);
