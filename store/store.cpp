@@ -836,8 +836,8 @@ void begin_bulk(File& f) {
 namespace {
 
 // The entries of key k for the records added in bulk, sorted (end to end):
-// the records read one at a time, the entries sorted in parts on threads and
-// the parts merged.
+// the records read one at a time, the order of the entries sorted in parts on
+// threads and the parts merged, and the entries put in that order in place.
 std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector<std::uint32_t>& ptrs) {
   const FileDecl& d = f.decl();
   const std::size_t klen = d.key_length(k), len = klen + 4;
@@ -860,10 +860,26 @@ std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector
   };
   on_threads(parts, [&](std::size_t t) { std::sort(bound(t), bound(t + 1), less); });
   for (std::size_t t = 1; t < parts; ++t) std::inplace_merge(order.begin(), bound(t), bound(t + 1), less);
-  std::vector<std::uint8_t> sorted(flat.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    std::memcpy(sorted.data() + i * len, flat.data() + std::size_t{order[i]} * len, len);
-  return sorted;
+  // The entries put in that order where they are, a cycle of the order at a
+  // time (an entry's place marked done as it is filled), so that the sorted
+  // entries take no second copy of them all.
+  std::vector<std::uint8_t> held(len);
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    std::memcpy(held.data(), flat.data() + std::size_t{i} * len, len);
+    std::uint32_t j = i;
+    for (;;) {
+      const std::uint32_t from = order[j];
+      order[j] = j;
+      if (from == i) {
+        std::memcpy(flat.data() + std::size_t{j} * len, held.data(), len);
+        break;
+      }
+      std::memcpy(flat.data() + std::size_t{j} * len, flat.data() + std::size_t{from} * len, len);
+      j = from;
+    }
+  }
+  return flat;
 }
 
 // Puts the entries of the records added in bulk into every key, one key at
