@@ -3,8 +3,8 @@
 // The data pages are split into runs, one a thread; each thread reads its
 // pages straight from the disk (no transaction is open, so the disk holds
 // what the cache would), opens them, makes the entries of the records in use
-// and sorts them. The sorted runs are then merged pairwise, the merges of one
-// round on threads of their own.
+// and sorts them. The sorted runs are then merged in one pass, parts of the
+// whole on threads of their own.
 
 #include <algorithm>
 #include <cstring>
@@ -91,25 +91,73 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
   return out;
 }
 
-// Merges two sorted runs of unique entries into out.
-void merge_runs(const Run& a, const Run& b, std::size_t len, std::vector<std::uint8_t>& out) {
-  out.resize(a.bytes.size() + b.bytes.size());
-  const std::uint8_t *p = a.bytes.data(), *pe = p + a.bytes.size();
-  const std::uint8_t *q = b.bytes.data(), *qe = q + b.bytes.size();
-  std::uint8_t* o = out.data();
-  while (p != pe && q != qe) {
-    if (std::memcmp(p, q, len) < 0) {
-      std::memcpy(o, p, len);
-      p += len;
+// The first entry of a sorted run not below `bound`.
+std::size_t lower_bound_in(const Run& r, std::size_t len, const std::uint8_t* bound) {
+  std::size_t lo = 0, hi = r.count(len);
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::memcmp(r.bytes.data() + mid * len, bound, len) < 0) {
+      lo = mid + 1;
     } else {
-      std::memcpy(o, q, len);
-      q += len;
+      hi = mid;
     }
-    o += len;
   }
-  // Whatever is left of one run (an empty run has no data pointer to copy from).
-  if (p != pe) std::memcpy(o, p, static_cast<std::size_t>(pe - p));
-  if (q != qe) std::memcpy(o, q, static_cast<std::size_t>(qe - q));
+  return lo;
+}
+
+// Merges sorted runs of entries, unique over them all, into one, on threads:
+// the whole is cut into parts at entries sampled evenly from every run, and
+// each part is merged on a thread of its own from the piece of every run
+// that falls in it.
+std::vector<std::uint8_t> merge_runs(std::vector<Run>& runs, std::size_t len) {
+  if (runs.size() == 1) return std::move(runs[0].bytes);
+  std::size_t total = 0;
+  for (const Run& r : runs) total += r.bytes.size();
+  std::vector<std::uint8_t> out(total);
+  const std::size_t parts = std::clamp<std::size_t>(total / len / 16384, 1, most_threads());
+  constexpr std::size_t kSamples = 64;  // a run
+  std::vector<const std::uint8_t*> samples;
+  for (const Run& r : runs)
+    for (std::size_t j = 1, n = r.count(len); n > 0 && j <= kSamples; ++j)
+      samples.push_back(r.bytes.data() + n * j / (kSamples + 1) * len);
+  std::sort(samples.begin(), samples.end(),
+            [&](const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, len) < 0; });
+  // cut[t][r]: where part t begins in run r.
+  std::vector<std::vector<std::size_t>> cut(parts + 1, std::vector<std::size_t>(runs.size(), 0));
+  for (std::size_t r = 0; r < runs.size(); ++r) cut[parts][r] = runs[r].count(len);
+  for (std::size_t t = 1; t < parts; ++t)
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      cut[t][r] = lower_bound_in(runs[r], len, samples[samples.size() * t / parts]);
+  on_threads(parts, [&](std::size_t t) {
+    struct Head {
+      const std::uint8_t *at, *end;
+    };
+    std::vector<Head> heads;
+    std::size_t before = 0;  // entries of the parts before this one
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      before += cut[t][r];
+      const std::uint8_t* base = runs[r].bytes.data();
+      if (cut[t + 1][r] > cut[t][r]) heads.push_back({base + cut[t][r] * len, base + cut[t + 1][r] * len});
+    }
+    // A heap of the runs by their next entry, the least on top.
+    auto later = [&](const Head& a, const Head& b) { return std::memcmp(a.at, b.at, len) > 0; };
+    std::make_heap(heads.begin(), heads.end(), later);
+    std::uint8_t* o = out.data() + before * len;
+    while (!heads.empty()) {
+      std::pop_heap(heads.begin(), heads.end(), later);
+      Head& h = heads.back();
+      std::memcpy(o, h.at, len);
+      o += len;
+      h.at += len;
+      if (h.at == h.end) {
+        heads.pop_back();
+      } else {
+        std::push_heap(heads.begin(), heads.end(), later);
+      }
+    }
+  });
+  runs.clear();
+  return out;
 }
 
 // Every entry of key k, sorted.
@@ -148,20 +196,7 @@ std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta&
     fail(kInvalidDataFile, data.name() + ": " + std::to_string(records) +
                                " records where its header records " + std::to_string(m.records) +
                                inconsistent);
-  while (runs.size() > 1) {
-    std::vector<Run> merged((runs.size() + 1) / 2);
-    on_threads(merged.size(), [&](std::size_t i) {
-      if (2 * i + 1 < runs.size()) {
-        merge_runs(runs[2 * i], runs[2 * i + 1], len, merged[i].bytes);
-        runs[2 * i] = Run{};
-        runs[2 * i + 1] = Run{};
-      } else {
-        merged[i] = std::move(runs[2 * i]);
-      }
-    });
-    runs = std::move(merged);
-  }
-  return runs.empty() ? std::vector<std::uint8_t>{} : std::move(runs[0].bytes);
+  return runs.empty() ? std::vector<std::uint8_t>{} : merge_runs(runs, len);
 }
 
 }  // namespace
