@@ -18,24 +18,28 @@ class Reader {
 
   // Reads the next non-empty record into fields. Returns false at the end of
   // the text or on a fault (then error_ is set).
+  // The strings of the fields given are written over, so that a reading of
+  // many rows into the same fields keeps their room.
   bool next(std::vector<std::string>& fields, std::size_t& line) {
-    fields.clear();
     while (pos_ < text_.size() && line_end_at(pos_)) skip_line_end();
-    if (pos_ >= text_.size()) return false;
+    if (pos_ >= text_.size()) {
+      fields.clear();
+      return false;
+    }
     line = line_;
     row_start_ = pos_;
     row_line_ = line_;
-    for (;;) {
-      std::string field;
-      if (!read_field(field)) return false;
-      fields.push_back(std::move(field));
-      if (pos_ >= text_.size()) return true;
-      if (text_[pos_] == ',') {
-        ++pos_;
-        continue;
+    for (std::size_t n = 0;;) {
+      if (n == fields.size()) fields.emplace_back();
+      std::string& field = fields[n++];
+      field.clear();
+      const bool read = read_field(field);
+      if (!read || pos_ >= text_.size() || text_[pos_] != ',') {
+        fields.resize(n);
+        if (read && pos_ < text_.size()) skip_line_end();
+        return read;
       }
-      skip_line_end();
-      return true;
+      ++pos_;
     }
   }
 
