@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "store/btree.h"
 #include "store/internal.h"
@@ -25,6 +24,35 @@ struct Run {
   std::uint32_t records = 0;  // in use
   std::size_t count(std::size_t len) const { return bytes.size() / len; }
 };
+
+// The order of n entries of len bytes (end to end at e), sorted. The bytes
+// that every entry shares at its start are passed over, and the 8 after
+// them are compared as one number, so that most comparisons read no entry;
+// only entries equal in those bytes are compared whole.
+std::vector<std::uint32_t> sorted_order(const std::uint8_t* e, std::size_t n, std::size_t len) {
+  std::size_t shared = n == 0 ? 0 : len;
+  for (std::size_t i = 1; i < n && shared > 0; ++i)
+    while (shared > 0 && std::memcmp(e, e + i * len, shared) != 0) --shared;
+  const std::size_t rest = shared + 8;  // where the whole comparison begins
+  struct Sorting {
+    std::uint64_t lead;  // the 8 bytes after the shared ones, big-endian
+    std::uint32_t index;
+  };
+  std::vector<Sorting> s(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t v = 0;
+    for (std::size_t b = shared; b < rest; ++b) v = v << 8 | (b < len ? e[i * len + b] : 0);
+    s[i] = {v, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(s.begin(), s.end(), [&](const Sorting& a, const Sorting& b) {
+    if (a.lead != b.lead) return a.lead < b.lead;
+    return rest < len && std::memcmp(e + std::size_t{a.index} * len + rest,
+                                     e + std::size_t{b.index} * len + rest, len - rest) < 0;
+  });
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = s[i].index;
+  return order;
+}
 
 // Threads for a build over this many data pages: no more than the process
 // may run at once or than give each a good share of pages.
@@ -75,13 +103,9 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
       }
     }
   }
-  std::size_t n = raw.count(len);
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
+  const std::vector<std::uint32_t> order = sorted_order(raw.bytes.data(), raw.count(len), len);
   const std::uint8_t* e = raw.bytes.data();
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(e + std::size_t{a} * len, e + std::size_t{b} * len, len) < 0;
-  });
+  const std::size_t n = order.size();
   Run out;
   out.digest = raw.digest;
   out.records = raw.records;
