@@ -25,35 +25,6 @@ struct Run {
   std::size_t count(std::size_t len) const { return bytes.size() / len; }
 };
 
-// The order of n entries of len bytes (end to end at e), sorted. The bytes
-// that every entry shares at its start are passed over, and the 8 after
-// them are compared as one number, so that most comparisons read no entry;
-// only entries equal in those bytes are compared whole.
-std::vector<std::uint32_t> sorted_order(const std::uint8_t* e, std::size_t n, std::size_t len) {
-  std::size_t shared = n == 0 ? 0 : len;
-  for (std::size_t i = 1; i < n && shared > 0; ++i)
-    while (shared > 0 && std::memcmp(e, e + i * len, shared) != 0) --shared;
-  const std::size_t rest = shared + 8;  // where the whole comparison begins
-  struct Sorting {
-    std::uint64_t lead;  // the 8 bytes after the shared ones, big-endian
-    std::uint32_t index;
-  };
-  std::vector<Sorting> s(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t v = 0;
-    for (std::size_t b = shared; b < rest; ++b) v = v << 8 | (b < len ? e[i * len + b] : 0);
-    s[i] = {v, static_cast<std::uint32_t>(i)};
-  }
-  std::sort(s.begin(), s.end(), [&](const Sorting& a, const Sorting& b) {
-    if (a.lead != b.lead) return a.lead < b.lead;
-    return rest < len && std::memcmp(e + std::size_t{a.index} * len + rest,
-                                     e + std::size_t{b.index} * len + rest, len - rest) < 0;
-  });
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = s[i].index;
-  return order;
-}
-
 // Threads for a build over this many data pages: no more than the process
 // may run at once or than give each a good share of pages.
 std::size_t build_threads(std::uint32_t pages) {
@@ -224,6 +195,35 @@ std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta&
 }
 
 }  // namespace
+
+// The order of n entries of len bytes (end to end at e), sorted. The bytes
+// that every entry shares at its start are passed over, and the 8 after
+// them are compared as one number, so that most comparisons read no entry;
+// only entries equal in those bytes are compared whole.
+std::vector<std::uint32_t> sorted_order(const std::uint8_t* e, std::size_t n, std::size_t len) {
+  std::size_t shared = n == 0 ? 0 : len;
+  for (std::size_t i = 1; i < n && shared > 0; ++i)
+    while (shared > 0 && std::memcmp(e, e + i * len, shared) != 0) --shared;
+  const std::size_t rest = shared + 8;  // where the whole comparison begins
+  struct Sorting {
+    std::uint64_t lead;  // the 8 bytes after the shared ones, big-endian
+    std::uint32_t index;
+  };
+  std::vector<Sorting> s(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t v = 0;
+    for (std::size_t b = shared; b < rest; ++b) v = v << 8 | (b < len ? e[i * len + b] : 0);
+    s[i] = {v, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(s.begin(), s.end(), [&](const Sorting& a, const Sorting& b) {
+    if (a.lead != b.lead) return a.lead < b.lead;
+    return rest < len && std::memcmp(e + std::size_t{a.index} * len + rest,
+                                     e + std::size_t{b.index} * len + rest, len - rest) < 0;
+  });
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = s[i].index;
+  return order;
+}
 
 // Writes key file k of an open data file from its records.
 void build_one(File& f, std::size_t k, const DataMeta& m) {
