@@ -392,7 +392,7 @@ std::uint32_t BTree::load(std::uint32_t root, const std::vector<std::uint8_t>& s
 }
 
 void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::size_t len,
-                    const std::vector<std::uint8_t>& sorted, KeyMeta meta) {
+                    std::span<const std::uint8_t> sorted, KeyMeta meta) {
   auto page0 = encode_preamble(pre);
   if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()))
     fail(kUnableToLogTransaction, with_reason("cannot write a key file"));

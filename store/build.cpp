@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "store/btree.h"
 #include "store/internal.h"
@@ -17,12 +18,17 @@
 namespace store::internal {
 namespace {
 
-// Fixed-length entries, end to end.
+// Fixed-length entries, end to end as they were read, and their sorted
+// order.
 struct Run {
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> order;
   std::uint64_t digest = 0;   // of the pages read
   std::uint32_t records = 0;  // in use
-  std::size_t count(std::size_t len) const { return bytes.size() / len; }
+  std::size_t count() const { return order.size(); }
+  const std::uint8_t* at(std::size_t i, std::size_t len) const {
+    return bytes.data() + std::size_t{order[i]} * len;
+  }
 };
 
 // Threads for a build over this many data pages: no more than the process
@@ -74,24 +80,16 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, 
       }
     }
   }
-  const std::vector<std::uint32_t> order = sorted_order(raw.bytes.data(), raw.count(len), len);
-  const std::uint8_t* e = raw.bytes.data();
-  const std::size_t n = order.size();
-  Run out;
-  out.digest = raw.digest;
-  out.records = raw.records;
-  out.bytes.resize(raw.bytes.size());
-  for (std::size_t i = 0; i < n; ++i)
-    std::memcpy(out.bytes.data() + i * len, e + std::size_t{order[i]} * len, len);
-  return out;
+  raw.order = sorted_order(raw.bytes.data(), raw.bytes.size() / len, len);
+  return raw;
 }
 
 // The first entry of a sorted run not below `bound`.
 std::size_t lower_bound_in(const Run& r, std::size_t len, const std::uint8_t* bound) {
-  std::size_t lo = 0, hi = r.count(len);
+  std::size_t lo = 0, hi = r.count();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(r.bytes.data() + mid * len, bound, len) < 0) {
+    if (std::memcmp(r.at(mid, len), bound, len) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -100,51 +98,62 @@ std::size_t lower_bound_in(const Run& r, std::size_t len, const std::uint8_t* bo
   return lo;
 }
 
+// Entries end to end.
+struct Entries {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
 // Merges sorted runs of entries, unique over them all, into one, on threads:
 // the whole is cut into parts at entries sampled evenly from every run, and
 // each part is merged on a thread of its own from the piece of every run
 // that falls in it.
-std::vector<std::uint8_t> merge_runs(std::vector<Run>& runs, std::size_t len) {
-  if (runs.size() == 1) return std::move(runs[0].bytes);
+Entries merge_runs(std::vector<Run>& runs, std::size_t len) {
   std::size_t total = 0;
-  for (const Run& r : runs) total += r.bytes.size();
-  std::vector<std::uint8_t> out(total);
-  const std::size_t parts = std::clamp<std::size_t>(total / len / 16384, 1, most_threads());
+  for (const Run& r : runs) total += r.count();
+  // Not zeroed first: each part's thread fills its own.
+  Entries out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::max<std::size_t>(total * len, 1)]),
+              total * len};
+  const std::size_t parts = std::clamp<std::size_t>(total / 16384, 1, most_threads());
   constexpr std::size_t kSamples = 64;  // a run
   std::vector<const std::uint8_t*> samples;
   for (const Run& r : runs)
-    for (std::size_t j = 1, n = r.count(len); n > 0 && j <= kSamples; ++j)
-      samples.push_back(r.bytes.data() + n * j / (kSamples + 1) * len);
+    for (std::size_t j = 1, n = r.count(); n > 0 && j <= kSamples; ++j)
+      samples.push_back(r.at(n * j / (kSamples + 1), len));
   std::sort(samples.begin(), samples.end(),
             [&](const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, len) < 0; });
   // cut[t][r]: where part t begins in run r.
   std::vector<std::vector<std::size_t>> cut(parts + 1, std::vector<std::size_t>(runs.size(), 0));
-  for (std::size_t r = 0; r < runs.size(); ++r) cut[parts][r] = runs[r].count(len);
+  for (std::size_t r = 0; r < runs.size(); ++r) cut[parts][r] = runs[r].count();
   for (std::size_t t = 1; t < parts; ++t)
     for (std::size_t r = 0; r < runs.size(); ++r)
       cut[t][r] = lower_bound_in(runs[r], len, samples[samples.size() * t / parts]);
   on_threads(parts, [&](std::size_t t) {
     struct Head {
-      const std::uint8_t *at, *end;
+      const std::uint32_t *at, *end;  // in the run's order
+      const std::uint8_t* bytes;
+      const std::uint8_t* entry(std::size_t len) const { return bytes + std::size_t{*at} * len; }
     };
     std::vector<Head> heads;
     std::size_t before = 0;  // entries of the parts before this one
     for (std::size_t r = 0; r < runs.size(); ++r) {
       before += cut[t][r];
-      const std::uint8_t* base = runs[r].bytes.data();
-      if (cut[t + 1][r] > cut[t][r]) heads.push_back({base + cut[t][r] * len, base + cut[t + 1][r] * len});
+      const std::uint32_t* order = runs[r].order.data();
+      if (cut[t + 1][r] > cut[t][r])
+        heads.push_back({order + cut[t][r], order + cut[t + 1][r], runs[r].bytes.data()});
     }
     // A heap of the runs by their next entry, the least on top.
-    auto later = [&](const Head& a, const Head& b) { return std::memcmp(a.at, b.at, len) > 0; };
+    auto later = [&](const Head& a, const Head& b) {
+      return std::memcmp(a.entry(len), b.entry(len), len) > 0;
+    };
     std::make_heap(heads.begin(), heads.end(), later);
-    std::uint8_t* o = out.data() + before * len;
+    std::uint8_t* o = out.bytes.get() + before * len;
     while (!heads.empty()) {
       std::pop_heap(heads.begin(), heads.end(), later);
       Head& h = heads.back();
-      std::memcpy(o, h.at, len);
+      std::memcpy(o, h.entry(len), len);
       o += len;
-      h.at += len;
-      if (h.at == h.end) {
+      if (++h.at == h.end) {
         heads.pop_back();
       } else {
         std::push_heap(heads.begin(), heads.end(), later);
@@ -156,7 +165,7 @@ std::vector<std::uint8_t> merge_runs(std::vector<Run>& runs, std::size_t len) {
 }
 
 // Every entry of key k, sorted.
-std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta& m) {
+Entries sorted_entries(File& f, std::size_t k, const DataMeta& m) {
   const FileDecl& d = f.decl();
   const std::size_t len = d.key_length(k) + 4;
   Pager& data = *f.state().data;
@@ -191,7 +200,7 @@ std::vector<std::uint8_t> sorted_entries(File& f, std::size_t k, const DataMeta&
     fail(kInvalidDataFile, data.name() + ": " + std::to_string(records) +
                                " records where its header records " + std::to_string(m.records) +
                                inconsistent);
-  return runs.empty() ? std::vector<std::uint8_t>{} : merge_runs(runs, len);
+  return merge_runs(runs, len);
 }
 
 }  // namespace
@@ -230,14 +239,16 @@ void build_one(File& f, std::size_t k, const DataMeta& m) {
   FileState& s = f.state();
   const FileDecl& d = f.decl();
   std::size_t len = d.key_length(k) + 4;
-  std::vector<std::uint8_t> sorted = sorted_entries(f, k, m);
+  const Entries sorted = sorted_entries(f, k, m);
   Preamble kp = key_preamble(s.data->preamble());
   KeyMeta km;
   km.data_id = s.data->preamble().id;
   km.stamp = m.stamp;
   km.description = d.key_description(k);
   std::string name = d.key_file_name(k);
-  write_whole(name, [&](IoFile& io) { write_key_file(io, kp, s.data->key(), len, sorted, km); });
+  write_whole(name, [&](IoFile& io) {
+    write_key_file(io, kp, s.data->key(), len, {sorted.bytes.get(), sorted.size}, km);
+  });
 }
 
 }  // namespace store::internal
