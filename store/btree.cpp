@@ -439,9 +439,10 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
       if (t == 0) {
         if (c == 0) return;
         const std::size_t written = std::min(kChunk, leaves - (c - 1) * kChunk);
-        if (!io.write(std::uint64_t{2 + (c - 1) * kChunk} * kPageSize, chunk[(c - 1) % 2].data(),
-                      written * kPageSize))
+        const std::uint64_t at = std::uint64_t{2 + (c - 1) * kChunk} * kPageSize;
+        if (!io.write(at, chunk[(c - 1) % 2].data(), written * kPageSize))
           fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
+        io.start_writeback(at, written * kPageSize);
         return;
       }
       std::array<std::uint8_t, kPayload> node;
