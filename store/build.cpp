@@ -214,18 +214,20 @@ std::vector<std::uint32_t> sorted_order(const std::uint8_t* e, std::size_t n, st
   for (std::size_t i = 1; i < n && shared > 0; ++i)
     while (shared > 0 && std::memcmp(e, e + i * len, shared) != 0) --shared;
   const std::size_t rest = shared + 8;  // where the whole comparison begins
-  struct Sorting {
-    std::uint64_t lead;  // the 8 bytes after the shared ones, big-endian
+  struct Sorting {                      // 12 bytes, not 16
+    std::uint32_t high, low;            // the 8 bytes after the shared ones, big-endian
     std::uint32_t index;
   };
   std::vector<Sorting> s(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t v = 0;
     for (std::size_t b = shared; b < rest; ++b) v = v << 8 | (b < len ? e[i * len + b] : 0);
-    s[i] = {v, static_cast<std::uint32_t>(i)};
+    s[i] = {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v),
+            static_cast<std::uint32_t>(i)};
   }
   std::sort(s.begin(), s.end(), [&](const Sorting& a, const Sorting& b) {
-    if (a.lead != b.lead) return a.lead < b.lead;
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
     return rest < len && std::memcmp(e + std::size_t{a.index} * len + rest,
                                      e + std::size_t{b.index} * len + rest, len - rest) < 0;
   });
