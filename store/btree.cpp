@@ -1,6 +1,7 @@
 #include "store/btree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "store/store.h"
@@ -435,6 +436,8 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
     const std::size_t parts = m == 0 ? 0 : std::clamp<std::size_t>(m / 64, 1, sealers);
     std::vector<std::uint64_t> sums(parts, 0);
     std::vector<std::uint8_t>& into = chunk[c % 2];
+    constexpr std::size_t kTake = 16;  // leaves
+    std::atomic<std::size_t> taken{0};
     internal::on_threads(parts + 1, [&](std::size_t t) {
       if (t == 0) {
         if (c == 0) return;
@@ -445,13 +448,16 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
         io.start_writeback(at, written * kPageSize);
         return;
       }
+      // Each sealer takes the next few leaves as it gets through the last.
       std::array<std::uint8_t, kPayload> node;
-      for (std::size_t j = m * (t - 1) / parts; j < m * t / parts; ++j) {
-        auto page = static_cast<std::uint32_t>(2 + first + j);
-        std::uint8_t* sealed = into.data() + j * kPageSize;
-        fill_leaf(first + j, node.data());
-        seal_page(key, pre.id, page, node.data(), sealed);
-        sums[t - 1] ^= page_digest(key, page, tag_of(sealed));
+      for (std::size_t from = taken.fetch_add(kTake); from < m; from = taken.fetch_add(kTake)) {
+        for (std::size_t j = from; j < std::min(m, from + kTake); ++j) {
+          auto page = static_cast<std::uint32_t>(2 + first + j);
+          std::uint8_t* sealed = into.data() + j * kPageSize;
+          fill_leaf(first + j, node.data());
+          seal_page(key, pre.id, page, node.data(), sealed);
+          sums[t - 1] ^= page_digest(key, page, tag_of(sealed));
+        }
       }
     });
     for (std::uint64_t v : sums) digest ^= v;

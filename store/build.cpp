@@ -1,14 +1,17 @@
 // Building the key files of a data file from its records.
 //
-// The data pages are split into runs, one a thread; each thread reads its
+// The data pages are read by threads, each taking the next few pages as it
+// gets through the last and keeping one run of entries; each thread reads its
 // pages straight from the disk (no transaction is open, so the disk holds
 // what the cache would), opens them, makes the entries of the records in use
 // and sorts them. The sorted runs are then merged in one pass, parts of the
 // whole on threads of their own.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "store/btree.h"
 #include "store/internal.h"
@@ -25,6 +28,9 @@ struct Run {
   std::vector<std::uint32_t> order;
   std::uint64_t digest = 0;   // of the pages read
   std::uint32_t records = 0;  // in use
+  // The first page that could not be read or opened, and why.
+  std::uint32_t failed_at = ~std::uint32_t{0};
+  std::optional<StoreError> failure;
   std::size_t count() const { return order.size(); }
   const std::uint8_t* at(std::size_t i, std::size_t len) const {
     return bytes.data() + std::size_t{order[i]} * len;
@@ -37,49 +43,61 @@ std::size_t build_threads(std::uint32_t pages) {
   return std::clamp<std::size_t>(pages / 256, 1, most_threads());
 }
 
-// The entries of key k for the slots of data pages [from, to), sorted.
-Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::uint32_t from, std::uint32_t to) {
+// Pages a thread takes from the rest at a time (and reads in one call).
+constexpr std::uint32_t kBatch = 16;
+
+// The entries of key k for the slots of the data pages this thread takes,
+// kBatch at a time, from `next` up to `to`, sorted. The threads take pages
+// as they get through them, so that one held up by the machine's other work
+// does not hold up the build. A page that cannot be read or opened is noted
+// (the lowest), and the pages after it are still read.
+Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::atomic<std::uint32_t>& next,
+               std::uint32_t to, std::size_t share) {
   Pager& data = *f.state().data;
   const FileDecl& d = f.decl();
   const std::size_t len = d.key_length(k) + 4, per = per_page(d), rec_len = d.record_length;
   Run raw;
-  raw.bytes.reserve(std::size_t{to - from} * per * len);
-  constexpr std::uint32_t kBatch = 16;  // pages a read
+  raw.bytes.reserve(share * per * len);
   std::vector<std::uint8_t> sealed(std::size_t{kBatch} * kPageSize);
   std::array<std::uint8_t, kPayload> payload;
-  for (std::uint32_t first = from; first < to; first += kBatch) {
-    std::uint32_t last = std::min(to, first + kBatch);
-    // Pages past the end of the disk were appended and never written: zeros.
-    std::uint32_t on_disk = std::clamp(data.disk_pages(), first, last);
-    if (on_disk > first && !data.io().read(std::uint64_t{first} * kPageSize, sealed.data(),
-                                           std::size_t{on_disk - first} * kPageSize))
-      fail(kInvalidDataFile, data.name() + ": cannot read page " + std::to_string(first));
-    for (std::uint32_t page = first; page < last; ++page) {
-      if (page < on_disk) {
-        if (!open_page(data.key(), data.preamble().id, page,
-                       sealed.data() + std::size_t{page - first} * kPageSize, payload.data()))
-          fail(kInvalidDataFile, data.name() + ": page " + std::to_string(page) + " is damaged");
-        raw.digest ^=
-            page_digest(data.key(), page, tag_of(sealed.data() + std::size_t{page - first} * kPageSize));
-      } else {
-        payload.fill(0);
+  for (std::uint32_t first = next.fetch_add(kBatch); first < to; first = next.fetch_add(kBatch)) try {
+      std::uint32_t last = std::min(to, first + kBatch);
+      // Pages past the end of the disk were appended and never written: zeros.
+      std::uint32_t on_disk = std::clamp(data.disk_pages(), first, last);
+      if (on_disk > first && !data.io().read(std::uint64_t{first} * kPageSize, sealed.data(),
+                                             std::size_t{on_disk - first} * kPageSize))
+        fail(kInvalidDataFile, data.name() + ": cannot read page " + std::to_string(first));
+      for (std::uint32_t page = first; page < last; ++page) {
+        if (page < on_disk) {
+          if (!open_page(data.key(), data.preamble().id, page,
+                         sealed.data() + std::size_t{page - first} * kPageSize, payload.data()))
+            fail(kInvalidDataFile, data.name() + ": page " + std::to_string(page) + " is damaged");
+          raw.digest ^=
+              page_digest(data.key(), page, tag_of(sealed.data() + std::size_t{page - first} * kPageSize));
+        } else {
+          payload.fill(0);
+        }
+        std::uint32_t base = (page - 2) * static_cast<std::uint32_t>(per);
+        for (std::size_t i = 0; i < per && base + i < slots; ++i) {
+          const std::uint8_t* b = payload.data() + slot_offset(d, i);
+          if (b[0] != 1) continue;
+          ++raw.records;
+          auto ptr = static_cast<std::uint32_t>(base + i + 1);
+          std::size_t at = raw.bytes.size();
+          raw.bytes.resize(at + len);
+          image_to(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), rec_len),
+                   raw.bytes.data() + at);
+          for (int j = 0; j < 4; ++j)
+            raw.bytes[at + len - 4 + static_cast<std::size_t>(j)] =
+                static_cast<std::uint8_t>(ptr >> (8 * (3 - j)));
+        }
       }
-      std::uint32_t base = (page - 2) * static_cast<std::uint32_t>(per);
-      for (std::size_t i = 0; i < per && base + i < slots; ++i) {
-        const std::uint8_t* b = payload.data() + slot_offset(d, i);
-        if (b[0] != 1) continue;
-        ++raw.records;
-        auto ptr = static_cast<std::uint32_t>(base + i + 1);
-        std::size_t at = raw.bytes.size();
-        raw.bytes.resize(at + len);
-        image_to(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), rec_len),
-                 raw.bytes.data() + at);
-        for (int j = 0; j < 4; ++j)
-          raw.bytes[at + len - 4 + static_cast<std::size_t>(j)] =
-              static_cast<std::uint8_t>(ptr >> (8 * (3 - j)));
+    } catch (const StoreError& e) {
+      if (first < raw.failed_at) {
+        raw.failed_at = first;
+        raw.failure = e;
       }
     }
-  }
   raw.order = sorted_order(raw.bytes.data(), raw.bytes.size() / len, len);
   return raw;
 }
@@ -177,11 +195,13 @@ Entries sorted_entries(File& f, std::size_t k, const DataMeta& m) {
   pages = std::max(pages, data.page_count() - 2);
   std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(build_threads(pages), pages));
   std::vector<Run> runs(parts);
+  std::atomic<std::uint32_t> next{2};
   on_threads(parts, [&](std::size_t i) {
-    auto from = static_cast<std::uint32_t>(2 + pages * i / parts);
-    auto to = static_cast<std::uint32_t>(2 + pages * (i + 1) / parts);
-    runs[i] = sorted_run(f, k, m.slots, from, to);
+    runs[i] = sorted_run(f, k, m.slots, next, 2 + pages, pages / parts + kBatch);
   });
+  const auto failed = std::min_element(runs.begin(), runs.end(),
+                                       [](const Run& a, const Run& b) { return a.failed_at < b.failed_at; });
+  if (failed->failure) throw *failed->failure;
   // Keys are built only from pages that agree with the header: a page put
   // back as an older image of itself would lose or bring back records.
   const std::string inconsistent = "; the files are inconsistent: restore them from a backup";
