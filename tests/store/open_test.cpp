@@ -147,6 +147,48 @@ TEST_F(Open, DamageBetweenTheLastUnitAndTheNonceFailsTheLastUnit) {
   EXPECT_EQ(errorcode(), kOk) << last();
 }
 
+// A file cut short by another program while this one has it open: a read of
+// a page past the new end fails with the file's damaged code and names the
+// file and the page, every time it is tried; the pages still there read as
+// before.
+TEST_F(Open, AFileCutShortWhileOpenFailsThePagesItLost) {
+  make_members(300);  // 20 pages of records, and some leaves in each key file
+  struct Cut {
+    const char* file;
+    int code;
+  };
+  for (const Cut c : {Cut{"MEMBERS.DAT", kInvalidDataFile}, Cut{"MEMBERS.K01", kInvalidKeyFile}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(open(MBR)) << last();
+    get(MBR, 1);  // page 2 of the data file is read now, before the cut
+    ASSERT_STORE_OK();
+    std::filesystem::copy_file(c.file, "whole", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(c.file, 4 * 4096 + 1000);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (c.code == kInvalidDataFile) {
+        get(MBR, 290);  // page 21
+      } else {
+        set(MBR.BY_NAME);
+        for (next(MBR); errorcode() == 0; next(MBR)) {
+        }
+      }
+      EXPECT_EQ(errorcode(), c.code) << last();
+      EXPECT_NE(store::testing::detail().find(std::string(c.file) + ": cannot read page"), std::string::npos)
+          << last();
+    }
+    get(MBR, 2);  // page 2, read before the cut
+    EXPECT_STORE_OK();
+    EXPECT_EQ(MBR.NAME.trimmed(), "Member 2");
+    get(MBR, 20);  // page 3, whole on the disk still
+    EXPECT_STORE_OK();
+    EXPECT_EQ(MBR.NAME.trimmed(), "Member 20");
+    store::testing::reset();
+    std::filesystem::rename("whole", c.file);
+  }
+  ASSERT_TRUE(open(MBR)) << last();
+  EXPECT_EQ(read_all(), 0);
+}
+
 // Files of the earlier formats are told apart from damage and refused with
 // the way to carry them over.
 TEST_F(Open, FilesOfAnEarlierFormatAreRefusedWithAdvice) {
