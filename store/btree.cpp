@@ -427,6 +427,7 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
   // the other threads fill and seal the next. The writes go out in page
   // order from the calling thread alone.
   constexpr std::size_t kChunk = 2048;  // pages
+  constexpr std::size_t kFewLeaves = 256;
   const std::size_t chunks = (leaves + kChunk - 1) / kChunk;
   std::array<std::vector<std::uint8_t>, 2> chunk;
   for (auto& c : chunk) c.resize(std::min(leaves, kChunk) * kPageSize);
@@ -438,7 +439,7 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
     std::vector<std::uint8_t>& into = chunk[c % 2];
     constexpr std::size_t kTake = 16;  // leaves
     std::atomic<std::size_t> taken{0};
-    internal::on_threads(parts + 1, [&](std::size_t t) {
+    auto part = [&](std::size_t t) {
       if (t == 0) {
         if (c == 0) return;
         const std::size_t written = std::min(kChunk, leaves - (c - 1) * kChunk);
@@ -459,7 +460,14 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
           sums[t - 1] ^= page_digest(key, page, tag_of(sealed));
         }
       }
-    });
+    };
+    // A small file (one made empty, say) is sealed and written on the
+    // calling thread alone.
+    if (leaves < kFewLeaves) {
+      for (std::size_t t = 0; t <= parts; ++t) part(t);
+    } else {
+      internal::on_threads(parts + 1, part);
+    }
     for (std::uint64_t v : sums) digest ^= v;
     for (std::size_t j = 0; j < m; ++j)
       level.push_back({static_cast<std::uint32_t>(2 + first + j), (first + j) * leaf_cap});
