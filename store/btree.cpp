@@ -50,7 +50,10 @@ void write_key_meta(Pager& p, const KeyMeta& m) {
 }
 
 BTree::BTree(Pager& pager, std::size_t entry_length)
-    : pager_(pager), len_(entry_length), at_(leaf_entries_at(entry_length)) {}
+    : pager_(pager),
+      len_(entry_length),
+      at_(leaf_entries_at(entry_length)),
+      leaf_capacity_(leaf_capacity_for(entry_length)) {}
 
 namespace {
 // The index of the first entry of a leaf that begins in unit u or after it.

@@ -87,7 +87,8 @@ class BTree {
   // Every entry in order, leaf by leaf; stops when f returns false.
   void scan(const std::function<bool(const std::uint8_t*)>& f);
 
-  std::size_t leaf_capacity() const { return leaf_capacity_for(len_); }
+  Pager& pager() const { return pager_; }
+  std::size_t leaf_capacity() const { return leaf_capacity_; }
   static std::size_t leaf_entries_at(std::size_t len) { return 12 + (kUnits - 1) * len; }
   static std::size_t leaf_capacity_for(std::size_t len) { return (kPayload - leaf_entries_at(len)) / len; }
   std::size_t inner_capacity() const { return (kPayload - 16) / (len_ + 4); }
@@ -108,6 +109,7 @@ class BTree {
   Pager& pager_;
   std::size_t len_;
   std::size_t at_;  // where a leaf's entries begin
+  std::size_t leaf_capacity_;
 };
 
 // Writes the copies of the first entry of each unit into a leaf of n

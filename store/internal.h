@@ -42,10 +42,34 @@
 
 namespace store {
 
+namespace internal {
+
+// Where a record slot lies.
+struct Slot {
+  std::uint32_t page;
+  std::size_t offset;
+};
+// The slots of a file's data pages (see the table above), worked out once
+// from its record length.
+struct SlotLayout {
+  SlotLayout() = default;
+  explicit SlotLayout(const FileDecl& d);
+  std::uint32_t length = 1;                 // of a slot: the record length + 1
+  std::uint32_t per_unit = 0;               // U in each of units 0..6; 0 when records lie end to end
+  std::uint32_t per_page = 1;               // R
+  std::size_t offset(std::size_t i) const;  // of slot i of a page, in its payload
+  Slot slot_of(std::uint32_t ptr) const {
+    const std::uint32_t page = (ptr - 1) / per_page;
+    return {2 + page, offset(ptr - 1 - page * per_page)};
+  }
+};
+}  // namespace internal
+
 struct FileState {
   bool open = false;
   std::unique_ptr<Pager> data;
   std::vector<std::unique_ptr<Pager>> keys;
+  std::vector<BTree> trees;  // over keys, made by tree()
   // Reading sequence: the key, and the bounds that the next forward read
   // (first entry above lo, or equal when lo_inclusive) and the next backward
   // read (last entry below hi, or equal) start from.
@@ -57,6 +81,7 @@ struct FileState {
   // steps on without a search. Valid only while lo and hi are that entry.
   Position at;
   Entry scratch;  // reused by reads, to spare an allocation each
+  internal::SlotLayout layout;
   // Between begin_bulk and end_bulk: the records added, whose key entries
   // are still to be put in.
   bool bulk = false;
@@ -86,11 +111,6 @@ std::vector<std::uint8_t> encode_data_meta(const DataMeta& m);
 DataMeta read_data_meta(Pager& p);
 void write_data_meta(Pager& p, const DataMeta& m);
 
-// Where a record slot lies.
-struct Slot {
-  std::uint32_t page;
-  std::size_t offset;
-};
 std::size_t per_page(const FileDecl& d);
 std::size_t slot_offset(const FileDecl& d, std::size_t i);  // of slot i of a page, in its payload
 Slot slot_of(const FileDecl& d, std::uint32_t ptr);
@@ -105,7 +125,14 @@ void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::
 Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec);
 Entry with_pointer(Entry e, std::uint32_t ptr);
 std::uint32_t pointer_of(const Entry& e);
-BTree tree(File& f, std::size_t k);
+// The tree of key k of an open file (the file's own, made again whenever its
+// key files were opened again).
+BTree& make_trees(File& f, std::size_t k);
+inline BTree& tree(File& f, std::size_t k) {
+  FileState& s = f.state();
+  if (s.trees.size() == s.keys.size() && &s.trees[k].pager() == s.keys[k].get()) return s.trees[k];
+  return make_trees(f, k);
+}
 
 // Writes name~ through w and puts it in place of name.
 void write_whole(const std::string& name, const std::function<void(IoFile&)>& w);

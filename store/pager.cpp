@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "store/internal.h"
 #include "store/journal.h"
@@ -311,24 +312,41 @@ std::string with_reason(std::string what) {
 
 // ---------------------------------------------------------------------------
 
+// The cache: every frame of every pager lies in one of two rings, the
+// pages that searches pass through (inner nodes of key trees, kept by
+// prefer()) and all others. The others make room first, so that a long run
+// of records or leaves read once does not push out the few pages every
+// search needs; the kept ones only while they hold more than a quarter of
+// the cache. In each ring a clock hand goes round: a frame used since the
+// hand last passed it is marked unused and passed once more, an unused one
+// is evicted. A use only marks its frame, so that a page found in the cache
+// costs no reordering.
+struct Pager::Ring {
+  std::vector<Frame*> frames;
+  std::size_t hand = 0;
+  void add(Frame& f) {
+    f.ring_at = static_cast<std::uint32_t>(frames.size());
+    frames.push_back(&f);
+  }
+  // The last frame takes its place, so that the hand comes to it next.
+  void remove(Frame& f) {
+    Frame* moved = frames.back();
+    frames[f.ring_at] = moved;
+    moved->ring_at = f.ring_at;
+    frames.pop_back();
+  }
+};
+
 namespace {
-// Two lists, front most recently used: the pages that searches pass
-// through (inner nodes of key trees, kept by prefer()) and all others. The
-// others make room first, so that a long run of records or leaves read once
-// does not push out the few pages every search needs; the kept ones only
-// while they hold more than a quarter of the cache.
-std::list<CacheEntry>& lru() {
-  static auto* l = new std::list<CacheEntry>;
-  return *l;
-}
-std::list<CacheEntry>& kept_lru() {
-  static auto* l = new std::list<CacheEntry>;
-  return *l;
-}
 std::size_t g_cache_limit = kDefaultCacheFrames;
-// A frame just evicted, that nobody else held: the next new frame takes it
-// in place of a fresh allocation.
-PageRef g_spare;
+// A frame that nobody holds any more: the next new frame takes it in place
+// of a fresh allocation. (Never destroyed: pagers may outlive any static.)
+// Under the address sanitizer every such frame is freed, so that a use of
+// one after its last hold went is caught.
+Frame*& spare_frame() {
+  static Frame* spare = nullptr;
+  return spare;
+}
 std::uint64_t g_versions = 0;  // versions are unique across pagers
 // The subkeys of the pages opened last, in secret memory, each with the
 // image it belongs to: a frame whose units open one at a time derives its
@@ -346,8 +364,24 @@ Subkeys& subkeys() {
 std::uint64_t g_images = 0;
 }  // namespace
 
+void PageRef::free_frame(Frame* f) {
+#if !defined(__SANITIZE_ADDRESS__)
+  if (spare_frame() == nullptr) {
+    spare_frame() = f;
+    return;
+  }
+#endif
+  delete f;
+}
+
+Pager::Ring& Pager::ring(bool kept) {
+  static auto* rings = new Ring[2];  // never destroyed, as the spare frame
+  return rings[kept ? 1 : 0];
+}
+
 void Pager::set_cache_limit(std::size_t frames) { g_cache_limit = std::max<std::size_t>(frames, 16); }
 std::size_t Pager::cache_limit() { return g_cache_limit; }
+std::size_t Pager::cached_frames() { return ring(false).frames.size() + ring(true).frames.size(); }
 
 Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, const SecretKey& key,
              int damaged)
@@ -355,79 +389,84 @@ Pager::Pager(std::string name, std::unique_ptr<IoFile> io, const Preamble& pre, 
   drop();
 }
 
-FrameTable::Slot& FrameTable::at(std::uint32_t page) {
-  Slot* s = find(page);
-  if (s == nullptr) fail(kInvalidDataFile, "page " + std::to_string(page) + " is not in the cache");
-  return *s;
+const PageRef& FrameTable::at(std::uint32_t page) const {
+  if (find(page) == nullptr) fail(kInvalidDataFile, "page " + std::to_string(page) + " is not in the cache");
+  return chunks_[page / kChunk]->slots[page % kChunk];
 }
 
-void FrameTable::put(std::uint32_t page, Slot s) {
+void FrameTable::put(PageRef f) {
+  const std::uint32_t page = f->page;
   const std::size_t c = page / kChunk;
   if (c >= chunks_.size()) chunks_.resize(c + 1);
   if (!chunks_[c]) chunks_[c] = std::make_unique<Chunk>();
-  Slot& to = chunks_[c]->slots[page % kChunk];
-  if (!to.frame) ++chunks_[c]->used;
-  to = std::move(s);
+  PageRef& to = chunks_[c]->slots[page % kChunk];
+  if (!to) ++chunks_[c]->used;
+  to = std::move(f);
 }
 
 PageRef FrameTable::take(std::uint32_t page) {
   const std::size_t c = page / kChunk;
   if (c >= chunks_.size() || !chunks_[c]) return nullptr;
-  PageRef f = std::move(chunks_[c]->slots[page % kChunk].frame);
+  PageRef f = std::move(chunks_[c]->slots[page % kChunk]);
   if (f && --chunks_[c]->used == 0) chunks_[c].reset();
   return f;
 }
 
-std::list<CacheEntry>& Pager::list_of(const Slot& s) { return s.frame->kept ? kept_lru() : lru(); }
-
 Pager::~Pager() {
-  last_.reset();
-  frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
-  frames_.clear();
+  forget_frames();
   Journal::get().forget(*this);
 }
 
+void Pager::forget_frames() {
+  last_ = nullptr;
+  frames_.each([](Frame& f) {
+    ring(f.kept).remove(f);
+    f.pager = nullptr;
+  });
+  frames_.clear();  // a frame still held lives on until its last hold goes
+}
+
 void Pager::drop() {
-  last_.reset();
-  frames_.each([](std::uint32_t, const Slot& slot) { list_of(slot).erase(slot.pos); });
-  frames_.clear();
+  forget_frames();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
   version_ = ++g_versions;
   digest_known_ = false;
 }
 
+// A frame comes in unused: a page read once, as by a long run of records,
+// leaves at the hand's first pass, one read again stays a turn longer.
 void Pager::insert(const PageRef& f) {
   make_room();
-  lru().push_front({this, f->page});
-  frames_.put(f->page, Slot{f, lru().begin()});
+  f->pager = this;
+  f->used = false;
+  ring(f->kept).add(*f);
+  frames_.put(f);
 }
 
-void Pager::erase(std::uint32_t page) {
-  Slot* s = frames_.find(page);
-  if (s == nullptr) return;
-  list_of(*s).erase(s->pos);
-  frames_.take(page);
+void Pager::erase(Frame& f) {
+  ring(f.kept).remove(f);
+  f.pager = nullptr;
+  if (last_ == &f) last_ = nullptr;
+  frames_.take(f.page);  // the table's hold: a frame nobody else holds is freed here
 }
 
 void Pager::prefer(const PageRef& f) {
-  if (f->kept) return;
-  Slot* s = frames_.find(f->page);
-  if (s == nullptr) return;
-  kept_lru().splice(kept_lru().begin(), lru(), s->pos);
+  if (f->kept || f->pager != this) return;
+  ring(f->kept).remove(*f);
   f->kept = true;
+  ring(f->kept).add(*f);
 }
 
-bool Pager::held(const PageRef& f) const { return f.use_count() > 1 + (last_ == f ? 1 : 0); }
+bool Pager::held(const PageRef& f) const { return f->refs > (f->pager != nullptr ? 1u : 0u); }
 
 PageRef Pager::load(std::uint32_t page, UnitMask units) {
-  if (last_ && last_->page == page && (last_->opened & units) == units) return last_;
-  if (Slot* s = frames_.find(page)) {
-    auto& l = list_of(*s);
-    l.splice(l.begin(), l, s->pos);
-    last_ = s->frame;
-    if ((last_->opened & units) != units) open_frame(last_, units);
-    return last_;
+  if (Frame* hit = last_ != nullptr && last_->page == page ? last_ : frames_.find(page)) {
+    hit->used = true;
+    last_ = hit;
+    PageRef f(hit);
+    if ((f->opened & units) != units) open_frame(f, units);
+    return f;
   }
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
   PageRef f = new_frame(page);
@@ -451,7 +490,7 @@ PageRef Pager::load(std::uint32_t page, UnitMask units) {
     f->opened = kAllUnits;
   }
   insert(f);
-  last_ = f;
+  last_ = f.get();
   return f;
 }
 
@@ -471,9 +510,8 @@ void Pager::open_frame(const PageRef& f, UnitMask units) {
     f->opened |= units;
     return;
   }
-  const std::uint32_t page = f->page;  // f may be last_, reset below
-  if (Slot* s = frames_.find(page); s != nullptr && s->frame == f) erase(page);
-  if (last_ == f) last_.reset();
+  const std::uint32_t page = f->page;
+  if (f->pager == this) erase(*f);  // the caller's hold keeps f until it goes
   fail(damaged_, name_ + ": page " + std::to_string(page) + " is damaged");
 }
 
@@ -487,12 +525,6 @@ const SecretKey& Pager::subkey_of(Frame& f) {
     s.image[f.subkey_slot] = f.image;
   }
   return s.keys[f.subkey_slot];
-}
-
-PageRef Pager::read(std::uint32_t page) { return load(page, kAllUnits); }
-
-PageRef Pager::read_part(std::uint32_t page, std::size_t offset, std::size_t length) {
-  return load(page, units_of(offset, length));
 }
 
 PageRef Pager::write(std::uint32_t page) {
@@ -522,48 +554,58 @@ PageRef Pager::append() {
 // cache.
 PageRef Pager::new_frame(std::uint32_t page) {
   make_room();
-  PageRef f = std::move(g_spare);
-  if (!f) f = std::make_shared<Frame>();
+  Frame* spare = std::exchange(spare_frame(), nullptr);
+  PageRef f(spare != nullptr ? spare : new Frame());
   f->page = page;
   f->dirty = false;
   f->on_disk = false;
   f->kept = false;
+  f->used = false;
   f->opened = 0;
   f->read_from = 0;
   f->image = 0;
+  f->pager = nullptr;
   return f;
 }
 
-// Evicts least recently used frames that nobody holds until there is room
-// for one more. A dirty victim makes its pager spill: appended pages must
-// reach the disk in order, so it writes every dirty frame at once, but for
-// page 1. That one stays, dirty, until the commit seals it after all the
-// others: a spill that wrote it would leave it clean while pages written
-// later, or held through the spill, are dirty, and the commit would find
-// nothing to seal their digest into.
+// Evicts frames that nobody holds until there is room for one more. A
+// dirty victim makes its pager spill: appended pages must reach the disk in
+// order, so it writes every dirty frame at once, but for page 1. That one
+// stays, dirty, until the commit seals it after all the others: a spill that
+// wrote it would leave it clean while pages written later, or held through
+// the spill, are dirty, and the commit would find nothing to seal their
+// digest into.
 void Pager::make_room() {
-  while (lru().size() + kept_lru().size() >= g_cache_limit) {
-    const bool kept_first = kept_lru().size() > g_cache_limit / 4 || lru().empty();
-    if (!evict_one(kept_first ? kept_lru() : lru()) && !evict_one(kept_first ? lru() : kept_lru())) return;
+  Ring &kept = ring(true), &others = ring(false);
+  while (others.frames.size() + kept.frames.size() >= g_cache_limit) {
+    const bool kept_first = kept.frames.size() > g_cache_limit / 4 || others.frames.empty();
+    if (!evict_one(kept_first ? kept : others) && !evict_one(kept_first ? others : kept)) return;
   }
 }
 
-// Evicts the least recently used frame of l that nobody holds, or spills the
-// pager of a dirty one; false when every frame of l is held.
-bool Pager::evict_one(std::list<CacheEntry>& l) {
-  for (auto it = l.end(); it != l.begin();) {
-    --it;
-    Pager* p = it->pager;
-    Slot& slot = p->frames_.at(it->page);
-    if (p->held(slot.frame) || (it->page == 1 && slot.frame->dirty)) continue;
-    if (slot.frame->dirty) {
-      Journal::get().spill(*p);
+// Evicts the next frame of r that nobody holds and that was not used since
+// the hand last passed it, or spills the pager of a dirty one; false when
+// every frame of r is held. Twice round at most: the first time round clears
+// the marks of use.
+bool Pager::evict_one(Ring& r) {
+  for (std::size_t turns = 2 * r.frames.size(); turns > 0; --turns) {
+    if (r.hand >= r.frames.size()) r.hand = 0;
+    Frame& f = *r.frames[r.hand];
+    Pager& p = *f.pager;
+    if (f.refs > 1 || (f.page == 1 && f.dirty)) {
+      ++r.hand;
+      continue;
+    }
+    if (f.used) {
+      f.used = false;
+      ++r.hand;
+      continue;
+    }
+    if (f.dirty) {
+      Journal::get().spill(p);
       return true;
     }
-    if (p->last_ == slot.frame) p->last_.reset();
-    const std::uint32_t page = it->page;
-    l.erase(it);
-    if (PageRef f = p->frames_.take(page); f.use_count() == 1) g_spare = std::move(f);
+    p.erase(f);  // the hand is now at the frame that took its place
     return true;
   }
   return false;
@@ -571,14 +613,14 @@ bool Pager::evict_one(std::list<CacheEntry>& l) {
 
 bool Pager::has_dirty() const {
   bool dirty = false;
-  frames_.each([&](std::uint32_t, const Slot& slot) { dirty = dirty || slot.frame->dirty; });
+  frames_.each([&](const Frame& f) { dirty = dirty || f.dirty; });
   return dirty;
 }
 
 std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
-  frames_.each([&](std::uint32_t n, const Slot& slot) {
-    if (slot.frame->dirty) out.push_back(n);
+  frames_.each([&](const Frame& f) {
+    if (f.dirty) out.push_back(f.page);
   });
   // Page 1 last: its digest takes in those sealed before it.
   std::sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
@@ -615,7 +657,7 @@ void Pager::write_out(const PageRef& f) {
 
 void Pager::write_dirty() {
   for (std::uint32_t n : dirty_pages())
-    if (n != 1) write_out(frames_.at(n).frame);  // by reference: no extra hold
+    if (n != 1) write_out(frames_.at(n));  // the table's own: no extra hold
 }
 
 std::vector<SealedPage> Pager::seal_dirty() {
@@ -623,7 +665,7 @@ std::vector<SealedPage> Pager::seal_dirty() {
   for (std::uint32_t n : dirty_pages()) {
     out.emplace_back();
     out.back().page = n;
-    seal_out(frames_.at(n).frame, out.back().raw.data());
+    seal_out(frames_.at(n), out.back().raw.data());
   }
   return out;
 }

@@ -55,7 +55,8 @@
 //      is either as of the last commit or covered by the log.
 //   3. A frame that someone holds (a PageRef alive), and a dirty page 1,
 //      is never evicted; the cache of all pagers together holds at most
-//      cache_limit() frames besides those.
+//      cache_limit() frames besides those. A frame is in its pager's table
+//      exactly while it is in one of the cache's rings.
 //   4. After an I/O error the operation fails; the journal rolls back, which
 //      drops every frame.
 //   5. A write to any page past page 1 makes page 1 dirty as well, and page 1
@@ -64,10 +65,10 @@
 
 #include <array>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/io.h"
@@ -176,22 +177,64 @@ std::string with_reason(std::string what);
 // ---------------------------------------------------------------------------
 // Pager.
 
+class Pager;
+
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
   bool on_disk = false;        // the page is on the disk, with the seal data holds
-  bool kept = false;           // in the cache's list of pages that searches pass through
+  bool kept = false;           // in the cache's ring of pages that searches pass through
+  bool used = false;           // read or written since the clock hand last passed it
   UnitMask opened = 0;         // units of data that hold their payload
   std::uint8_t read_from = 0;  // units below this one are not read yet
   // The image of the page whose subkey the pager keeps in its turn (0 none
   // yet), and where.
-  std::uint64_t image = 0;
   std::uint8_t subkey_slot = 0;
+  std::uint64_t image = 0;
+  // The holds on the frame: each PageRef alive, and its pager's table while
+  // the frame is in the cache. The last one to go frees the frame.
+  std::uint32_t refs = 0;
+  std::uint32_t ring_at = 0;  // where it lies in its ring of the cache
+  Pager* pager = nullptr;     // whose cache it is in; null once it has left
   // The payload (units not opened still sealed, those below read_from not
   // read), then the page's nonce and tags as on the disk.
   std::array<std::uint8_t, kPageSize> data;
 };
-using PageRef = std::shared_ptr<Frame>;
+
+// A hold on a frame. While one is alive the frame stays in memory, and in
+// the cache (it is never evicted); a frame dropped from the cache while held
+// (a roll back) lives on until its last hold goes. Page bytes are reached
+// only through a hold: a pointer into a frame is good as long as the PageRef
+// it came from. The pagers are used from one thread at a time, so the count
+// is a plain one.
+class PageRef {
+ public:
+  PageRef() = default;
+  PageRef(std::nullptr_t) {}  // NOLINT: as a null pointer
+  explicit PageRef(Frame* f) : f_(f) {
+    if (f_) ++f_->refs;
+  }
+  PageRef(const PageRef& o) : PageRef(o.f_) {}
+  PageRef(PageRef&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+  PageRef& operator=(PageRef o) noexcept {
+    std::swap(f_, o.f_);
+    return *this;
+  }
+  ~PageRef() {
+    if (f_ && --f_->refs == 0) free_frame(f_);
+  }
+  void reset() { PageRef().swap(*this); }
+  void swap(PageRef& o) noexcept { std::swap(f_, o.f_); }
+  Frame* get() const { return f_; }
+  Frame* operator->() const { return f_; }
+  Frame& operator*() const { return *f_; }
+  explicit operator bool() const { return f_ != nullptr; }
+  friend bool operator==(const PageRef& a, const PageRef& b) { return a.f_ == b.f_; }
+
+ private:
+  static void free_frame(Frame* f);
+  Frame* f_ = nullptr;
+};
 
 // A page sealed for the disk and not yet written.
 struct SealedPage {
@@ -199,48 +242,36 @@ struct SealedPage {
   std::array<std::uint8_t, kPageSize> raw;
 };
 
-class Pager;
-struct CacheEntry {
-  Pager* pager;
-  std::uint32_t page;
-};
-
-using Lru = std::list<CacheEntry>;
-
 // A pager's frames by page number: slots in chunks of consecutive pages,
 // each made when its first frame comes in and freed when its last leaves,
 // so that finding a page is two indexings and the table stays about the
-// size of the cache, whatever the size of the file.
+// size of the cache, whatever the size of the file. Each slot holds its
+// frame.
 class FrameTable {
  public:
-  struct Slot {
-    PageRef frame;
-    Lru::iterator pos;
-  };
-  Slot* find(std::uint32_t page) {
+  Frame* find(std::uint32_t page) const {
     const std::size_t c = page / kChunk;
     if (c >= chunks_.size() || !chunks_[c]) return nullptr;
-    Slot& s = chunks_[c]->slots[page % kChunk];
-    return s.frame ? &s : nullptr;
+    return chunks_[c]->slots[page % kChunk].get();
   }
-  Slot& at(std::uint32_t page);  // one that is there
-  void put(std::uint32_t page, Slot s);
+  const PageRef& at(std::uint32_t page) const;  // the table's hold on one that is there
+  void put(PageRef f);
   PageRef take(std::uint32_t page);  // the frame of page, out of the table
   void clear() { chunks_.clear(); }
-  // f(page, slot) for every frame, in page order.
+  // f(frame) for every frame, in page order.
   template <typename F>
   void each(F f) const {
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
       if (!chunks_[c]) continue;
       for (std::size_t i = 0; i < kChunk; ++i)
-        if (const Slot& s = chunks_[c]->slots[i]; s.frame) f(static_cast<std::uint32_t>(c * kChunk + i), s);
+        if (Frame* s = chunks_[c]->slots[i].get()) f(*s);
     }
   }
 
  private:
   static constexpr std::size_t kChunk = 64;
   struct Chunk {
-    std::array<Slot, kChunk> slots;
+    std::array<PageRef, kChunk> slots;
     std::size_t used = 0;
   };
   std::vector<std::unique_ptr<Chunk>> chunks_;
@@ -264,10 +295,14 @@ class Pager {
   std::uint64_t version() const { return version_; }
   std::uint32_t disk_pages() const { return disk_pages_; }
 
-  PageRef read(std::uint32_t page);  // fails with the damaged code
+  PageRef read(std::uint32_t page) { return read_units(page, kAllUnits); }  // fails with the damaged code
   // The page with bytes [offset, offset + length) of its payload open (at
   // least); the rest of data may still be sealed.
-  PageRef read_part(std::uint32_t page, std::size_t offset, std::size_t length);
+  PageRef read_part(std::uint32_t page, std::size_t offset, std::size_t length) {
+    Frame* f = cached(page);
+    if (f == nullptr || f->opened != kAllUnits) return read_units(page, units_of(offset, length));
+    return use(f);
+  }
   PageRef write(std::uint32_t page);  // the page, dirty, for changing
   PageRef append();                   // a new zeroed page at the end, dirty
   // Keeps a page in the cache before others: one that every search passes
@@ -276,6 +311,7 @@ class Pager {
   // Opens bytes [offset, offset + length) of a frame of this pager's that the
   // caller holds, when they are not open yet.
   void open_part(const PageRef& f, std::size_t offset, std::size_t length) {
+    if (f->opened == kAllUnits) return;
     const UnitMask units = units_of(offset, length);
     if ((f->opened & units) != units) open_frame(f, units);
   }
@@ -301,16 +337,33 @@ class Pager {
   // The digest of the pages as written so far (page 1 must have been read).
   std::uint64_t digest() const { return digest_; }
 
-  // The frames of all pagers together: at most this many, least recently
-  // used evicted first.
+  // The frames of all pagers together: at most this many, besides those
+  // held. Each is evicted in its turn as a clock hand comes round to it,
+  // unless it was used since the hand last passed.
   static void set_cache_limit(std::size_t frames);
   static std::size_t cache_limit();
+  static std::size_t cached_frames();  // in the cache now
 
  private:
-  using Slot = FrameTable::Slot;
-  static Lru& list_of(const Slot& s);
-  static bool evict_one(Lru& l);
+  struct Ring;
+  static Ring& ring(bool kept);
+  static bool evict_one(Ring& r);
 
+  // The page at once when the cache holds it with those units open; else
+  // by load().
+  PageRef read_units(std::uint32_t page, UnitMask units) {
+    Frame* f = cached(page);
+    if (f == nullptr || (f->opened & units) != units) return load(page, units);
+    return use(f);
+  }
+  Frame* cached(std::uint32_t page) const {
+    return last_ != nullptr && last_->page == page ? last_ : frames_.find(page);
+  }
+  PageRef use(Frame* f) {
+    f->used = true;
+    last_ = f;
+    return PageRef(f);
+  }
   PageRef load(std::uint32_t page, UnitMask units);
   const SecretKey& subkey_of(Frame& f);
   void open_frame(const PageRef& f, UnitMask units);
@@ -318,7 +371,8 @@ class Pager {
   PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);
-  void erase(std::uint32_t page);
+  void erase(Frame& f);  // out of the cache
+  void forget_frames();  // every frame out of the cache
   static void make_room();
 
   std::string name_;
@@ -332,7 +386,7 @@ class Pager {
   std::uint64_t digest_ = 0;  // of the pages as on the disk and as sealed since
   bool digest_known_ = false;
   FrameTable frames_;
-  PageRef last_;  // the frame loaded last, found without a lookup
+  Frame* last_ = nullptr;  // the frame loaded last (in frames_), found without a lookup
 };
 
 // Pages all pagers keep together: 16 MiB.

@@ -62,41 +62,36 @@ void write_data_meta(Pager& p, const DataMeta& m) {
 // ---------------------------------------------------------------------------
 // Record slots.
 
-namespace {
-// Slots in each of the first units and in the last (smaller) one; a record
-// lies in one unit when both are at least 1.
-std::size_t per_unit(const FileDecl& d) { return kUnitSize / (d.record_length + 1u); }
-std::size_t per_last_unit(const FileDecl& d) { return kLastUnitSize / (d.record_length + 1u); }
-bool within_units(const FileDecl& d) { return per_last_unit(d) > 0; }
-}  // namespace
-
-std::size_t per_page(const FileDecl& d) {
-  return within_units(d) ? per_unit(d) * (kUnits - 1) + per_last_unit(d) : kPayload / (d.record_length + 1u);
+SlotLayout::SlotLayout(const FileDecl& d) : length(d.record_length + 1u) {
+  // Slots in each of the first units and in the last (smaller) one; a record
+  // lies in one unit when both are at least 1.
+  const std::uint32_t in_last = kLastUnitSize / length;
+  per_unit = in_last > 0 ? kUnitSize / length : 0;
+  per_page = per_unit > 0 ? per_unit * (kUnits - 1) + in_last : kPayload / length;
 }
 
-std::size_t slot_offset(const FileDecl& d, std::size_t i) {
-  const std::size_t u = per_unit(d), len = d.record_length + 1u;
-  if (!within_units(d)) return i * len;
-  return i / u < kUnits - 1 ? i / u * kUnitSize + i % u * len
-                            : (kUnits - 1) * kUnitSize + (i - u * (kUnits - 1)) * len;
+std::size_t SlotLayout::offset(std::size_t i) const {
+  if (per_unit == 0) return i * length;
+  const std::size_t u = i / per_unit;
+  return u < kUnits - 1 ? u * kUnitSize + (i - u * per_unit) * length
+                        : (kUnits - 1) * kUnitSize + (i - per_unit * (kUnits - 1)) * length;
 }
 
-Slot slot_of(const FileDecl& d, std::uint32_t ptr) {
-  std::size_t r = per_page(d);
-  return {static_cast<std::uint32_t>(2 + (ptr - 1) / r), slot_offset(d, (ptr - 1) % r)};
-}
+std::size_t per_page(const FileDecl& d) { return SlotLayout(d).per_page; }
+std::size_t slot_offset(const FileDecl& d, std::size_t i) { return SlotLayout(d).offset(i); }
+Slot slot_of(const FileDecl& d, std::uint32_t ptr) { return SlotLayout(d).slot_of(ptr); }
 
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
   // Slots past the last one in use lie in zeroed space: free, like deleted
   // ones; so the page count is the only bound to test.
-  Slot at = slot_of(f.decl(), ptr);
+  const Slot at = s.layout.slot_of(ptr);
   if (at.page >= s.data->page_count()) return false;
-  PageRef pg = s.data->read_part(at.page, at.offset, f.decl().record_length + 1u);
+  PageRef pg = s.data->read_part(at.page, at.offset, s.layout.length);
   const std::uint8_t* b = pg->data.data() + at.offset;
   if (b[0] != 1) return false;
-  std::memcpy(out.data(), b + 1, f.decl().record_length);
+  std::memcpy(out.data(), b + 1, s.layout.length - 1u);
   return true;
 }
 
@@ -163,7 +158,15 @@ std::uint32_t pointer_of(const Entry& e) {
          e[n - 1];
 }
 
-BTree tree(File& f, std::size_t k) { return BTree(*f.state().keys[k], f.decl().key_length(k) + 4); }
+// A tree kept over a pager now at the same place as its own would be made
+// the same: only trees over other places are made again.
+BTree& make_trees(File& f, std::size_t k) {
+  FileState& s = f.state();
+  s.trees.clear();
+  for (std::size_t i = 0; i < s.keys.size(); ++i)
+    s.trees.emplace_back(*s.keys[i], f.decl().key_length(i) + 4);
+  return s.trees[k];
+}
 
 // Writes name~ and puts it in place of name.
 void write_whole(const std::string& name, const std::function<void(IoFile&)>& w) {
@@ -416,7 +419,11 @@ void prepare(File& f) {
 namespace internal {
 void set_result(int code, std::string detail) {
   g_code = code;
-  g_detail = code == kOk ? std::string() : std::move(detail);
+  if (code == kOk) {
+    g_detail.clear();
+  } else {
+    g_detail = std::move(detail);
+  }
 }
 const std::string& detail() { return g_detail; }
 void claim() { claim_folder(); }
@@ -479,7 +486,9 @@ bool report_fault(void (*tell)(std::string_view message, std::string_view reason
 }
 
 File::File(FileDecl decl)
-    : decl_(std::move(decl)), buffer_(decl_.record_length, ' '), state_(std::make_unique<FileState>()) {}
+    : decl_(std::move(decl)), buffer_(decl_.record_length, ' '), state_(std::make_unique<FileState>()) {
+  state_->layout = SlotLayout(decl_);
+}
 
 File::~File() { close_state(*this); }
 
@@ -617,18 +626,23 @@ void need_sequence(const File& f) {
   if (f.state().key < 0) fail(kRecordNotAvailable, "no key order set");
 }
 
-void read_entry(File& f, const Entry& e, const Position& at) {
+// Reads the record of entry e, found at `at`, and makes it the place of the
+// reading sequence; e is left with other bytes.
+void read_entry(File& f, Entry& e, const Position& at) {
+  FileState& s = f.state();
   if (!read_slot(f, pointer_of(e), f.record())) fail(kInvalidKeyFile, "key entry names a missing record");
-  f.state().current = pointer_of(e);
-  at_entry(f.state(), e);
-  f.state().at = at;
+  s.current = pointer_of(e);
+  s.lo.swap(e);
+  s.hi = s.lo;
+  s.lo_inclusive = s.hi_inclusive = false;
+  s.at = at;
 }
 
 // The next entry forward or backward from the reading sequence: by a step
 // from where the last read was when that still holds, else by a search.
 bool find_next(File& f, bool forward, Entry& e, Position& at) {
   FileState& s = f.state();
-  BTree t = tree(f, static_cast<std::size_t>(s.key));
+  BTree& t = tree(f, static_cast<std::size_t>(s.key));
   at = s.at;
   if (at.page != 0) {
     int r = t.step(at, forward, e);
@@ -657,11 +671,17 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
     File& f = key.file();
     need_open(f);
     FileState& s = f.state();
+    const FileDecl& d = f.decl();
     s.key = key.index();
-    Entry e = with_pointer(image(f.decl(), static_cast<std::size_t>(value.index()), f.record()), ptr);
-    if (e.size() != f.decl().key_length(static_cast<std::size_t>(s.key)) + 4)
-      e = with_pointer(image(f.decl(), static_cast<std::size_t>(s.key), f.record()), ptr);
-    s.lo = s.hi = e;
+    // The image of the value's key and the pointer, or of the sequence's own
+    // key when the two differ in length, written where the bounds keep it.
+    auto k = static_cast<std::size_t>(value.index());
+    const std::size_t len = d.key_length(static_cast<std::size_t>(s.key));
+    if (d.key_length(k) != len) k = static_cast<std::size_t>(s.key);
+    s.lo.resize(len + 4);
+    image_to(d, k, f.record(), s.lo.data());
+    for (std::size_t b = 0; b < 4; ++b) s.lo[len + b] = static_cast<std::uint8_t>(ptr >> (24 - 8 * b));
+    s.hi = s.lo;
     s.lo_inclusive = s.hi_inclusive = true;
     s.at = Position{};
   });
