@@ -605,6 +605,7 @@ inline constexpr Case kE          = {"e_durable_add",            benchmark::kMil
 inline constexpr Case kF          = {"f_peak_memory_paging",     benchmark::kMillisecond, 1, 1};
 inline constexpr Case kG          = {"g_peak_memory_check",      benchmark::kMillisecond, 1, 1};
 inline constexpr Case kH          = {"h_peak_memory_export",     benchmark::kMillisecond, 1, 1};
+inline constexpr Case kI          = {"i_peak_memory_import",     benchmark::kMillisecond, 1, 1};
 // clang-format on
 
 // Registers case c for one side at n members.
