@@ -443,6 +443,9 @@ void e_interleaved(benchmark::State& st) {
   const long n = st.range(0);
   static long k = 0;  // numbers and names never reused within a run
   std::vector<double> ours, peer;
+  // The write-back of the cases before (a key built, members set up) goes
+  // to the disk first, so that it lands on neither side's first syncs.
+  ::sync();
   for (auto _ : st) {
     SqlAdds sql(n, L);
     g_ours_adds_open(n);
