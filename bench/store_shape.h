@@ -349,8 +349,11 @@ void read_sql(benchmark::State& st) {
   st.counters["checked"] = g_ours_rows ? static_cast<double>(kChecked) : 0;
 }
 
-// Runs the calling thread, and every thread it starts, on one core (as
-// taskset does) while alive.
+// Runs the whole process on one core (as taskset does) while alive: every
+// thread it has, the store's pools among them, and every thread started
+// meanwhile; then gives every thread the cores it had. A pool thread left on
+// the one core would slow every later case, and one left off it would lend
+// the one-core case other cores.
 class OneCore {
  public:
   OneCore() {
@@ -359,13 +362,21 @@ class OneCore {
     CPU_ZERO(&one);
     const int cpu = sched_getcpu();
     CPU_SET(cpu < 0 ? 0 : cpu, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    for_each_thread(one);
   }
-  ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  ~OneCore() { for_each_thread(saved_); }
   OneCore(const OneCore&) = delete;
   OneCore& operator=(const OneCore&) = delete;
 
  private:
+  static void for_each_thread(const cpu_set_t& cpus) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+      const pid_t tid = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
+      if (tid > 0) sched_setaffinity(tid, sizeof cpus, &cpus);
+    }
+    sched_setaffinity(0, sizeof cpus, &cpus);
+  }
   cpu_set_t saved_;
 };
 
