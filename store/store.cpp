@@ -117,9 +117,11 @@ void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::
     auto bytes = rec.subspan(fd.offset, fd.length);
     switch (fd.type) {
       case kStringType:
-        for (char c : bytes) {
-          auto u = static_cast<std::uint8_t>(c);
-          *out++ = (key.attributes & kCaseInsensitive) ? key_case(u) : u;
+        if (key.attributes & kCaseInsensitive) {
+          for (char c : bytes) *out++ = key_case(static_cast<std::uint8_t>(c));
+        } else {
+          std::memcpy(out, bytes.data(), bytes.size());
+          out += bytes.size();
         }
         break;
       case kLongType: {
