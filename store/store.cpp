@@ -655,7 +655,8 @@ bool find_next(File& f, bool forward, Entry& e, Position& at) {
     int r = t.step(at, forward, e);
     if (r >= 0) return r == 1;
   }
-  return forward ? t.first(s.lo.data(), s.lo_inclusive, e, &at) : t.last(s.high().data(), s.hi_inclusive, e, &at);
+  return forward ? t.first(s.lo.data(), s.lo_inclusive, e, &at)
+                 : t.last(s.high().data(), s.hi_inclusive, e, &at);
 }
 
 }  // namespace
