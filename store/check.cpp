@@ -203,6 +203,9 @@ bool verify(File& f) {
     if (!s.open) fail(kFileNotOpen, d.file_name + " is not open");
     if (Journal::get().active()) fail(kLogoutAlreadyActive, "a transaction is active");
     const std::string inconsistent = "; the files are inconsistent: restore them from a backup";
+    // The pages are read from the disk: the committed ones still in the
+    // cache go there first.
+    Journal::get().checkpoint();
     for (Pager* p : pagers(f)) p->verify();
     DataMeta m = read_data_meta(*s.data);
     std::uint32_t records = 0;

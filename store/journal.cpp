@@ -51,6 +51,35 @@ std::vector<std::uint8_t> image_body(const std::string& name, const SealedPage& 
   return b;
 }
 
+// A page as changed since its last image in the log of single writes: the
+// nonce it was sealed under and the payloads of the units that changed.
+std::vector<std::uint8_t> delta_body(const std::string& name, const SealedPage& s, UnitMask units,
+                                     const std::uint8_t* payload) {
+  std::size_t n = 0;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) n += unit_size(u);
+  auto b = body_of(7, name, 4 + kNonceSize + 1 + n);
+  std::uint8_t* p = b.data() + 2 + name.size();
+  put32(p, s.page);
+  std::memcpy(p + 4, s.raw.data() + kNonceAt, kNonceSize);
+  p[4 + kNonceSize] = units;
+  p += 4 + kNonceSize + 1;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) {
+      std::memcpy(p, payload + u * kUnitSize, unit_size(u));
+      p += unit_size(u);
+    }
+  return b;
+}
+
+// The length of the units of a DELTA record.
+std::size_t delta_units_size(UnitMask units) {
+  std::size_t n = 0;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) n += unit_size(u);
+  return n;
+}
+
 std::vector<std::uint8_t> commit_body(std::uint64_t number) {
   auto b = body_of(6, "", 8);
   put64(b.data() + 2, number);
@@ -91,8 +120,11 @@ bool record_follows(const std::vector<std::uint8_t>& all, std::size_t from, cons
   return false;
 }
 
+// nonce: the record's, drawn at random by the caller, or null for one drawn
+// here.
 void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
-                 const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& out) {
+                 const std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& out,
+                 const std::uint8_t* given = nullptr) {
   std::uint8_t ad[20];
   std::memcpy(ad, id.data(), 16);
   put32(ad + 16, seq);
@@ -101,7 +133,10 @@ void seal_record(const SecretKey& key, const FileId& id, std::uint32_t seq,
   out.resize(at + 4 + n);
   put32(out.data() + at, static_cast<std::uint32_t>(n));
   std::uint8_t* nonce = out.data() + at + 4;
-  randombytes_buf(nonce, kNonceSize);
+  if (given != nullptr)
+    std::memcpy(nonce, given, kNonceSize);
+  else
+    randombytes_buf(nonce, kNonceSize);
   unsigned long long clen = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceSize, &clen, body.data(), body.size(), ad,
                                              sizeof ad, nullptr, nonce, key.data());
@@ -239,6 +274,12 @@ bool parse_log(const std::string& name, ParsedLog& out) {
         e.value = get32(p);
         out.entries.push_back(e);
         out.images.emplace_back(p + 4, p + 4 + kPageSize);
+        good = true;
+      } else if (e.type == 7 && !file.empty() && rest > 4 + kNonceSize + 1 && p[4 + kNonceSize] != 0 &&
+                 rest == 4 + kNonceSize + 1 + delta_units_size(p[4 + kNonceSize])) {
+        e.value = get32(p);
+        out.entries.push_back(e);
+        out.images.emplace_back(p + 4, p + rest);
         good = true;
       } else if (e.type == 6 && file.empty() && rest == 8) {
         e.value = get64(p);
@@ -433,7 +474,7 @@ Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
 // Whether a log is one of single writes that commit through new images.
 bool holds_new_images(const ParsedLog& parsed) {
   for (const auto& e : parsed.entries)
-    if (e.type == 5 || e.type == 6) return true;
+    if (e.type == 5 || e.type == 6 || e.type == 7) return true;
   return false;
 }
 
@@ -448,20 +489,48 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
     if (parsed.entries[i].type == 6) end = i + 1;
   if (end == 0) return false;
   std::map<std::string, const Journal::Entry*> begin, touched, states;
-  Images images;
-  std::size_t image = 0;
   auto malformed = [&](const std::string& name) {
     fail(kUnableToRollback,
          log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
   };
+  for (const auto& e : parsed.entries)
+    if (e.type == 4) begin.try_emplace(e.file, &e);
+  std::map<std::string, OnDisk> files;
+  for (const auto& [name, b] : begin) files.emplace(name, on_disk(log, name, b->id));
+  // The last image of each page, a change put into the one before it.
+  std::map<std::pair<std::string, std::uint64_t>, std::vector<std::uint8_t>> last;
+  std::size_t image = 0;
+  std::array<std::uint8_t, kPayload> payload;
   for (std::size_t i = 0; i < end; ++i) {
     const auto& e = parsed.entries[i];
-    if (e.type == 4) begin.try_emplace(e.file, &e);
     if (e.type == 1) touched.try_emplace(e.file, &e);
     if (e.type == 3) states[e.file] = &e;
-    if (e.type == 5) images[{e.file, e.value}] = &parsed.images[image++];
+    if (e.type == 5) last[{e.file, e.value}] = parsed.images[image++];
     if (e.type == 2) malformed(e.file);
+    if (e.type != 7) continue;
+    const auto& delta = parsed.images[image++];
+    auto it = last.find({e.file, e.value});
+    auto d = files.find(e.file);
+    if (it == last.end() || d == files.end())
+      fail(kUnableToRollback, log + " is malformed: a change of " + e.file + " page " +
+                                  std::to_string(e.value) + " comes before any image of it" + kKept);
+    const SecretKey& key = derive_key(d->second.pre.salt, d->second.pre.kdf);
+    const auto page = static_cast<std::uint32_t>(e.value);
+    if (!open_page(key, d->second.pre.id, page, it->second.data(), payload.data()))
+      fail(kUnableToRollback, log + " does not match " + e.file + ": an image of its page " +
+                                  std::to_string(page) + " would not open" + kKept);
+    const UnitMask units = delta[kNonceSize];
+    const std::uint8_t* from = delta.data() + kNonceSize + 1;
+    for (std::size_t u = 0; u < kUnits; ++u)
+      if (units >> u & 1) {
+        std::memcpy(payload.data() + u * kUnitSize, from, unit_size(u));
+        from += unit_size(u);
+      }
+    std::memcpy(it->second.data() + kNonceAt, delta.data(), kNonceSize);
+    seal_page_under(key, d->second.pre.id, page, payload.data(), it->second.data());
   }
+  Images images;
+  for (const auto& [at, bytes] : last) images[at] = &bytes;
   for (const auto& [name, e] : touched) {
     auto b = begin.find(name);
     if (b == begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(name);
@@ -470,8 +539,6 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
     if (!touched.count(name)) malformed(name);
   for (const auto& [file, page] : images)
     if (!states.count(file.first)) malformed(file.first);
-  std::map<std::string, OnDisk> files;
-  for (const auto& [name, b] : begin) files.emplace(name, on_disk(log, name, b->id));
   for (const auto& [name, b] : begin)
     if (!states.count(name) && !in_state(files.at(name), b->value, b->tag, false))
       fail(kUnableToRollback, log + " does not match " + name +
@@ -544,12 +611,19 @@ void Journal::set_checkpoint_bytes(std::uint64_t bytes) { g_checkpoint_bytes = b
 void Journal::begin(const std::string& log, bool user) {
   if (active()) fail(kLogoutAlreadyActive);
   // A transaction's log names the files as they are on the disk: those
-  // written by single writes are synced first.
-  if (user || log != kSingleLog) checkpoint();
+  // written by single writes are synced first, and the log of single
+  // writes is closed on the disk before the transaction's log can hold a
+  // commit, so that at most one log brought back by a crash holds writes
+  // the files may lack (or two, the transaction's the older, replayed
+  // first).
+  if (user || log != kSingleLog) {
+    checkpoint();
+    if (single_unsynced_) retire_closed();
+  }
   reset();
   log_name_ = log;
   user_ = user;
-  redo_ = !user && log == kSingleLog;
+  redo_ = user || log == kSingleLog;
   state_ = State::kActive;
   if (user) {
     // The log exists from the begin on, as the program's own sign that a
@@ -628,12 +702,37 @@ void Journal::open_log(const Pager& p) {
 }
 
 void Journal::add_record(const std::vector<std::uint8_t>& body) {
-  seal_record(log_key_, log_id_, seq_++, body, pending_);
+  const std::uint8_t* nonce = nullptr;
+  if (nonces_.on) {
+    // Drawn a batch at a time; each used once, and the rest dropped at the
+    // end of the commit.
+    if (nonces_.next == nonces_.bytes.size()) {
+      nonces_.bytes.resize(32 * kNonceSize);
+      randombytes_buf(nonces_.bytes.data(), nonces_.bytes.size());
+      nonces_.next = 0;
+    }
+    nonce = nonces_.bytes.data() + nonces_.next;
+    nonces_.next += kNonceSize;
+  }
+  seal_record(log_key_, log_id_, seq_++, body, pending_, nonce);
 }
 
 void Journal::attach(Pager& p) {
+  // A file opened again reads what is committed from the disk.
+  for (Pager* q : live_.unsynced) write_pending(*q);
   open_.push_back(&p);
   live_.set_changed = true;
+}
+
+void Journal::write_pending(Pager& p) {
+  // As last logged: the frame may have changed since, or been sealed anew
+  // by a commit that failed.
+  for (const auto& [page, dirty] : p.pending_pages()) {
+    auto it = live_.logged.find({p.name(), page});
+    if (it == live_.logged.end())
+      fail(kUnableToLogTransaction, p.name() + ": page " + std::to_string(page) + " is not in the log");
+    p.write_pending(page, it->second.payload.data(), it->second.nonce.data());
+  }
 }
 
 void Journal::touch(Pager& p) {
@@ -661,15 +760,27 @@ void Journal::to_undo() {
 void Journal::checkpoint() {
   if (!live_.on) return;
   std::vector<IoFile*> files;
-  for (Pager* p : live_.unsynced) files.push_back(&p->io());
+  for (Pager* p : live_.unsynced) {
+    write_pending(*p);
+    files.push_back(&p->io());
+  }
   if (!env().sync_all(files)) fail(kUnableToLogTransaction, with_reason("cannot sync the written files"));
   live_.unsynced.clear();
   // A file closed without its sync: the log stays for the next start.
   if (live_.keep) return;
+  if (live_.name != kSingleLog) {
+    live_.io.reset();
+    // A transaction's log goes, without a sync: the removal is made durable
+    // with the next log's first sync, before any page of a later write.
+    if (!env().remove(live_.name)) fail(kUnableToLogTransaction, with_reason("cannot remove " + live_.name));
+    removed_unsynced_ = true;
+    live_ = Live{};
+    return;
+  }
   // Closed as after a write of old: the magic blanked without a sync, made
   // durable before pages of a transaction are written (retire_closed); a
   // later single write rewrites the log from its start.
-  auto io = env().open(kSingleLog, false);
+  auto io = live_.io ? std::move(live_.io) : env().open(kSingleLog, false);
   const std::uint8_t zeros[8] = {};
   if (!io || !io->write(0, zeros, sizeof zeros))
     fail(kUnableToLogTransaction, with_reason("cannot close " + std::string(kSingleLog)));
@@ -744,6 +855,13 @@ void Journal::spill(Pager& p) {
 }
 
 void Journal::forget(Pager& p) {
+  if (live_.unsynced.count(&p)) {
+    try {
+      write_pending(p);
+    } catch (const StoreError&) {
+      live_.keep = true;
+    }
+  }
   if (live_.unsynced.erase(&p) && !p.io().sync()) live_.keep = true;
   touched_.erase(&p);
   open_.erase(std::remove(open_.begin(), open_.end(), &p), open_.end());
@@ -830,9 +948,27 @@ void Journal::commit() {
 // written to the files without a sync: a checkpoint syncs them, and until
 // then the log brings them up to date after a crash.
 void Journal::commit_redo() {
-  if (touched_.empty()) return;
+  struct Batch {
+    Nonces& n;
+    explicit Batch(Nonces& to) : n(to) { n.on = true; }
+    ~Batch() {
+      sodium_memzero(n.bytes.data(), n.bytes.size());
+      n = Nonces{};
+    }
+  } batch(nonces_);
+  if (touched_.empty()) {
+    // A transaction that wrote nothing: its log goes.
+    if (user_ && log_created_) {
+      log_.reset();
+      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log_name_));
+      removed_unsynced_ = true;
+    }
+    return;
+  }
   bool logged = false;
-  const bool fresh = !live_.on || live_.set_changed;
+  // A transaction has a log of its own, begun after a checkpoint; single
+  // writes share theirs until one.
+  const bool fresh = user_ || !live_.on || live_.set_changed || live_.name != log_name_;
   try {
     for (auto& [p, t] : touched_)
       if (!p->has_dirty()) p->write(1);
@@ -840,23 +976,54 @@ void Journal::commit_redo() {
       checkpoint();
       open_log(*touched_.begin()->first);
       live_.files.clear();
+      live_.logged.clear();
       log_size_ = 0;
     } else {
       log_key_ = live_.key;
       log_id_ = live_.id;
       seq_ = live_.seq;
       log_size_ = live_.size;
+      log_ = std::move(live_.io);
+      log_created_ = log_dir_synced_ = log_ != nullptr;
     }
     std::vector<std::pair<Pager*, std::vector<SealedPage>>> sealed;
+    // The payloads as logged now (none: the page logged whole without one).
+    std::vector<std::pair<std::pair<std::string, std::uint32_t>, std::unique_ptr<Logged>>> payloads;
     for (auto& [p, t] : touched_) {
       if (!live_.files.count(p->name())) add_record(file_body(p->name(), t.original_size, p->preamble().id));
       sealed.emplace_back(p, p->seal_dirty());
       const auto& pages = sealed.back().second;
       auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
       if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
-      for (const SealedPage& s : pages) add_record(image_body(p->name(), s));
+      for (const SealedPage& s : pages) {
+        // A page logged since the last checkpoint is logged as the units
+        // that changed, when they are at most half of it; else whole.
+        const std::uint8_t* now = log_name_ == kSingleLog ? p->payload_of(s.page) : nullptr;
+        UnitMask changed = kAllUnits;
+        if (auto was = now ? live_.logged.find({p->name(), s.page}) : live_.logged.end();
+            was != live_.logged.end()) {
+          changed = 0;
+          for (std::size_t u = 0; u < kUnits; ++u)
+            if (std::memcmp(was->second.payload.data() + u * kUnitSize, now + u * kUnitSize, unit_size(u)) !=
+                0)
+              changed |= static_cast<UnitMask>(1u << u);
+        }
+        if (changed != 0 && std::popcount(changed) <= static_cast<int>(kUnits / 2))
+          add_record(delta_body(p->name(), s, changed, now));
+        else
+          add_record(image_body(p->name(), s));
+        std::unique_ptr<Logged> copy;
+        if (now) {
+          copy = std::make_unique<Logged>();
+          std::memcpy(copy->payload.data(), now, kPayload);
+          std::memcpy(copy->nonce.data(), s.raw.data() + kNonceAt, kNonceSize);
+        }
+        payloads.emplace_back(std::make_pair(p->name(), s.page), std::move(copy));
+      }
+      // Nothing of this write has reached the file: its size is the one it
+      // had when the write first touched it.
       std::uint64_t size =
-          std::max<std::uint64_t>(p->io().size(), std::uint64_t{p->page_count()} * kPageSize);
+          std::max<std::uint64_t>(t.original_size, std::uint64_t{p->page_count()} * kPageSize);
       add_record(new_body(p->name(), size, tag_of(one->raw.data())));
     }
     add_record(commit_body(live_.commits + 1));
@@ -871,6 +1038,8 @@ void Journal::commit_redo() {
       throw;
     }
     logged = true;
+    live_.io = std::move(log_);  // kept open for the writes that follow
+    live_.name = log_name_;
     live_.on = true;
     live_.set_changed = false;
     live_.size = log_size_;
@@ -882,18 +1051,55 @@ void Journal::commit_redo() {
       live_.files.insert(p->name());
       live_.unsynced.insert(p);
     }
-    for (auto& [p, pages] : sealed) p->write_sealed(pages);
-    if (live_.size > g_checkpoint_bytes) checkpoint();
+    for (auto& [at, payload] : payloads) {
+      if (payload)
+        live_.logged[at] = *payload;
+      else
+        live_.logged.erase(at);
+    }
+    // A single write's pages stay in the cache until they leave it or a
+    // checkpoint comes; a transaction's are written now.
+    for (auto& [p, pages] : sealed) {
+      if (log_name_ == kSingleLog)
+        p->keep_sealed(pages);
+      else
+        p->write_sealed(pages);
+    }
+    // Only the logs of single writes and of the program's transactions are
+    // looked for at the start: a log of another name is brought up to date
+    // with at once.
+    if (live_.size > g_checkpoint_bytes || (log_name_ != kSingleLog && log_name_ != kTransactionLog))
+      checkpoint();
   } catch (const StoreError& e) {
     std::vector<Pager*> pagers;
     for (auto& [p, t] : touched_) pagers.push_back(p);
+    // The committed pages of earlier writes reach the disk before the
+    // frames go (after the commit point, the log brings them there).
+    if (!logged)
+      for (Pager* p : pagers)
+        if (live_.unsynced.count(p)) {
+          try {
+            write_pending(*p);
+          } catch (const StoreError&) {
+            live_.keep = true;
+          }
+        }
     for (Pager* p : pagers) p->drop();
+    const std::string log = log_name_;
+    if (!logged) {
+      // A transaction's log, cut back to nothing, goes.
+      if (user_ && log_created_) {
+        log_.reset();
+        if (env().remove(log)) env().sync_dir();
+      }
+      reset();
+      throw;
+    }
     reset();
-    if (!logged) throw;
     // The write is in the log: the files are brought up to date with it
     // now, or at the next start.
     live_ = Live{};
-    recover(kSingleLog);
+    recover(log);
   }
 }
 
@@ -903,6 +1109,16 @@ void Journal::rollback() {
   pending_.clear();
   std::vector<Pager*> pagers;
   for (auto& [p, t] : touched_) pagers.push_back(p);
+  // The committed pages of earlier single writes reach the disk before the
+  // frames go; should that fail, the log keeps them for the next start.
+  for (Pager* p : pagers)
+    if (live_.unsynced.count(p)) {
+      try {
+        write_pending(*p);
+      } catch (const StoreError&) {
+        live_.keep = true;
+      }
+    }
   try {
     if (log_written_) {
       recover(log_name_, /*undo_only=*/true);

@@ -38,6 +38,12 @@
 //           sealed at the commit (the log of single writes)
 //   6 COMMIT name length 0, number of the write in the log (8): the images
 //           and NEW records before it are one write, done
+//   7 DELTA name length (1), name, page number (4), nonce of the page (24),
+//           the units that changed (1 byte, bit u for unit u), their
+//           payloads open: the page as sealed at the commit is the payload
+//           of its last IMAGE or DELTA before it in the log with those units
+//           put in, sealed under that nonce (the log of single writes, for a
+//           page logged whole since the last checkpoint)
 //
 // A log is read up to its last whole record that opens; a torn or garbage
 // tail is ignored, and so are records of an earlier transaction (another log
@@ -74,7 +80,12 @@
 // single write appends the FILE records of the files it is the first to
 // touch since the header, the images of its pages as sealed, each file's
 // NEW state and a COMMIT, and syncs the log once: the write is then
-// durable. Its pages go to the files without a sync. The writes that follow
+// durable. Its pages stay in the cache, pending (store/pager.h): each is
+// written to its file, without a sync, when it leaves the cache, before a
+// roll back or a failed commit drops it, when a file is opened, or at the
+// checkpoint; until then it is read from the cache. A page logged again
+// before the checkpoint is logged as the units that changed (DELTA), when
+// they are at most half of it. The writes that follow
 // append to the same log, until a checkpoint (the log past a size, a
 // transaction's begin, a check, a file closed or opened, the end of the
 // program) syncs the files written and closes the log by blanking its
@@ -90,14 +101,32 @@
 // write whose pages must reach the disk before its commit (a spill) is
 // logged for an undo instead, after a checkpoint.
 //
-// "TRANSACT" exists from the begin of the program's transaction to its end.
-// The log of single writes stays in place; a checkpoint (or a write logged
-// for an undo) closes it by blanking its magic. A transaction's commit is
-// two rounds of syncs: the log (with the folder, when the log is new), then
-// the written files; a single write's is one sync of the log.
-// The log is then closed (removed, or its magic blanked) without a sync of
-// its own; that closing is made durable before any page of a later
-// transaction is written, and at the first open of a run for what an
+// A transaction of the program commits the same way, through a log of its
+// own ("TRANSACT"), begun after a checkpoint: its pages stay in the cache
+// until the commit writes the header, their images, the NEW states and a
+// COMMIT to the log and syncs it once. The log then stays, holding the
+// finished transaction, until the next checkpoint syncs the files and
+// removes it; a transaction begun, a single write, a roll back with no
+// transaction and every checkpoint above come first. A transaction that
+// spills pages before its commit (larger than the cache) is logged for an
+// undo from that point on: its log gets the before-images, and its commit
+// takes two rounds of syncs (the log, then the written files) and removes
+// the log. A transaction cut short before its COMMIT wrote nothing to a file
+// (or only pages its undo puts back), so the next start never sees it.
+//
+// At most one log holds writes the files may lack: a transaction begins
+// only once the closing of the log of single writes is durable, and a
+// single write after a transaction checkpoints it first. A crash can bring
+// back two (the removal of a transaction's log not yet durable under the
+// first single write after it): the transaction's is the older, and the
+// start recovers it first.
+//
+// "TRANSACT" exists from the begin of the program's transaction to the
+// checkpoint after its end (or, logged for an undo, to its end). The log of
+// single writes stays in place; a checkpoint (or a write logged for an undo)
+// closes it by blanking its magic. A log closed without a sync of its own
+// (removed, or its magic blanked) is made durable before any page of a
+// later transaction is written, and at the first open of a run for what an
 // earlier run closed.
 //
 // States:
@@ -110,10 +139,11 @@
 //   1. While ACTIVE, a page of a file that existed when the transaction
 //      began is overwritten on the disk only after its before-image and the
 //      file's original size are durable in the log (before_write, spill).
-//   2. Commit syncs every written file before it removes the log; so a log
-//      that exists names every change that may be on the disk. A single
-//      write's pages reach its files only after its COMMIT is durable, and
-//      a checkpoint syncs them before it closes the log. A log closed
+//   2. An undo commit syncs every written file before it removes the log; so
+//      a log that exists names every change that may be on the disk. The
+//      pages of a write logged through new images reach its files only after
+//      its COMMIT is durable, and a checkpoint syncs them before it closes
+//      the log. A log closed
 //      without a sync is closed on the disk before another transaction
 //      writes a page: a log that a crash brings back was the last to write.
 //   3. Roll back puts the before-images back, truncates the files, syncs them
@@ -135,6 +165,8 @@ namespace store {
 
 // The log of writes made outside any transaction.
 inline constexpr const char* kSingleLog = "LAWDESK.JNL";
+// The log of the program's transactions, looked for at every start.
+inline constexpr const char* kTransactionLog = "TRANSACT";
 
 class Journal {
  public:
@@ -174,7 +206,7 @@ class Journal {
 
   // Reads a log without changing anything: false when it does not open.
   struct Entry {
-    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW, 4 BEGIN (a file of the header's list)
+    int type = 0;  // 1 FILE, 2 PAGE, 3 NEW, 4 BEGIN (a file of the header's list), 5 IMAGE, 6 COMMIT, 7 DELTA
     std::string file;
     std::uint64_t value = 0;                   // original size, page number or size at the commit or begin
     FileId id{};                               // FILE, BEGIN: the file's id
@@ -209,18 +241,35 @@ class Journal {
     bool recorded = false;
   };
 
+  // A page as committed: its payload, sealed under its nonce.
+  struct Logged {
+    std::array<std::uint8_t, kPayload> payload;
+    std::array<std::uint8_t, kNonceSize> nonce;
+  };
   // The log of single writes between two checkpoints.
   struct Live {
-    bool on = false;  // it holds committed writes
+    std::string name;            // the log: of single writes, or of the last transaction
+    std::unique_ptr<IoFile> io;  // the log, kept open between writes
+    bool on = false;             // it holds committed writes
     std::uint64_t size = 0;
     std::uint32_t seq = 0;
     std::uint64_t commits = 0;
     FileId id{};
     SecretKey key{};
     std::set<std::string> files;  // named by a FILE record of it
-    std::set<Pager*> unsynced;    // written since the last checkpoint
-    bool set_changed = false;     // a file opened or closed since its header
-    bool keep = false;            // a file closed without its sync: only recovery may close the log
+    // Each page as last logged in it: the next change of the page is logged
+    // against it, and a page pending in the cache is written as it.
+    std::map<std::pair<std::string, std::uint32_t>, Logged> logged;
+    std::set<Pager*> unsynced;  // written since the last checkpoint
+    bool set_changed = false;   // a file opened or closed since its header
+    bool keep = false;          // a file closed without its sync: only recovery may close the log
+  };
+
+  // Nonces for the records of a commit, drawn a batch at a time.
+  struct Nonces {
+    bool on = false;
+    std::vector<std::uint8_t> bytes;
+    std::size_t next = 0;
   };
 
   void commit_redo();
@@ -229,6 +278,8 @@ class Journal {
   void add_record(const std::vector<std::uint8_t>& body);
   void log_pages(Pager& p);
   void flush_log();
+  // Writes the pending pages of p as committed (store/pager.h); fails 49.
+  void write_pending(Pager& p);
   void retire_closed();  // makes durable the closing of earlier logs; fails 49
   void undo();
 
@@ -250,6 +301,7 @@ class Journal {
   // pages (see above), unless it had to spill.
   bool redo_ = false;
   Live live_;
+  Nonces nonces_;
   // A log was removed, or the log of single writes blanked, and that is not
   // yet durable. Not cleared by reset(): they outlive a transaction.
   bool removed_unsynced_ = false;

@@ -261,8 +261,14 @@ bool open_units_under(const SecretKey& subkey, const FileId& id, std::uint32_t p
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out) {
   init_sodium();
-  std::memset(out + kFillerAt, 0, kFillerSize);
   randombytes_buf(out + kNonceAt, kNonceSize);
+  seal_page_under(key, id, page, payload, out);
+}
+
+void seal_page_under(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
+                     std::uint8_t* out) {
+  init_sodium();
+  std::memset(out + kFillerAt, 0, kFillerSize);
   SecretKey& subkey = scratch_subkey();
   page_subkey(key, out + kNonceAt, subkey);
   for (std::size_t u = 0; u < kUnits; ++u) {
@@ -413,8 +419,8 @@ PageRef FrameTable::take(std::uint32_t page) {
 }
 
 Pager::~Pager() {
+  Journal::get().forget(*this);  // its pending pages first
   forget_frames();
-  Journal::get().forget(*this);
 }
 
 void Pager::forget_frames() {
@@ -428,6 +434,7 @@ void Pager::forget_frames() {
 
 void Pager::drop() {
   forget_frames();
+  dirty_.clear();
   disk_pages_ = static_cast<std::uint32_t>(io_->size() / kPageSize);
   pages_ = disk_pages_;
   version_ = ++g_versions;
@@ -448,6 +455,7 @@ void Pager::erase(Frame& f) {
   ring(f.kept).remove(f);
   f.pager = nullptr;
   if (last_ == &f) last_ = nullptr;
+  dirty_.erase(f.page);
   frames_.take(f.page);  // the table's hold: a frame nobody else holds is freed here
 }
 
@@ -534,6 +542,7 @@ PageRef Pager::write(std::uint32_t page) {
   if (!f->dirty) {
     Journal::get().touch(*this);
     f->dirty = true;
+    dirty_.insert(page);
   }
   return f;
 }
@@ -547,6 +556,7 @@ PageRef Pager::append() {
   f->opened = kAllUnits;
   f->dirty = true;
   insert(f);
+  dirty_.insert(f->page);
   return f;
 }
 
@@ -558,6 +568,7 @@ PageRef Pager::new_frame(std::uint32_t page) {
   PageRef f(spare != nullptr ? spare : new Frame());
   f->page = page;
   f->dirty = false;
+  f->pending = false;
   f->on_disk = false;
   f->kept = false;
   f->used = false;
@@ -605,37 +616,36 @@ bool Pager::evict_one(Ring& r) {
       Journal::get().spill(p);
       return true;
     }
+    if (f.pending) p.write_pending(f.page, nullptr, nullptr);
     p.erase(f);  // the hand is now at the frame that took its place
     return true;
   }
   return false;
 }
 
-bool Pager::has_dirty() const {
-  bool dirty = false;
-  frames_.each([&](const Frame& f) { dirty = dirty || f.dirty; });
-  return dirty;
-}
+bool Pager::has_dirty() const { return !dirty_.empty(); }
 
 std::vector<std::uint32_t> Pager::dirty_pages() const {
   std::vector<std::uint32_t> out;
-  frames_.each([&](const Frame& f) {
-    if (f.dirty) out.push_back(f.page);
-  });
+  for (std::uint32_t n : dirty_)
+    if (n != 1) out.push_back(n);
   // Page 1 last: its digest takes in those sealed before it.
-  std::sort(out.begin(), out.end(), [](std::uint32_t a, std::uint32_t b) {
-    return (a == 1 ? UINT32_MAX : a) < (b == 1 ? UINT32_MAX : b);
-  });
+  if (dirty_.count(1)) out.push_back(1);
   return out;
 }
 
-void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
+void Pager::seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* nonce) {
   if (f->page == 1) {
     store_digest(f->data.data(), digest_);
   } else if (!digest_known_) {
     fail(damaged_, name_ + ": page 1 not read before page " + std::to_string(f->page) + " is written");
   }
-  seal_page(key_, pre_.id, f->page, f->data.data(), raw);
+  if (nonce != nullptr) {
+    std::memcpy(raw + kNonceAt, nonce, kNonceSize);
+    seal_page_under(key_, pre_.id, f->page, f->data.data(), raw);
+  } else {
+    seal_page(key_, pre_.id, f->page, f->data.data(), raw);
+  }
   if (f->page != 1) {
     if (f->on_disk) digest_ ^= page_digest(key_, f->page, tag_of(f->data.data()));
     digest_ ^= page_digest(key_, f->page, tag_of(raw));
@@ -644,12 +654,16 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw) {
   f->on_disk = true;
   f->image = 0;  // a new nonce
   // A frame that someone holds may change further: it stays dirty.
-  if (!held(f)) f->dirty = false;
+  if (!held(f)) {
+    f->dirty = false;
+    dirty_.erase(f->page);
+  }
 }
 
 void Pager::write_out(const PageRef& f) {
   std::array<std::uint8_t, kPageSize> raw;
   seal_out(f, raw.data());
+  f->pending = false;
   if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
     fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
   disk_pages_ = std::max(disk_pages_, f->page + 1);
@@ -661,11 +675,15 @@ void Pager::write_dirty() {
 }
 
 std::vector<SealedPage> Pager::seal_dirty() {
-  std::vector<SealedPage> out;
-  for (std::uint32_t n : dirty_pages()) {
-    out.emplace_back();
-    out.back().page = n;
-    seal_out(frames_.at(n), out.back().raw.data());
+  const std::vector<std::uint32_t> pages = dirty_pages();
+  // The pages' new nonces drawn at once.
+  std::vector<std::uint8_t> nonces(pages.size() * kNonceSize);
+  init_sodium();
+  randombytes_buf(nonces.data(), nonces.size());
+  std::vector<SealedPage> out(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    out[i].page = pages[i];
+    seal_out(frames_.at(pages[i]), out[i].raw.data(), nonces.data() + i * kNonceSize);
   }
   return out;
 }
@@ -676,6 +694,44 @@ void Pager::write_sealed(const std::vector<SealedPage>& pages) {
       fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
     disk_pages_ = std::max(disk_pages_, s.page + 1);
   }
+}
+
+void Pager::keep_sealed(const std::vector<SealedPage>& pages) {
+  for (const SealedPage& s : pages) {
+    if (Frame* f = frames_.find(s.page); f != nullptr && !f->dirty && f->opened == kAllUnits) {
+      f->pending = true;
+      continue;
+    }
+    if (!io_->write(std::uint64_t{s.page} * kPageSize, s.raw.data(), s.raw.size()))
+      fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+    disk_pages_ = std::max(disk_pages_, s.page + 1);
+  }
+}
+
+std::vector<std::pair<std::uint32_t, bool>> Pager::pending_pages() const {
+  std::vector<std::pair<std::uint32_t, bool>> out;
+  frames_.each([&](const Frame& f) {
+    if (f.pending) out.emplace_back(f.page, f.dirty);
+  });
+  return out;
+}
+
+void Pager::write_pending(std::uint32_t page, const std::uint8_t* payload, const std::uint8_t* nonce) {
+  Frame* f = frames_.find(page);
+  if (f == nullptr)
+    fail(kUnableToLogTransaction, name_ + ": page " + std::to_string(page) + " is not in the cache");
+  std::array<std::uint8_t, kPageSize> raw;
+  std::memcpy(raw.data() + kNonceAt, nonce != nullptr ? nonce : f->data.data() + kNonceAt, kNonceSize);
+  seal_page_under(key_, pre_.id, page, payload != nullptr ? payload : f->data.data(), raw.data());
+  if (!io_->write(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
+    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+  disk_pages_ = std::max(disk_pages_, page + 1);
+  f->pending = false;
+}
+
+const std::uint8_t* Pager::payload_of(std::uint32_t page) const {
+  const Frame* f = frames_.find(page);
+  return f != nullptr && f->opened == kAllUnits ? f->data.data() : nullptr;
 }
 
 void Pager::sync() {

@@ -52,7 +52,9 @@
 //      (page number >= pages on disk). A dirty frame has every unit open.
 //   2. A dirty frame is written to the disk only after the journal has made
 //      its before-image durable (Journal::before_write); so any page on disk
-//      is either as of the last commit or covered by the log.
+//      is either as of the last commit or covered by the log. A pending
+//      frame (committed through the log of single writes, not yet written)
+//      is written before it leaves the cache.
 //   3. A frame that someone holds (a PageRef alive), and a dirty page 1,
 //      is never evicted; the cache of all pagers together holds at most
 //      cache_limit() frames besides those. A frame is in its pager's table
@@ -66,6 +68,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,6 +149,10 @@ bool decode_preamble(const std::uint8_t* page, Preamble& p, std::uint32_t* versi
 
 void seal_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
                std::uint8_t* out);
+// Seals under the nonce already at out + kNonceAt: the same payload under
+// the same nonce gives the same image.
+void seal_page_under(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* payload,
+                     std::uint8_t* out);
 bool open_page(const SecretKey& key, const FileId& id, std::uint32_t page, const std::uint8_t* sealed,
                std::uint8_t* payload);
 // Opens the units of a sealed page named by `units` where they lie, leaving
@@ -182,6 +189,11 @@ class Pager;
 struct Frame {
   std::uint32_t page = 0;
   bool dirty = false;
+  // Its image as last committed is in the log of single writes and not yet
+  // on the disk: the payload (or, dirty, the one the log holds) sealed under
+  // the nonce in data. Written when the frame leaves the cache, or at a
+  // checkpoint.
+  bool pending = false;
   bool on_disk = false;        // the page is on the disk, with the seal data holds
   bool kept = false;           // in the cache's ring of pages that searches pass through
   bool used = false;           // read or written since the clock hand last passed it
@@ -328,8 +340,20 @@ class Pager {
   // page 1 is then known before any page reaches the disk.
   std::vector<SealedPage> seal_dirty();
   void write_sealed(const std::vector<SealedPage>& pages);  // in order; fails 49
-  void sync();                                              // fails 49
-  void drop();                                              // forget every frame; page count from the disk
+  // The payload of a page in the cache with every unit open (a dirty one,
+  // or one just sealed), or null.
+  const std::uint8_t* payload_of(std::uint32_t page) const;
+  // Committed pages, sealed: those whose frames are in the cache, clean,
+  // stay there pending, to be written later; the others are written now
+  // (fails 49).
+  void keep_sealed(const std::vector<SealedPage>& pages);
+  // The pending pages, each with whether its frame is dirty.
+  std::vector<std::pair<std::uint32_t, bool>> pending_pages() const;
+  // Writes a pending page as committed: payload sealed under nonce (the
+  // frame's own, clean, when null). Fails 49.
+  void write_pending(std::uint32_t page, const std::uint8_t* payload, const std::uint8_t* nonce);
+  void sync();  // fails 49
+  void drop();  // forget every frame; page count from the disk
   void set_damaged_code(int code) { damaged_ = code; }
 
   // Reads every page of the file from the disk and compares them with the
@@ -370,7 +394,8 @@ class Pager {
   PageRef load(std::uint32_t page, UnitMask units);
   const SecretKey& subkey_of(Frame& f);
   void open_frame(const PageRef& f, UnitMask units);
-  void seal_out(const PageRef& f, std::uint8_t* raw);  // seals f into raw and takes it as written
+  // Seals f into raw (under nonce, or a new one) and takes it as written.
+  void seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* nonce = nullptr);
   PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);
@@ -389,7 +414,8 @@ class Pager {
   std::uint64_t digest_ = 0;  // of the pages as on the disk and as sealed since
   bool digest_known_ = false;
   FrameTable frames_;
-  Frame* last_ = nullptr;  // the frame loaded last (in frames_), found without a lookup
+  std::set<std::uint32_t> dirty_;  // the pages of the dirty frames
+  Frame* last_ = nullptr;          // the frame loaded last (in frames_), found without a lookup
 };
 
 // Pages all pagers keep together: 16 MiB.

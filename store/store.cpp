@@ -214,7 +214,7 @@ void recover_once() {
   claim_folder();
   if (g_recovered) return;
   if (Journal::get().active()) return;
-  Journal::recover("TRANSACT");
+  Journal::recover(kTransactionLog);
   Journal::recover(kSingleLog);
   Journal::get().settle();
   g_recovered = true;
@@ -1048,6 +1048,9 @@ void begin_transaction(std::string_view log) {
     Journal& j = Journal::get();
     if (j.active()) fail(kLogoutAlreadyActive, "a transaction is already active");
     claim_folder();
+    // The last transaction's log, finished, goes at a checkpoint first: what
+    // is left after that was left by an interrupted run.
+    j.checkpoint();
     Journal::recover(std::string(log));
     j.begin(std::string(log), true);
   });
@@ -1072,6 +1075,7 @@ void rollback(std::string_view log) {
       return;
     }
     claim_folder();
+    j.checkpoint();
     Journal::recover(std::string(log));
   });
 }

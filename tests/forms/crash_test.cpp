@@ -82,7 +82,9 @@ TEST_F(FormCrash, FailedAddShowsTheErrorAndTheOperation) {
     }
     EXPECT_EQ(G_ACTION, 0);
   }
-  EXPECT_GT(boxes, 10);
+  // The writes and syncs before the commit point: the log's creation, its
+  // one write and its sync with the folder's.
+  EXPECT_GE(boxes, 4);
 }
 
 TEST_F(FormCrash, FailedWriteOrSyncWhileGoingOnIsAllOrNothing) {

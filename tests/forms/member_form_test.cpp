@@ -588,11 +588,13 @@ TEST_F(MemberForm, UnfinishedTransactionIsRolledBackByTheNextWrite) {
   h.keys("Enter");
   ASSERT_TRUE(h.finished());
   EXPECT_EQ(G_ACTION, 0);
-  EXPECT_FALSE(mem_.exists("TRANSACT"));
   EXPECT_EQ(memberships(), memberships_before) << "the half-done rename is undone";
   EXPECT_EQ(replaced(members(), "6 Newman, Nia|D|TX||||||S\n", ""),
             replaced(members_before, "by name: 1 2 3 4 5\n", "by name: 1 2 3 4 5 6\n"));
   EXPECT_TRUE(sound());
+  // The form's own log holds its finished write until the check brings the
+  // files up to date with it.
+  EXPECT_FALSE(mem_.exists("TRANSACT"));
 }
 
 }  // namespace

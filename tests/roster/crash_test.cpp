@@ -164,8 +164,10 @@ TEST_F(RosterCrash, TheBundledRosterIsAllOrNothingWhereverItIsCutOff) {
   }
   ASSERT_EQ(after.members.size(), 549u);
   ASSERT_GT(calls, 20);
-  // Points spread over the whole run, and each of the last calls.
+  // Points spread over the whole run, and each of the first and the last
+  // calls.
   std::vector<long> points;
+  for (long n = 1; n <= std::min(6L, calls); ++n) points.push_back(n);
   for (long i = 1; i <= 12; ++i) points.push_back(calls * i / 13);
   for (long n = std::max(1L, calls - 6); n <= calls; ++n) points.push_back(n);
   int none = 0, all = 0;

@@ -103,8 +103,9 @@ class Crash : public StoreTest {
 
   // Runs op once cleanly for the state after it; then crashes it at every
   // write and sync in turn, keeping each pattern of the unsynced writes, and
-  // checks the state after recovery.
-  void crash_everywhere(const std::function<void()>& op) {
+  // checks the state after recovery. op makes more than `calls` writes and
+  // syncs.
+  void crash_everywhere(const std::function<void()>& op, int calls = 5) {
     std::string before, after;
     {
       Faulty run;
@@ -145,6 +146,59 @@ class Crash : public StoreTest {
       if (!fired) break;
       ++crashes;
     }
+    EXPECT_GT(crashes, calls);
+  }
+
+  // Runs steps one after another, crashing at every write and sync of them
+  // in turn under each pattern of the unsynced writes: after recovery the
+  // files hold every step that returned before the crash, and the one cut
+  // short wholly or not at all.
+  void crash_in_steps(const std::vector<std::function<void()>>& steps) {
+    std::vector<std::string> states;  // after the first k steps
+    for (std::size_t k = 0; k <= steps.size(); ++k) {
+      Faulty run;
+      baseline(run.fe);
+      if (HasFatalFailure()) return;
+      reopen();
+      for (std::size_t i = 0; i < k; ++i) steps[i]();
+      ASSERT_STORE_OK();
+      reopen();
+      states.push_back(render());
+      store::testing::reset();
+    }
+    int crashes = 0;
+    for (long n = 1;; ++n) {
+      bool fired = false;
+      for (MemEnv::Survivors kept : kEverySurvivors) {
+        Faulty run;
+        FaultEnv& fe = run.fe;
+        baseline(fe);
+        if (HasFatalFailure()) return;
+        reopen();
+        fe.fail_at(n, /*stop=*/true);
+        std::size_t done = 0;
+        while (done < steps.size() && !fe.fired()) {
+          steps[done]();
+          if (!fe.fired()) ++done;
+        }
+        fired = fe.fired();
+        if (!fired) break;
+        fe.crash(kept);
+        fe.disarm();
+        reopen();
+        if (HasFatalFailure()) return;
+        const std::string now = render();
+        EXPECT_TRUE(now == states[done] || (done < steps.size() && now == states[done + 1]))
+            << "crash at call " << n << " in step " << done << ", unsynced writes kept "
+            << static_cast<int>(kept) << ":\n"
+            << now;
+        EXPECT_FALSE(fe.exists("TRANSACT"));
+        EXPECT_TRUE(Journal::idle("LAWDESK.JNL"));
+        store::testing::reset();
+      }
+      if (!fired) break;
+      ++crashes;
+    }
     EXPECT_GT(crashes, 5);
   }
 
@@ -174,9 +228,12 @@ class Crash : public StoreTest {
   }
 };
 
+// A single write alone is the write of its log and its sync: its pages
+// stay in the cache until a checkpoint (the reopen here, or the tests
+// below).
 TEST_F(Crash, SingleAddIsAllOrNothing) {
   use_memory();
-  crash_everywhere([] { add_member("Newcomer", 99); });
+  crash_everywhere([] { add_member("Newcomer", 99); }, 1);
 }
 
 // A single write is durable with one sync of the log of single writes; its
@@ -229,87 +286,134 @@ TEST_F(Crash, SingleWritesBeforeACheckpointAreKeptByALaterCrash) {
   }
 }
 
-// A changed byte anywhere in a log of single writes left by a crash: the
-// next open refuses it (65) with every file as it was, or brings the files
-// to the state before or after the write, never anything else.
-TEST_F(Crash, ADamagedLogOfSingleWritesIsRefusedOrGivesBeforeOrAfter) {
+// A changed byte anywhere in a log of new images left by a crash (of single
+// writes, or of a transaction): the next open refuses it (65) with every
+// file as it was, or brings the files to the state before or after the
+// write, never anything else.
+TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
   use_memory();
-  std::map<std::string, std::vector<std::uint8_t>> crashed;
-  std::string before, after;
-  {
-    Faulty run;
-    baseline(run.fe);
-    reopen();
-    before = render();
-    add_member("Newcomer", 99);
-    ASSERT_STORE_OK();
-    run.fe.crash(MemEnv::Survivors::kNone);  // the files without the write
-    for (const auto& name : run.fe.names()) crashed[name] = *run.fe.contents(name);
-    reopen();
-    after = render();
-  }
-  ASSERT_NE(before, after);
-  ASSERT_TRUE(crashed.count("LAWDESK.JNL"));
-  const std::size_t size = crashed.at("LAWDESK.JNL").size();
-  int refused = 0;
-  for (std::size_t at = 0; at < size; at += 1 + size / 97) {
-    SCOPED_TRACE(at);
-    Faulty run;
-    set_env(&run.fe);
-    store::testing::reset();
-    auto files = crashed;
-    files.at("LAWDESK.JNL")[at] ^= 0x10;
-    for (const auto& [name, bytes] : files) {
-      auto io = run.fe.open(name, true);
-      ASSERT_TRUE(io && io->write(0, bytes.data(), bytes.size()) && io->sync());
+  struct Case {
+    const char* log;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"LAWDESK.JNL", [] { add_member("Newcomer", 99); }},
+      // The second write's pages logged as the units that changed since the
+      // first's.
+      {"LAWDESK.JNL",
+       [] {
+         add_member("Newcomer", 99);
+         add_member("Latecomer", 98);
+       }},
+      {"TRANSACT",
+       [] {
+         begin_transaction("TRANSACT");
+         add_member("Newcomer", 99);
+         MBR.NUMBER = 4;
+         get(MBR, MBR.BY_NUMBER);
+         erase(MBR);
+         commit();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    const std::string log = c.log;
+    std::map<std::string, std::vector<std::uint8_t>> crashed;
+    std::string before, after;
+    {
+      Faulty run;
+      baseline(run.fe);
+      reopen();
+      before = render();
+      c.write();
+      ASSERT_STORE_OK();
+      run.fe.crash(MemEnv::Survivors::kNone);  // the files without the write
+      for (const auto& name : run.fe.names()) crashed[name] = *run.fe.contents(name);
+      reopen();
+      after = render();
     }
-    ASSERT_TRUE(run.fe.sync_dir());
-    if (!open(MBR)) {
-      EXPECT_EQ(errorcode(), kUnableToRollback) << last();
-      for (const auto& [name, bytes] : crashed)
-        if (name != "LAWDESK.JNL") {
-          EXPECT_EQ(*run.fe.contents(name), bytes) << name;
-        }
-      ++refused;
-      continue;
+    ASSERT_NE(before, after);
+    // The state between the writes: a damage in the last write's records
+    // may be taken for a cut-short end.
+    std::string between = before;
+    if (c.log == std::string("LAWDESK.JNL")) {
+      Faulty run;
+      baseline(run.fe);
+      reopen();
+      add_member("Newcomer", 99);
+      reopen();
+      between = render();
     }
-    ASSERT_TRUE(open(COM) && open(JOI)) << last();
-    const std::string now = render();
-    EXPECT_TRUE(now == before || now == after) << now;
-  }
-  EXPECT_GT(refused, 0);
-  // Over a file the log did not touch put back to an older state, the log
-  // is refused and kept, the files as they were.
-  {
-    Faulty run;
-    set_env(&run.fe);
-    store::testing::reset();
-    auto files = crashed;
-    files.at("COMITEE.DAT") = older_committees_;
-    for (const auto& [name, bytes] : files) {
-      auto io = run.fe.open(name, true);
-      ASSERT_TRUE(io && io->write(0, bytes.data(), bytes.size()) && io->sync());
+    ASSERT_TRUE(crashed.count(log));
+    const std::size_t size = crashed.at(log).size();
+    int refused = 0;
+    for (std::size_t at = 0; at < size; at += 1 + size / 97) {
+      SCOPED_TRACE(at);
+      Faulty run;
+      set_env(&run.fe);
+      store::testing::reset();
+      auto files = crashed;
+      files.at(log)[at] ^= 0x10;
+      for (const auto& [name, bytes] : files) {
+        auto io = run.fe.open(name, true);
+        ASSERT_TRUE(io && io->write(0, bytes.data(), bytes.size()) && io->sync());
+      }
+      ASSERT_TRUE(run.fe.sync_dir());
+      if (!open(MBR)) {
+        EXPECT_EQ(errorcode(), kUnableToRollback) << last();
+        for (const auto& [name, bytes] : crashed)
+          if (name != log) {
+            EXPECT_EQ(*run.fe.contents(name), bytes) << name;
+          }
+        ++refused;
+        continue;
+      }
+      ASSERT_TRUE(open(COM) && open(JOI)) << last();
+      const std::string now = render();
+      EXPECT_TRUE(now == before || now == between || now == after) << now;
     }
-    ASSERT_TRUE(run.fe.sync_dir());
-    EXPECT_FALSE(open(MBR));
-    EXPECT_EQ(errorcode(), kUnableToRollback);
-    EXPECT_NE(store::testing::detail().find("COMITEE.DAT"), std::string::npos) << last();
-    for (const auto& [name, bytes] : files) EXPECT_EQ(*run.fe.contents(name), bytes) << name;
+    EXPECT_GT(refused, 0);
+    // Over a file the log did not touch put back to an older state, the log
+    // is refused and kept, the files as they were.
+    {
+      Faulty run;
+      set_env(&run.fe);
+      store::testing::reset();
+      auto files = crashed;
+      files.at("COMITEE.DAT") = older_committees_;
+      for (const auto& [name, bytes] : files) {
+        auto io = run.fe.open(name, true);
+        ASSERT_TRUE(io && io->write(0, bytes.data(), bytes.size()) && io->sync());
+      }
+      ASSERT_TRUE(run.fe.sync_dir());
+      EXPECT_FALSE(open(MBR));
+      EXPECT_EQ(errorcode(), kUnableToRollback);
+      EXPECT_NE(store::testing::detail().find("COMITEE.DAT"), std::string::npos) << last();
+      for (const auto& [name, bytes] : files) EXPECT_EQ(*run.fe.contents(name), bytes) << name;
+    }
   }
 }
 
 TEST_F(Crash, SingleChangeAndDeleteAreAllOrNothing) {
   use_memory();
-  crash_everywhere([] {
+  auto checkpoint = [] {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  };
+  crash_everywhere([&] {
     MBR.NUMBER = 7;
     get(MBR, MBR.BY_NUMBER);
     MBR.NAME = "Renamed";
     put(MBR);
+    checkpoint();
   });
-  crash_everywhere([] {
+  crash_everywhere([&] {
     MBR.NUMBER = 8;
     get(MBR, MBR.BY_NUMBER);
     erase(MBR);
+    checkpoint();
   });
 }
 
@@ -323,6 +427,64 @@ TEST_F(Crash, TransactionIsAllOrNothing) {
     erase(MBR);
     commit();
   });
+}
+
+// A transaction that fits the cache is done with one sync of its log, which
+// holds the new images of its pages; its pages reach the files unsynced and
+// the log stays until a checkpoint: an explicit one, the next transaction's
+// begin, a single write (whose own log follows it), a roll back with no
+// transaction, a file closed. Single writes before a transaction are
+// checkpointed at its begin. A transaction larger than the cache is logged
+// for an undo. Cut anywhere, every write that returned is kept.
+TEST_F(Crash, TransactionsAndTheirCheckpointsKeepEveryWriteThatReturned) {
+  use_memory();
+  auto transaction = [](int n) {
+    return [n] {
+      begin_transaction("TRANSACT");
+      for (int i = 0; i < 3; ++i)
+        add_member("Tx " + std::to_string(n) + "." + std::to_string(i), 300 + 10 * n + i);
+      MBR.NUMBER = n;
+      get(MBR, MBR.BY_NUMBER);
+      erase(MBR);
+      commit();
+    };
+  };
+  auto single = [](int n) { return [n] { add_member("Single " + std::to_string(n), 200 + n); }; };
+  auto checkpoint = [] {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  };
+  auto roll_back = [] { rollback("TRANSACT"); };
+  auto close_members = [] { close(MBR); };
+  auto larger = [] {
+    store::testing::set_cache_frames(16);
+    begin_transaction("TRANSACT");
+    for (int i = 0; i < 60; ++i) add_member("Large " + std::to_string(i), 500 + i);
+    commit();
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> steps;
+  };
+  const Case cases[] = {
+      {"transaction, checkpoint", {transaction(1), checkpoint}},
+      {"single writes over the same pages", {single(1), single(2), single(3), checkpoint}},
+      {"transactions", {transaction(1), transaction(2)}},
+      {"transaction, single writes", {transaction(1), single(1), single(2)}},
+      {"single writes, transaction", {single(1), single(2), transaction(1), single(3)}},
+      {"transaction, roll back", {transaction(1), roll_back, single(1)}},
+      {"transaction, close", {transaction(1), close_members}},
+      {"larger than the cache, then one that fits", {larger, transaction(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    crash_in_steps(c.steps);
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    if (HasFatalFailure()) return;
+  }
 }
 
 // Bulk adds into keys that hold entries, and into keys emptied in the same
@@ -388,56 +550,121 @@ TEST_F(Crash, FailedWritesChangeNothing) {
   });
 }
 
-TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
+// A crash near the end of a commit leaves a log to recover with; a crash
+// in that recovery, at any of its writes and syncs, recovers again. A
+// transaction that fits the cache commits through the new images of its
+// pages: once its log is synced it is done, and recovery brings the files up
+// to date with it. One larger than the cache has written pages before its
+// commit and is logged for an undo: cut at the last sync of its commit,
+// recovery undoes it, unless the crash kept every unsynced write (then the
+// files are in the state the log names, and it is finished).
+// Single writes keep their committed pages in the cache until they leave
+// it or a checkpoint comes. Under a cache too small for them, a write or
+// sync that fails anywhere in three adds (a page leaving the cache, the log,
+// a checkpoint) fails one add at most, which then changes nothing: the files
+// hold exactly the adds that returned, in this run and after a reopen.
+TEST_F(Crash, AFailedSingleWriteKeepsTheOnesBeforeIt) {
   use_memory();
-  auto op = [] {
-    begin_transaction("TRANSACT");
-    for (int i = 0; i < 10; ++i) add_member("Batch " + std::to_string(i), 100 + i);
-    commit();
-  };
-  long calls = 0;
-  std::string before, after;
-  {
+  const std::vector<std::string> names = {"First", "Second", "Third"};
+  // The state with the adds of the given mask.
+  auto state = [&](unsigned mask) {
     Faulty run;
     baseline(run.fe);
     reopen();
-    before = render();
-    long start = run.fe.count();
-    op();
-    calls = run.fe.count() - start;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (mask >> i & 1) add_member(names[i], 97 + static_cast<int>(i));
     reopen();
-    after = render();
-  }
-  // The crash comes at the last sync of the commit: every page of the
-  // transaction has been written, and the log must undo them all, unless
-  // the crash kept every unsynced write (then the files are in the state the
-  // log names, and it is finished).
-  for (long m = 1;; ++m) {
-    bool fired = false;
-    for (MemEnv::Survivors kept : kEverySurvivors) {
-      Faulty run;
-      FaultEnv& fe = run.fe;
-      baseline(fe);
-      if (HasFatalFailure()) return;
-      reopen();
-      fe.fail_at(calls - 1, true);
-      op();
-      fe.crash(kept);
-      fe.disarm();
-      ASSERT_TRUE(fe.exists("TRANSACT"));
-      store::testing::reset();
-      fe.fail_at(m, true);
-      open(MBR);  // recovery, crashing at its mth write or sync
-      fired = fe.fired();
-      fe.crash(kept);
-      fe.disarm();
-      reopen();
-      if (HasFatalFailure()) return;
-      EXPECT_EQ(render(), kept == MemEnv::Survivors::kAll ? after : before)
-          << "recovery crashed at call " << m << ", unsynced writes kept " << static_cast<int>(kept);
+    return render();
+  };
+  std::map<unsigned, std::string> states;
+  for (unsigned mask = 0; mask < 8; ++mask) states[mask] = state(mask);
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("failure at write or sync " + std::to_string(n));
+    Faulty run;
+    FaultEnv& fe = run.fe;
+    baseline(fe);
+    if (HasFatalFailure()) return;
+    reopen();
+    store::testing::set_cache_frames(16);
+    fe.fail_at(n, /*stop=*/false);
+    unsigned done = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      add_member(names[i], 97 + static_cast<int>(i));
+      if (errorcode() == 0) done |= 1u << i;
     }
+    const bool fired = fe.fired();
+    fe.disarm();
+    store::testing::set_cache_frames(kDefaultCacheFrames);
     if (!fired) break;
+    if (done != 7) ++failed;
+    EXPECT_EQ(render(), states.at(done));
+    reopen();
+    EXPECT_EQ(render(), states.at(done)) << "reopened";
   }
+  EXPECT_GT(failed, 3);
+}
+
+TEST_F(Crash, CrashDuringRecoveryRecoversAgain) {
+  use_memory();
+  struct Case {
+    const char* name;
+    std::size_t frames;
+    int adds;
+    bool undone;  // the recovery undoes the transaction
+  };
+  const Case cases[] = {{"new images", kDefaultCacheFrames, 10, false}, {"undo", 16, 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::testing::set_cache_frames(c.frames);
+    auto op = [&] {
+      begin_transaction("TRANSACT");
+      for (int i = 0; i < c.adds; ++i) add_member("Batch " + std::to_string(i), 100 + i);
+      commit();
+    };
+    long calls = 0;
+    std::string before, after;
+    {
+      Faulty run;
+      baseline(run.fe);
+      reopen();
+      before = render();
+      long start = run.fe.count();
+      op();
+      calls = run.fe.count() - start;
+      reopen();
+      after = render();
+    }
+    for (long m = 1;; ++m) {
+      bool fired = false;
+      for (MemEnv::Survivors kept : kEverySurvivors) {
+        Faulty run;
+        FaultEnv& fe = run.fe;
+        baseline(fe);
+        if (HasFatalFailure()) return;
+        reopen();
+        render();  // as before the count: the cache as it was then
+        fe.fail_at(calls - 1, true);
+        op();
+        fe.crash(kept);
+        fe.disarm();
+        ASSERT_TRUE(fe.exists("TRANSACT"));
+        store::testing::reset();
+        fe.fail_at(m, true);
+        open(MBR);  // recovery, crashing at its mth write or sync
+        fired = fe.fired();
+        fe.crash(kept);
+        fe.disarm();
+        reopen();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(render(), c.undone && kept != MemEnv::Survivors::kAll ? before : after)
+            << "recovery crashed at call " << m << ", unsynced writes kept " << static_cast<int>(kept);
+        EXPECT_FALSE(fe.exists("TRANSACT"));
+      }
+      if (!fired) break;
+    }
+  }
+  store::testing::set_cache_frames(kDefaultCacheFrames);
 }
 
 // A commit closes its log without a sync of its own. A crash that loses the
@@ -506,9 +733,12 @@ TEST_F(Crash, LogOverFilesNotAllInTheirNewStateIsUndone) {
   reopen();
   const std::string before = render();
   std::vector<std::uint8_t> old = *fe.contents("MEMBERS.DAT");
+  // Larger than the cache: logged for an undo.
+  store::testing::set_cache_frames(16);
   begin_transaction("TRANSACT");
-  for (int i = 0; i < 30; ++i) add_member("Batch " + std::to_string(i), 100 + i);
+  for (int i = 0; i < 60; ++i) add_member("Batch " + std::to_string(i), 100 + i);
   commit();
+  store::testing::set_cache_frames(kDefaultCacheFrames);
   ASSERT_STORE_OK();
   fe.crash(/*tear=*/false);
   ASSERT_TRUE(fe.exists("TRANSACT"));

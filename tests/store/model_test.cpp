@@ -296,6 +296,7 @@ TEST_P(ModelTest, RandomOperationsAgreeWithTheModel) {
         store::testing::reset();
         ASSERT_TRUE(open(MBR)) << last();
         EXPECT_TRUE(Journal::idle(kSingleLog));
+        EXPECT_FALSE(mem_.exists("TRANSACT"));
         model.key = -1;
         model.current = 0;
         expect_all_orders(model);

@@ -173,6 +173,56 @@ TEST_F(Reliability, SingleWritesOfAKilledRunAreBroughtUpToDate) {
   EXPECT_NE(report.find("MEMBERS.DAT: sound, 5 records"), std::string::npos) << report;
 }
 
+// A transaction on the disk that fits the cache, the program killed after
+// its commit and before any checkpoint: its log holds the finished
+// transaction, which the next start brings the files up to date with; one
+// killed before its commit is never seen.
+TEST_F(Reliability, ATransactionOfAKilledRunIsBroughtUpToDate) {
+  ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
+  store::testing::reset();
+  for (bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "not committed");
+    pid_t pid = fork();
+    if (pid == 0) {
+      store::testing::reset();
+      bool ok = open(MBR) && open(COM) && open(JOI);
+      begin_transaction("TRANSACT");
+      for (int i = 1; ok && i <= 5; ++i) {
+        add_member(committed ? i : 100 + i);
+        ok = errorcode() == 0;
+      }
+      if (committed) commit();
+      _exit(ok && errorcode() == 0 && Journal::get().live() == committed ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(fs::exists("TRANSACT"));
+    std::string report;
+    check_files(report);
+    if (committed) {
+      EXPECT_NE(report.find("TRANSACT: left by an interrupted run, 1 write(s) to bring the files up to date"),
+                std::string::npos)
+          << report;
+    }
+    store::testing::reset();
+    ASSERT_TRUE(open(MBR)) << last();
+    EXPECT_FALSE(fs::exists("TRANSACT"));
+    int count = 0;
+    set(MBR.BY_NUMBER);
+    for (next(MBR); errorcode() == 0; next(MBR)) {
+      EXPECT_LE(MBR.NUMBER, 5) << "a member of the transaction cut short";
+      ++count;
+    }
+    EXPECT_EQ(count, 5);
+    report.clear();
+    check_files(report);
+    EXPECT_NE(report.find("MEMBERS.DAT: sound, 5 records"), std::string::npos) << report;
+    store::testing::reset();
+  }
+}
+
 }  // namespace
 
 // A page put back as an older image of itself, and a whole page added at the
@@ -186,6 +236,7 @@ class StalePages : public Reliability {
     ASSERT_TRUE(create(MBR) && create(COM) && create(JOI)) << last();
     for (int i = 1; i <= 40; ++i) add_member(i);
     ASSERT_STORE_OK();
+    Journal::get().checkpoint();  // the writes on the disk, as a backup would take them
   }
   // The page's bytes now, to be put back after the files have changed.
   static std::vector<char> page(const char* file, std::size_t n) {
@@ -285,10 +336,13 @@ class LeftLog : public Reliability {
   void SetUp() override {
     Reliability::SetUp();
     ASSERT_TRUE(create(MBR)) << last();
+    // Each backup taken with the files up to date.
     for (int i = 1; i <= 30; ++i) add_member(i);
+    Journal::get().checkpoint();
     older_ = save();
     for (int i = 31; i <= 60; ++i) add_member(i);
     ASSERT_STORE_OK();
+    Journal::get().checkpoint();
     before_ = save();
     // A small cache makes the transaction write pages before its end.
     store::testing::set_cache_frames(16);
@@ -488,6 +542,7 @@ class BoundLog : public LeftLog {
     add_seat(31, 4);
     commit();
     ASSERT_STORE_OK();
+    Journal::get().checkpoint();  // the files up to date, the log gone: a backup
     b1_ = save();
     store::testing::set_cache_frames(16);
     begin_transaction();
@@ -741,7 +796,7 @@ TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
   disk.fail_at(1000000, false);
   add_member(2);
   const long calls = disk.count();
-  ASSERT_GT(calls, 2);
+  ASSERT_GE(calls, 2);  // the log's write and its sync
   int reported = 0;
   for (long n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
@@ -757,6 +812,7 @@ TEST_F(Reliability, AFullDiskIsNamedInTheMessage) {
   }
   EXPECT_GE(reported, 2);
   disk.disarm();
+  store::testing::reset();  // the files close while their environment lives
   set_env(nullptr);
 }
 
