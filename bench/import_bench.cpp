@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/shared_files.h"
+#include "bench/generated_roster.h"
 #include "roster/roster.h"
 #include "roster/roster_csv.h"
 #include "store/records.h"
@@ -56,27 +57,7 @@ class Workspace {
   }
 
  private:
-  void generate() {
-    static constexpr std::array<const char*, 12> kStates = {"CA", "TX", "NY", "FL", "PA", "IL",
-                                                            "OH", "MI", "GA", "NC", "VA", "AL"};
-    std::mt19937 rng(104);  // fixed seed: the same rows every run
-    std::string members;
-    roster::csv::write_row(
-        members, {"name", "party", "state", "district", "chamber", "phone", "fax", "address", "email"});
-    for (int i = 0; i < kMembers; ++i) {
-      unsigned r = static_cast<unsigned>(rng());
-      std::string surname = "Surname" + std::to_string(r % 1000000);
-      std::string district = std::to_string(10 + r % 40);
-      bool senator = r % 5 == 0;
-      roster::csv::write_row(
-          members, {surname + ", Given M.", r % 2 ? "D" : "R", kStates[(r >> 8) % kStates.size()],
-                    senator ? "" : district, senator ? "S" : "H", "202-225-" + std::to_string(r % 10000),
-                    "202-225-0000", "1 Independence Ave", "member" + std::to_string(i) + "@house.gov"});
-    }
-    fs::create_directories(source());
-    std::ofstream(source() / "members.csv", std::ios::binary) << members;
-    std::ofstream(source() / "committees.csv", std::ios::binary) << "name,chamber\r\n";
-  }
+  void generate() { bench_roster::write_generated_roster(source(), kMembers); }
 
   TempDir temp_{"lawdesk-import-bench"};
   const fs::path& root_ = temp_.path();

@@ -14,6 +14,8 @@
 //      (a child process of its own, so that the setup does not count)
 //   g  peak resident memory of the check of every file (ours only)
 //   h  peak resident memory of the export of every file (ours only)
+//   i  peak resident memory of the import of 99,999 generated members into
+//      empty files (ours only)
 // Every read case of the peer first compares its rows for 2,000 probes with
 // ours. After the run a table gives each figure with its ratio ours/SQLite;
 // "--figures FILE" also writes the figures for scripts/bench, which sets
@@ -27,6 +29,7 @@
 #include <optional>
 #include <sstream>
 
+#include "bench/generated_roster.h"
 #include "bench/store_members.h"
 #include "bench/store_shape.h"
 #include "roster/roster.h"
@@ -115,10 +118,38 @@ void whole_file_peak(benchmark::State& st) {
   fs::remove_all(dir_for(n) / "export");
 }
 
+// i: peak resident memory of "lawdesk --import" of the generated roster of
+// kImported members (bench/generated_roster.h) into empty files, a child
+// process of its own.
+inline constexpr char kImport[] = "import";
+inline constexpr long kImported = 99999;
+void import_peak(benchmark::State& st) {
+  const fs::path dir = dir_for(kImported);
+  if (!fs::exists(dir / "csv" / "members.csv"))
+    bench_roster::write_generated_roster(dir / "csv", static_cast<int>(kImported));
+  f_peak<kImport>(st);
+}
+
 int page_through(const std::string& which, const std::string& dir) {
   fs::current_path(dir);
   long count = 0;
-  if (which == kCheck || which == kExport) {
+  if (which == kImport) {
+    set_cache_bytes(kCacheKiB * 1024);
+    fs::remove_all("run");
+    fs::create_directory("run");
+    fs::current_path("run");
+    std::ostringstream out, err;
+    roster::RosterOptions options;
+    options.progress = false;
+    const int status = roster::import_roster((fs::path(dir) / "csv").string(), options, out, err);
+    fs::current_path(dir);
+    fs::remove_all("run");
+    if (status != 0) {
+      std::fprintf(stderr, "import failed: %s\n", err.str().c_str());
+      return 1;
+    }
+    count = 1;
+  } else if (which == kCheck || which == kExport) {
     set_cache_bytes(kCacheKiB * 1024);
     std::ostringstream out, err;
     roster::RosterOptions options;
@@ -166,6 +197,7 @@ int main(int argc, char** argv) {
     add(kH, "ours", whole_file_peak<kExport>, n);
     add_peer_cases(n);
   }
+  add(kI, "ours", import_peak, kImported);
   benchmark::Initialize(&argc, argv);
   Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

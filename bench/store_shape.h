@@ -443,6 +443,9 @@ void e_interleaved(benchmark::State& st) {
   const long n = st.range(0);
   static long k = 0;  // numbers and names never reused within a run
   std::vector<double> ours, peer;
+  // The write-back of the cases before (a key built, members set up) goes
+  // to the disk first, so that it lands on neither side's first syncs.
+  ::sync();
   for (auto _ : st) {
     SqlAdds sql(n, L);
     g_ours_adds_open(n);
@@ -605,6 +608,7 @@ inline constexpr Case kE          = {"e_durable_add",            benchmark::kMil
 inline constexpr Case kF          = {"f_peak_memory_paging",     benchmark::kMillisecond, 1, 1};
 inline constexpr Case kG          = {"g_peak_memory_check",      benchmark::kMillisecond, 1, 1};
 inline constexpr Case kH          = {"h_peak_memory_export",     benchmark::kMillisecond, 1, 1};
+inline constexpr Case kI          = {"i_peak_memory_import",     benchmark::kMillisecond, 1, 1};
 // clang-format on
 
 // Registers case c for one side at n members.

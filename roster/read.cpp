@@ -18,77 +18,83 @@ namespace fs = std::filesystem;
 // members, 999 committees) is well below it; a larger file is not a roster.
 constexpr std::size_t kMaxFileBytes = 256u << 20;
 
+// The bytes a pass asks for at a time.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+
 // Only a regular file is read: it is opened without waiting (a FIFO would
 // hold the import until something wrote to it) and looked at first.
-ReadResult read_file(const fs::path& path, std::string& text, std::string& error) {
+bool Sheet::load(const fs::path& dir, bool optional, bool& present) {
+  present = false;
+  const fs::path path = dir / file_;
+  auto refuse = [&](const std::string& error) {
+    problems_->add(path.string() + ": " + error);
+    return false;
+  };
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int e = errno;
-    if (e == ENOENT) {
-      error = "no such file";
-      return ReadResult::kMissing;
-    }
-    error = std::string("cannot be read: ") + std::strerror(e);
-    return ReadResult::kFailed;
+    if (e == ENOENT) return optional || refuse("no such file");
+    return refuse(std::string("cannot be read: ") + std::strerror(e));
   }
   struct stat st {};
-  ReadResult result = ReadResult::kRead;
+  std::string error;
   if (::fstat(fd, &st) != 0) {
     error = std::string("cannot be read: ") + std::strerror(errno);
-    result = ReadResult::kFailed;
   } else if (S_ISDIR(st.st_mode)) {
     error = "is a folder, not a file";
-    result = ReadResult::kFailed;
   } else if (!S_ISREG(st.st_mode)) {
     error = "is not a regular file (a FIFO, a device or a socket is not read)";
-    result = ReadResult::kFailed;
   } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
     error = "is " + std::to_string(st.st_size >> 20) + " MiB; a roster file is at most " +
             std::to_string(kMaxFileBytes >> 20) + " MiB";
-    result = ReadResult::kFailed;
   }
-  if (result == ReadResult::kRead) {
-    text.clear();
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = std::string("cannot be read: ") + std::strerror(errno);
-        result = ReadResult::kFailed;
-        break;
-      }
-      if (n == 0) break;
-      if (text.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {  // it grew while read
-        error = "is larger than " + std::to_string(kMaxFileBytes >> 20) +
-                " MiB; a roster file is never that large";
-        result = ReadResult::kFailed;
-        break;
-      }
-      text.append(buf, static_cast<std::size_t>(n));
-    }
-    if (result != ReadResult::kRead) text = std::string();
+  if (!error.empty()) {
+    ::close(fd);
+    return refuse(error);
   }
-  ::close(fd);
-  return result;
-}
-
-bool Sheet::load(const fs::path& dir, bool optional, bool& present) {
-  std::string error;
-  present = false;
-  switch (read_file(dir / file_, text_, error)) {
-    case ReadResult::kMissing:
-      if (optional) return true;
-      [[fallthrough]];
-    case ReadResult::kFailed:
-      problems_->add((dir / file_).string() + ": " + error);
-      return false;
-    case ReadResult::kRead:
-      break;
-  }
+  fd_ = fd;
   present = true;
   return true;
+}
+
+Sheet::~Sheet() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Sheet::pass(const std::function<bool(const std::vector<std::string>&, std::size_t)>& on_header,
+                 const std::function<void(const csv::Row&)>& on_row, csv::ParseError& error) {
+  std::uint64_t digest = 0, offset = 0;
+  std::string failure;
+  const bool read = csv::read(
+      [&](char* buf, std::size_t n) -> std::ptrdiff_t {
+        for (;;) {
+          const ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) {
+            failure = std::string("cannot be read: ") + std::strerror(errno);
+            return -1;
+          }
+          offset += static_cast<std::uint64_t>(got);
+          if (offset > kMaxFileBytes) {  // it grew since it was opened
+            failure = "is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                      " MiB; a roster file is never that large";
+            return -1;
+          }
+          const std::size_t h =
+              std::hash<std::string_view>{}(std::string_view(buf, static_cast<std::size_t>(got)));
+          digest = (digest ^ h) * 0x100000001b3u + static_cast<std::uint64_t>(got);
+          return got;
+        }
+      },
+      kPieceBytes, on_header, on_row, error);
+  if (!read && !failure.empty()) error = {0, failure};
+  // A pass that stopped early (at the header) read less than the first.
+  if (++passes_ == 1) {
+    digest_ = digest;
+  } else if (digest != digest_ || !read) {
+    same_ = false;
+  }
+  return read;
 }
 
 bool Sheet::check_header(Columns columns) {
@@ -250,15 +256,13 @@ class RowReader {
 
 }  // namespace
 
-void read_records(Sheet& sheet, Columns columns, const RosterOptions& options, Problems& problems,
-                  Problems& notes, std::vector<RecordRow>& out) {
+void each_record(Sheet& sheet, Columns columns, const RosterOptions& options, Problems& problems,
+                 Problems& notes, const std::function<void(RecordRow&)>& use) {
   // The file's own number is its first column: its kind gives the highest
   // number and what the file holds.
   const bool members = columns.front().kind == Kind::kMemberNumber;
   const std::int32_t max = members ? kMaxMemberNumber : kMaxCommitteeNumber;
-  const std::string noun = members ? "member" : "committee";
   std::vector<std::optional<std::size_t>> at(columns.size());
-  bool over = false;
   auto find_columns = [&] {
     bool all = true;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -305,18 +309,37 @@ void read_records(Sheet& sheet, Columns columns, const RosterOptions& options, P
           break;
       }
     }
-    if (!r.ok()) return;
+    if (r.ok()) use(record);
+  });
+}
+
+void read_records(Sheet& sheet, Columns columns, const RosterOptions& options, Problems& problems,
+                  Problems& notes, RecordRows& out) {
+  const bool members = columns.front().kind == Kind::kMemberNumber;
+  const std::int32_t max = members ? kMaxMemberNumber : kMaxCommitteeNumber;
+  const std::string noun = members ? "member" : "committee";
+  const std::size_t name = column_of(columns, members ? store::MBR.NAME : store::COM.NAME);
+  const std::size_t chamber = column_of(columns, members ? store::MBR.HS : store::COM.HSJ);
+  bool over = false;
+  each_record(sheet, columns, options, problems, notes, [&](RecordRow& record) {
     // More rows than numbers: the import cannot take them, and they are not
     // held (a file of millions of rows is refused in little memory).
     if (out.size() == static_cast<std::size_t>(max)) {
       if (!over)
-        problems.add(sheet.file(), row.line, "",
+        problems.add(sheet.file(), record.line, "",
                      "more than " + std::to_string(max) + " " + noun + "s; " + noun + " numbers run to " +
                          std::to_string(max));
       over = true;
       return;
     }
-    out.push_back(std::move(record));
+    out.rows.push_back({static_cast<std::uint32_t>(record.line), record.number.value_or(0)});
+    if (!record.number) return;
+    for (std::size_t c : {name, chamber}) {
+      const std::string& v = record.values[c];
+      out.named.push_back(static_cast<char>(v.size() & 0xFF));
+      out.named.push_back(static_cast<char>(v.size() >> 8));
+      out.named += v;
+    }
   });
 }
 
@@ -344,30 +367,26 @@ void each_membership(Sheet& sheet, const RosterOptions& options, Problems& probl
     }
     return ok;
   };
-  sheet.each(
-      table, columns,
-      [&](const csv::Row& row) {
-        RowReader r(sheet.file(), row, problems, notes, options);
-        MembershipRow j;
-        j.line = row.line;
-        j.member = r.number(member_number, member, kMaxMemberNumber);
-        j.committee = r.number(committee_number, committee, kMaxCommitteeNumber);
-        j.member_by_number = j.member.has_value();
-        j.committee_by_number = j.committee.has_value();
-        if (r.ok()) {
-          j.member_name = r.text(member_name_column, member_name, store::MBR.NAME.size(), false, false);
-          if (r.ok() && !j.member && j.member_name.empty())
-            r.fail(member_number, "is blank and no member_name is given");
-        }
-        if (r.ok()) {
-          j.committee_name =
-              r.text(committee_name_column, committee_name, store::COM.NAME.size(), false, false);
-          if (r.ok() && !j.committee && j.committee_name.empty())
-            r.fail(committee_number, "is blank and no committee_name is given");
-        }
-        if (r.ok()) use(j);
-      },
-      true);
+  sheet.each(table, columns, [&](const csv::Row& row) {
+    RowReader r(sheet.file(), row, problems, notes, options);
+    MembershipRow j;
+    j.line = row.line;
+    j.member = r.number(member_number, member, kMaxMemberNumber);
+    j.committee = r.number(committee_number, committee, kMaxCommitteeNumber);
+    j.member_by_number = j.member.has_value();
+    j.committee_by_number = j.committee.has_value();
+    if (r.ok()) {
+      j.member_name = r.text(member_name_column, member_name, store::MBR.NAME.size(), false, false);
+      if (r.ok() && !j.member && j.member_name.empty())
+        r.fail(member_number, "is blank and no member_name is given");
+    }
+    if (r.ok()) {
+      j.committee_name = r.text(committee_name_column, committee_name, store::COM.NAME.size(), false, false);
+      if (r.ok() && !j.committee && j.committee_name.empty())
+        r.fail(committee_number, "is blank and no committee_name is given");
+    }
+    if (r.ok()) use(j);
+  });
 }
 
 }  // namespace roster

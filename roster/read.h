@@ -19,28 +19,28 @@
 
 namespace roster {
 
-enum class ReadResult { kRead, kMissing, kFailed };
-
-// Reads a whole roster file into text; only a regular file is read.
-ReadResult read_file(const std::filesystem::path& path, std::string& text, std::string& error);
-
-// One CSV file, read row by row so that only the file's text and the
-// converted rows are held, never all of its cells at once.
+// One CSV file, read row by row from the disk a piece at a time, so that
+// only a piece of its text and the row being converted are held. Each pass
+// reads the file afresh; a pass that reads other bytes than the first did
+// (the file changed in between) is told by same_as_first().
 class Sheet {
  public:
   Sheet(std::string_view file, Problems& problems) : file_(file), problems_(&problems) {}
+  ~Sheet();
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
 
-  // Reads dir/file. A missing file is a fault unless optional.
+  // Opens dir/file, a regular file of a roster's size at most. A missing
+  // file is a fault unless optional.
   bool load(const std::filesystem::path& dir, bool optional, bool& present);
 
-  // Parses the text: on_header finds the columns (false: a column is
+  // Reads the file: on_header finds the columns (false: a column is
   // missing, read no rows), then on_row gets each data row. A fault of the
-  // format is reported with its line; the text is let go afterwards.
+  // format is reported with its line.
   template <typename OnHeader, typename OnRow>
-  void each(Columns columns, OnHeader on_header, OnRow on_row, bool keep_text = false) {
+  void each(Columns columns, OnHeader on_header, OnRow on_row) {
     csv::ParseError pe;
-    bool ok = csv::read(
-        text_,
+    bool ok = pass(
         [&](const std::vector<std::string>& header, std::size_t line) {
           header_.header = header;
           header_line_ = line;
@@ -49,8 +49,10 @@ class Sheet {
         },
         [&](const csv::Row& row) { on_row(row); }, pe);
     if (!ok) problems_->add(file_, pe.line, "", pe.what);
-    if (!keep_text) text_ = std::string();
   }
+
+  // Whether every pass so far read the bytes the first one read.
+  bool same_as_first() const { return same_; }
 
   // The column of this name; a missing required column is reported.
   std::optional<std::size_t> column(std::string_view name, bool required) {
@@ -72,10 +74,15 @@ class Sheet {
   // Every name once, each one the file may have, and no byte order mark
   // but the one before the text. Each fault names its column.
   bool check_header(Columns columns);
+  bool pass(const std::function<bool(const std::vector<std::string>&, std::size_t)>& on_header,
+            const std::function<void(const csv::Row&)>& on_row, csv::ParseError& error);
 
   std::string_view file_;
   Problems* problems_;
-  std::string text_;
+  int fd_ = -1;
+  int passes_ = 0;
+  std::uint64_t digest_ = 0;  // of the bytes of the first pass
+  bool same_ = true;
   csv::Table header_;  // the header row only
   std::size_t header_line_ = 1;
 };
@@ -87,6 +94,21 @@ struct RecordRow {
   std::size_t line = 0;
   std::optional<std::int32_t> number;
   std::vector<std::string> values;
+};
+
+// What the import keeps of the sound rows of members.csv or committees.csv
+// between their check and their write (the file is read again for the
+// write): each row's line and number (0 when none is given), and, for each
+// row that gives a number, its name and chamber, to tell a record of that
+// number already in the files for the row imported before.
+struct RecordRows {
+  struct Row {
+    std::uint32_t line;
+    std::int32_t number;
+  };
+  std::vector<Row> rows;
+  std::string named;  // name and chamber of each numbered row in turn, each after its length (2 bytes)
+  std::size_t size() const { return rows.size(); }
 };
 
 // A membership names its member and committee by number, or, where the
@@ -101,18 +123,23 @@ struct MembershipRow {
 };
 
 struct Roster {
-  std::vector<RecordRow> members;
-  std::vector<RecordRow> committees;
+  RecordRows members;
+  RecordRows committees;
   std::size_t memberships = 0;  // sound rows of memberships.csv; read again when they are added
 };
 
-// The sound rows of members.csv or committees.csv, read by the file's table.
-void read_records(Sheet& sheet, Columns columns, const RosterOptions& options, Problems& problems,
-                  Problems& notes, std::vector<RecordRow>& out);
+// Each sound row of members.csv or committees.csv, converted by the file's
+// table, to use().
+void each_record(Sheet& sheet, Columns columns, const RosterOptions& options, Problems& problems,
+                 Problems& notes, const std::function<void(RecordRow&)>& use);
 
-// Each sound row of memberships.csv, converted, to use(); the text is kept,
-// so that the file can be read again (the rows are never all held: a file of
-// memberships may hold far more rows than members or committees).
+// What the import keeps of the sound rows of members.csv or committees.csv.
+void read_records(Sheet& sheet, Columns columns, const RosterOptions& options, Problems& problems,
+                  Problems& notes, RecordRows& out);
+
+// Each sound row of memberships.csv, converted, to use() (the rows are never
+// all held: a file of memberships may hold far more rows than members or
+// committees; the add reads the file again).
 void each_membership(Sheet& sheet, const RosterOptions& options, Problems& problems, Problems& notes,
                      const std::function<void(MembershipRow&)>& use);
 

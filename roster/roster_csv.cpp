@@ -1,5 +1,6 @@
 #include "roster/roster_csv.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace roster::csv {
@@ -8,35 +9,44 @@ namespace {
 // One pass over the text, record by record.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  // text begins at a record's start on line `line`; a byte order mark is
+  // skipped only at the beginning of the whole text.
+  explicit Reader(std::string_view text, std::size_t line = 1, bool beginning = true)
+      : text_(text), line_(line), row_line_(line) {
+    if (beginning && text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   }
 
   // Reads the next non-empty record into fields. Returns false at the end of
   // the text or on a fault (then error_ is set).
+  // The strings of the fields given are written over, so that a reading of
+  // many rows into the same fields keeps their room.
   bool next(std::vector<std::string>& fields, std::size_t& line) {
-    fields.clear();
     while (pos_ < text_.size() && line_end_at(pos_)) skip_line_end();
-    if (pos_ >= text_.size()) return false;
+    if (pos_ >= text_.size()) {
+      fields.clear();
+      return false;
+    }
     line = line_;
     row_start_ = pos_;
     row_line_ = line_;
-    for (;;) {
-      std::string field;
-      if (!read_field(field)) return false;
-      fields.push_back(std::move(field));
-      if (pos_ >= text_.size()) return true;
-      if (text_[pos_] == ',') {
-        ++pos_;
-        continue;
+    for (std::size_t n = 0;;) {
+      if (n == fields.size()) fields.emplace_back();
+      std::string& field = fields[n++];
+      field.clear();
+      const bool read = read_field(field);
+      if (!read || pos_ >= text_.size() || text_[pos_] != ',') {
+        fields.resize(n);
+        if (read && pos_ < text_.size()) skip_line_end();
+        return read;
       }
-      skip_line_end();
-      return true;
+      ++pos_;
     }
   }
 
   bool failed() const { return failed_; }
   const ParseError& error() const { return error_; }
+  std::size_t line() const { return line_; }          // the line the reading has come to
+  std::size_t row_line() const { return row_line_; }  // of the record read last
 
  private:
   bool line_end_at(std::size_t i) const { return text_[i] == '\n' || text_[i] == '\r'; }
@@ -105,7 +115,8 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
-  std::size_t row_start_ = 0, row_line_ = 1;  // where the record being read began
+  std::size_t row_start_ = 0;
+  std::size_t row_line_;  // where the record being read began
   bool failed_ = false;
   ParseError error_;
 };
@@ -155,6 +166,93 @@ bool read(std::string_view text,
   }
   if (reader.failed()) {
     error = reader.error();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Where the last whole record of text ends (just past its line end), 0 when
+// no record of text is whole; text begins at a record's start. Quotes are
+// counted, so that a line break inside a quoted field ends nothing: in text
+// the reader takes, a field is quoted exactly where an odd number of quotes
+// stands before it in its record. A CR at the very end may be the first half
+// of a CRLF, and is left for the next piece.
+std::size_t last_record_end(std::string_view text) {
+  bool quoted = false;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == '\n') {
+      end = i + 1;
+    } else if (!quoted && c == '\r' && i + 1 < text.size() && text[i + 1] != '\n') {
+      end = i + 1;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+bool read(const Source& source, std::size_t piece,
+          const std::function<bool(const std::vector<std::string>&, std::size_t line)>& on_header,
+          const std::function<void(const Row&)>& on_row, ParseError& error) {
+  piece = std::max<std::size_t>(piece, 1);
+  std::string held;  // text not read yet; it begins at a record's start
+  std::size_t line = 1;
+  bool beginning = true, at_end = false, header_read = false;
+  std::vector<std::string> header;
+  Row row;
+  while (!at_end) {
+    const std::size_t had = held.size();
+    held.resize(had + piece);
+    const std::ptrdiff_t got = source(held.data() + had, piece);
+    if (got < 0) {
+      error = {0, "cannot be read"};
+      return false;
+    }
+    held.resize(had + static_cast<std::size_t>(got));
+    at_end = got == 0;
+    const std::size_t cut = at_end ? held.size() : last_record_end(held);
+    if (cut == 0) {
+      if (held.size() <= kMaxRowBytes + 2) continue;
+      // One record, longer than a row may be: its first fault, or its length.
+      Reader reader(held, line, beginning);
+      std::vector<std::string> fields;
+      std::size_t at = 0;
+      reader.next(fields, at);
+      error = reader.failed()
+                  ? reader.error()
+                  : ParseError{reader.row_line(), "the row is longer than " + std::to_string(kMaxRowBytes) +
+                                                      " bytes; a roster row is far shorter"};
+      return false;
+    }
+    Reader reader(std::string_view(held).substr(0, cut), line, beginning);
+    beginning = false;
+    if (!header_read && reader.next(header, row.line)) {
+      header_read = true;
+      if (!on_header(header, row.line)) return true;
+    }
+    while (header_read && reader.next(row.fields, row.line)) {
+      if (row.fields.size() != header.size()) {
+        error = {row.line, std::to_string(row.fields.size()) + " fields where the header names " +
+                               std::to_string(header.size()) + " columns"};
+        return false;
+      }
+      on_row(row);
+    }
+    if (reader.failed()) {
+      error = reader.error();
+      return false;
+    }
+    line = reader.line();
+    held.erase(0, cut);
+  }
+  if (!header_read) {
+    error = {1, "the file is empty: a header row naming the columns is needed"};
     return false;
   }
   return true;

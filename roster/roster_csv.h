@@ -4,11 +4,12 @@
 // field doubled, records ended by CRLF (LF and a lone CR are read as well),
 // a header row naming the columns.
 //
-// The reader takes the whole text at once and reports the first fault with
-// its line; it does not look at the field contents (UTF-8 is checked by the
+// The reader takes the text whole or in pieces from a source, and reports the
+// first fault with its line; it does not look at the field contents (UTF-8 is checked by the
 // text conversion, roster/roster_text.h).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,17 @@ struct ParseError {
 // have been delivered. Faults and skipped lines as for parse(). The header
 // is on the line on_header is told.
 bool read(std::string_view text,
+          const std::function<bool(const std::vector<std::string>&, std::size_t line)>& on_header,
+          const std::function<void(const Row&)>& on_row, ParseError& error);
+
+// Where a reading in pieces gets its text: up to n bytes into buf; the count
+// given, 0 at the end of the text, -1 when it cannot be read.
+using Source = std::function<std::ptrdiff_t(char* buf, std::size_t n)>;
+
+// Reads the text of source as read() reads a whole text, asking for `piece`
+// bytes at a time and holding no more than a piece and one record besides.
+// A source that fails ends the reading with false, the error on line 0.
+bool read(const Source& source, std::size_t piece,
           const std::function<bool(const std::vector<std::string>&, std::size_t line)>& on_header,
           const std::function<void(const Row&)>& on_row, ParseError& error);
 

@@ -95,25 +95,30 @@ struct Held {
   std::size_t rows = 0;
 };
 
-// Whether the record in the buffer bears the row's name and chamber.
-bool same_record(const RecordRow& r, Columns columns, const store::TextField& name,
-                 const store::TextField& chamber) {
-  return name.trimmed() == r.values[column_of(columns, name)] &&
-         chamber.trimmed() == r.values[column_of(columns, chamber)];
-}
-
-Held held_numbers(const std::vector<RecordRow>& rows, Columns columns, std::string_view file,
-                  bool (*exists)(std::int32_t), const store::TextField& name, const store::TextField& chamber,
-                  std::string_view data_file, Problems& problems) {
+Held held_numbers(const RecordRows& rows, std::string_view file, bool (*exists)(std::int32_t),
+                  const store::TextField& name, const store::TextField& chamber, std::string_view data_file,
+                  Problems& problems) {
   Held held;
   held.rows = rows.size();
-  for (const RecordRow& r : rows) {
-    if (!r.number || !exists(*r.number)) continue;
-    if (same_record(r, columns, name, chamber)) {
+  std::size_t at = 0;  // in rows.named
+  auto named = [&] {
+    const std::size_t n = static_cast<unsigned char>(rows.named[at]) |
+                          std::size_t{static_cast<unsigned char>(rows.named[at + 1])} << 8;
+    std::string_view v = std::string_view(rows.named).substr(at + 2, n);
+    at += 2 + n;
+    return v;
+  };
+  for (const RecordRows::Row& r : rows.rows) {
+    if (r.number == 0) continue;
+    const std::string_view row_name = named(), row_chamber = named();
+    if (!exists(r.number)) continue;
+    // The record of the same number, name and chamber is the row imported
+    // before.
+    if (name.trimmed() == row_name && chamber.trimmed() == row_chamber) {
       ++held.same;
     } else {
       problems.add(file, r.line, "number",
-                   "duplicate number " + std::to_string(*r.number) + ": " + std::string(data_file) +
+                   "duplicate number " + std::to_string(r.number) + ": " + std::string(data_file) +
                        " already holds it, for " + in_quotes(encoding::to_utf8(name.trimmed())));
     }
   }
@@ -138,22 +143,21 @@ void report_held(const Held& members, const Held& committees, Problems& problems
 // Numbers for rows that have none: the given ones are checked first (each
 // given once), then the others get the highest number so far plus 1, in row
 // order.
-template <typename Row>
-void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t highest, std::int32_t max,
+void give_numbers(RecordRows& rows, std::string_view file, std::int32_t highest, std::int32_t max,
                   Problems& problems) {
   std::map<std::int32_t, std::size_t> given;  // number -> line
-  for (const Row& r : rows) {
-    if (!r.number) continue;
-    auto [it, fresh] = given.emplace(*r.number, r.line);
+  for (const RecordRows::Row& r : rows.rows) {
+    if (r.number == 0) continue;
+    auto [it, fresh] = given.emplace(r.number, r.line);
     if (!fresh) {
       problems.add(file, r.line, "number",
-                   "duplicate number " + std::to_string(*r.number) + " (also on line " +
+                   "duplicate number " + std::to_string(r.number) + " (also on line " +
                        std::to_string(it->second) + ")");
     }
-    highest = std::max(highest, *r.number);
+    highest = std::max(highest, r.number);
   }
-  for (Row& r : rows) {
-    if (r.number) continue;
+  for (RecordRows::Row& r : rows.rows) {
+    if (r.number != 0) continue;
     if (highest >= max) {
       problems.add(file, r.line, "number",
                    "no number is left to give: numbers run from 1 to " + std::to_string(max));
@@ -164,29 +168,48 @@ void give_numbers(std::vector<Row>& rows, std::string_view file, std::int32_t hi
 }
 
 // Adds the rows as records of f, each field from its column of the table:
-// the records first, then each key built from them.
-bool add_records(const std::vector<RecordRow>& rows, Columns columns, store::File& f, std::string_view file,
+// the records first, then each key built from them. The file is read again
+// for the fields; it must give the rows it gave when it was checked.
+bool add_records(Sheet& sheet, const RecordRows& rows, Columns columns, store::File& f,
                  std::string_view data_file, std::string label, const RosterOptions& options,
                  std::ostream& err, Problems& problems) {
   Progress progress(err, options, std::move(label), rows.size());
+  // The file was checked when it was first read: this pass reports nothing
+  // of its own again.
+  Problems again, notes;
+  sheet.report_to(again);
+  std::size_t done = 0;
+  bool failed = false, changed = false;
   store::begin_bulk(f);
-  for (const RecordRow& r : rows) {
+  each_record(sheet, columns, options, again, notes, [&](const RecordRow& r) {
+    if (failed || changed) return;
+    if (done == rows.size() || rows.rows[done].line != r.line) {
+      changed = true;
+      return;
+    }
+    const std::int32_t number = rows.rows[done++].number;
     store::clear(f);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const Column& c = columns[i];
       if (!c.field) continue;
       if (c.kind == Kind::kMemberNumber || c.kind == Kind::kCommitteeNumber) {
-        c.field->set_number(*r.number);
+        c.field->set_number(number);
       } else {
         c.field->set_text(r.values[i]);
       }
     }
     store::add(f);
     if (store::errorcode() != 0) {
-      problems.add(file, r.line, "", std::string(data_file) + ": " + store_error());
-      return false;
+      problems.add(sheet.file(), r.line, "", std::string(data_file) + ": " + store_error());
+      failed = true;
+      return;
     }
     progress.step();
+  });
+  if (failed) return false;
+  if (changed || done != rows.size() || again.any() || !sheet.same_as_first()) {
+    problems.add(std::string(sheet.file()) + ": the file changed while it was imported; import it again");
+    return false;
   }
   store::end_bulk(f);
   if (store::errorcode() != 0) {
@@ -417,14 +440,15 @@ int import_files(const std::string& dir, const RosterOptions& options, std::ostr
   Roster roster;
   const fs::path from(dir);
 
-  // Each file's text and cells are let go once its rows are converted.
-  // The memberships' text is kept for the write, which reads it again.
+  // The files are read a piece at a time: once to check every row, and again
+  // to write them.
   bool present = false, seats = false;
-  if (Sheet members(kMembersCsv, problems); members.load(from, false, present))
+  Sheet members(kMembersCsv, problems), committees(kCommitteesCsv, problems),
+      memberships(kMembershipsCsv, problems);
+  if (members.load(from, false, present))
     read_records(members, member_columns(), options, problems, notes, roster.members);
-  if (Sheet committees(kCommitteesCsv, problems); committees.load(from, false, present))
+  if (committees.load(from, false, present))
     read_records(committees, committee_columns(), options, problems, notes, roster.committees);
-  Sheet memberships(kMembershipsCsv, problems);
   if (memberships.load(from, true, seats) && seats)
     each_membership(memberships, options, problems, notes,
                     [&](const MembershipRow&) { ++roster.memberships; });
@@ -445,22 +469,26 @@ int import_files(const std::string& dir, const RosterOptions& options, std::ostr
   if (store::errorcode() != 0) {
     problems.add("TRANSACT: " + store_error());
   } else {
-    const Held members = held_numbers(roster.members, member_columns(), kMembersCsv, member_exists,
-                                      store::MBR.NAME, store::MBR.HS, "MEMBERS.DAT", problems);
-    const Held committees =
-        held_numbers(roster.committees, committee_columns(), kCommitteesCsv, committee_exists,
-                     store::COM.NAME, store::COM.HSJ, "COMITEE.DAT", problems);
-    report_held(members, committees, problems);
+    const Held held_members = held_numbers(roster.members, kMembersCsv, member_exists, store::MBR.NAME,
+                                           store::MBR.HS, "MEMBERS.DAT", problems);
+    const Held held_committees = held_numbers(roster.committees, kCommitteesCsv, committee_exists,
+                                              store::COM.NAME, store::COM.HSJ, "COMITEE.DAT", problems);
+    report_held(held_members, held_committees, problems);
     if (const auto h = highest(store::MBR.BY_NUMBER, problems))
       give_numbers(roster.members, kMembersCsv, *h, kMaxMemberNumber, problems);
     if (const auto h = highest(store::COM.BY_NUMBER, problems))
       give_numbers(roster.committees, kCommitteesCsv, *h, kMaxCommitteeNumber, problems);
     if (!problems.any() &&
-        add_records(roster.members, member_columns(), store::MBR, kMembersCsv, "MEMBERS.DAT",
-                    "Importing members", options, err, problems) &&
-        add_records(roster.committees, committee_columns(), store::COM, kCommitteesCsv, "COMITEE.DAT",
-                    "Importing committees", options, err, problems))
-      if (seats) add_memberships(memberships, roster.memberships, options, err, problems, notes);
+        add_records(members, roster.members, member_columns(), store::MBR, "MEMBERS.DAT", "Importing members",
+                    options, err, problems) &&
+        add_records(committees, roster.committees, committee_columns(), store::COM, "COMITEE.DAT",
+                    "Importing committees", options, err, problems) &&
+        seats) {
+      add_memberships(memberships, roster.memberships, options, err, problems, notes);
+      if (!memberships.same_as_first())
+        problems.add(std::string(kMembershipsCsv) +
+                     ": the file changed while it was imported; import it again");
+    }
     if (problems.any()) {
       store::rollback();
       undone = store::errorcode() == 0;

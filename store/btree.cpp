@@ -1,6 +1,7 @@
 #include "store/btree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "store/store.h"
@@ -399,7 +400,7 @@ std::uint32_t BTree::load(std::uint32_t root, const std::vector<std::uint8_t>& s
 }
 
 void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::size_t len,
-                    const std::vector<std::uint8_t>& sorted, KeyMeta meta) {
+                    std::span<const std::uint8_t> sorted, KeyMeta meta) {
   auto page0 = encode_preamble(pre);
   if (!io.truncate(0) || !io.write(0, page0.data(), page0.size()))
     fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
@@ -414,8 +415,8 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
       fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
     if (page != 1) digest ^= page_digest(key, page, tag_of(raw.data()));
   };
-  // Level 0: leaves, each followed by the next page. They are filled and
-  // sealed on threads a chunk at a time, and each chunk written at once.
+  // Level 0: leaves, each followed by the next page, filled and sealed on
+  // threads a chunk at a time, and each chunk written at once.
   std::vector<std::pair<std::uint32_t, std::size_t>> level;  // (page, index of its first entry)
   std::size_t leaves = count == 0 ? 1 : (count + leaf_cap - 1) / leaf_cap;
   auto fill_leaf = [&](std::size_t l, std::uint8_t* node) {
@@ -429,25 +430,52 @@ void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::
     if (n > 0) std::memcpy(node + BTree::leaf_entries_at(len), sorted.data() + from * len, n * len);
     set_unit_firsts(node, n, len);
   };
-  constexpr std::size_t kChunk = 512;  // pages
-  std::vector<std::uint8_t> chunk(std::min(leaves, kChunk) * kPageSize);
-  for (std::size_t first = 0; first < leaves; first += kChunk) {
-    const std::size_t m = std::min(kChunk, leaves - first);
-    const std::size_t parts = std::clamp<std::size_t>(m / 64, 1, internal::most_threads());
+  // Two chunks in turn: while the calling thread writes the one sealed last,
+  // the other threads fill and seal the next. The writes go out in page
+  // order from the calling thread alone.
+  constexpr std::size_t kChunk = 2048;  // pages
+  constexpr std::size_t kFewLeaves = 256;
+  const std::size_t chunks = (leaves + kChunk - 1) / kChunk;
+  std::array<std::vector<std::uint8_t>, 2> chunk;
+  for (auto& c : chunk) c.resize(std::min(leaves, kChunk) * kPageSize);
+  const std::size_t sealers = std::max<std::size_t>(1, internal::most_threads() - 1);
+  for (std::size_t c = 0; c <= chunks; ++c) {
+    const std::size_t first = c * kChunk, m = c < chunks ? std::min(kChunk, leaves - first) : 0;
+    const std::size_t parts = m == 0 ? 0 : std::clamp<std::size_t>(m / 64, 1, sealers);
     std::vector<std::uint64_t> sums(parts, 0);
-    internal::on_threads(parts, [&](std::size_t t) {
-      std::array<std::uint8_t, kPayload> node;
-      for (std::size_t j = m * t / parts; j < m * (t + 1) / parts; ++j) {
-        auto page = static_cast<std::uint32_t>(2 + first + j);
-        std::uint8_t* sealed = chunk.data() + j * kPageSize;
-        fill_leaf(first + j, node.data());
-        seal_page(key, pre.id, page, node.data(), sealed);
-        sums[t] ^= page_digest(key, page, tag_of(sealed));
+    std::vector<std::uint8_t>& into = chunk[c % 2];
+    constexpr std::size_t kTake = 16;  // leaves
+    std::atomic<std::size_t> taken{0};
+    auto part = [&](std::size_t t) {
+      if (t == 0) {
+        if (c == 0) return;
+        const std::size_t written = std::min(kChunk, leaves - (c - 1) * kChunk);
+        const std::uint64_t at = std::uint64_t{2 + (c - 1) * kChunk} * kPageSize;
+        if (!io.write(at, chunk[(c - 1) % 2].data(), written * kPageSize))
+          fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
+        io.start_writeback(at, written * kPageSize);
+        return;
       }
-    });
+      // Each sealer takes the next few leaves as it gets through the last.
+      std::array<std::uint8_t, kPayload> node;
+      for (std::size_t from = taken.fetch_add(kTake); from < m; from = taken.fetch_add(kTake)) {
+        for (std::size_t j = from; j < std::min(m, from + kTake); ++j) {
+          auto page = static_cast<std::uint32_t>(2 + first + j);
+          std::uint8_t* sealed = into.data() + j * kPageSize;
+          fill_leaf(first + j, node.data());
+          seal_page(key, pre.id, page, node.data(), sealed);
+          sums[t - 1] ^= page_digest(key, page, tag_of(sealed));
+        }
+      }
+    };
+    // A small file (one made empty, say) is sealed and written on the
+    // calling thread alone.
+    if (leaves < kFewLeaves) {
+      for (std::size_t t = 0; t <= parts; ++t) part(t);
+    } else {
+      internal::on_threads(parts + 1, part);
+    }
     for (std::uint64_t v : sums) digest ^= v;
-    if (!io.write(std::uint64_t{2 + first} * kPageSize, chunk.data(), m * kPageSize))
-      fail(kUnableToLogTransaction, with_reason("cannot write a key file"));
     for (std::size_t j = 0; j < m; ++j)
       level.push_back({static_cast<std::uint32_t>(2 + first + j), (first + j) * leaf_cap});
   }

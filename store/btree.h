@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "store/pager.h"
@@ -123,6 +124,6 @@ void set_unit_firsts(std::uint8_t* leaf, std::size_t n, std::size_t len);
 // packed full) through io, sealing every page. meta.root and meta.entries
 // are filled in.
 void write_key_file(IoFile& io, const Preamble& pre, const SecretKey& key, std::size_t entry_length,
-                    const std::vector<std::uint8_t>& sorted, KeyMeta meta);
+                    std::span<const std::uint8_t> sorted, KeyMeta meta);
 
 }  // namespace store

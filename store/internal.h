@@ -144,6 +144,8 @@ Preamble key_preamble(const Preamble& data);
 
 // Writes key file k of an open data file from its records (store/build.cpp).
 void build_one(File& f, std::size_t k, const DataMeta& m);
+// The order of n entries of len bytes (end to end at e), sorted.
+std::vector<std::uint32_t> sorted_order(const std::uint8_t* e, std::size_t n, std::size_t len);
 
 }  // namespace internal
 

@@ -60,6 +60,10 @@ class PosixFile : public IoFile {
     return true;
   }
   bool sync() override { return read_only_ || ::fdatasync(fd_) == 0 || failed_call(); }
+  void start_writeback(std::uint64_t offset, std::size_t n) override {
+    if (!read_only_)
+      ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+  }
   bool truncate(std::uint64_t size) override {
     if (read_only_) return refuse();
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 || failed_call();

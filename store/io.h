@@ -26,6 +26,10 @@ class IoFile {
   virtual bool read(std::uint64_t offset, void* data, std::size_t n) = 0;
   virtual bool write(std::uint64_t offset, const void* data, std::size_t n) = 0;
   virtual bool sync() = 0;
+  // Asks for bytes [offset, offset + n), written, to go to the disk now
+  // rather than at the next sync, which then has less to wait for; it
+  // promises nothing, and only sync() makes them durable.
+  virtual void start_writeback(std::uint64_t /*offset*/, std::size_t /*n*/) {}
   virtual bool truncate(std::uint64_t size) = 0;
   virtual std::uint64_t size() = 0;
   // Whether the file may be written: false, with the system's reason for

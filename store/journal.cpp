@@ -735,10 +735,23 @@ void Journal::write_pending(Pager& p) {
   }
 }
 
+// Before a pager's frames go. A committed page that cannot be written stays
+// in the log for the next start, and the file is read no further in this
+// run: its disk holds an older image of the page.
+void Journal::write_pending_or_keep(Pager& p) {
+  try {
+    write_pending(p);
+  } catch (const StoreError&) {
+    live_.keep = true;
+    live_.behind.insert(p.name());
+  }
+}
+
 void Journal::touch(Pager& p) {
   if (state_ == State::kIdle) fail(kUnableToLogTransaction, "write outside a transaction");
   if (state_ == State::kFailed) fail(kUnableToLogTransaction, "transaction failed; roll it back");
   if (touched_.count(&p)) return;
+  if (behind(p.name())) fail(kUnableToLogTransaction, behind_message(p.name()));
   // A file that may not be written is refused before anything is logged.
   set_io_reason(0);
   if (!p.io().writable()) fail(kAccessDenied, with_reason(p.name() + " cannot be written"));
@@ -855,13 +868,7 @@ void Journal::spill(Pager& p) {
 }
 
 void Journal::forget(Pager& p) {
-  if (live_.unsynced.count(&p)) {
-    try {
-      write_pending(p);
-    } catch (const StoreError&) {
-      live_.keep = true;
-    }
-  }
+  if (live_.unsynced.count(&p)) write_pending_or_keep(p);
   if (live_.unsynced.erase(&p) && !p.io().sync()) live_.keep = true;
   touched_.erase(&p);
   open_.erase(std::remove(open_.begin(), open_.end(), &p), open_.end());
@@ -1077,13 +1084,7 @@ void Journal::commit_redo() {
     // frames go (after the commit point, the log brings them there).
     if (!logged)
       for (Pager* p : pagers)
-        if (live_.unsynced.count(p)) {
-          try {
-            write_pending(*p);
-          } catch (const StoreError&) {
-            live_.keep = true;
-          }
-        }
+        if (live_.unsynced.count(p)) write_pending_or_keep(*p);
     for (Pager* p : pagers) p->drop();
     const std::string log = log_name_;
     if (!logged) {
@@ -1112,13 +1113,7 @@ void Journal::rollback() {
   // The committed pages of earlier single writes reach the disk before the
   // frames go; should that fail, the log keeps them for the next start.
   for (Pager* p : pagers)
-    if (live_.unsynced.count(p)) {
-      try {
-        write_pending(*p);
-      } catch (const StoreError&) {
-        live_.keep = true;
-      }
-    }
+    if (live_.unsynced.count(p)) write_pending_or_keep(*p);
   try {
     if (log_written_) {
       recover(log_name_, /*undo_only=*/true);

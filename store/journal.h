@@ -220,6 +220,15 @@ class Journal {
   // The log of single writes holds writes that the files are not yet synced
   // with.
   bool live() const { return live_.on; }
+  // A file whose disk lacks a committed page it could not be written (a
+  // failing disk, as frames were dropped): it is neither read nor written
+  // again in this run, and the next start brings it up to date from the log.
+  bool behind(const std::string& file) const {
+    return !live_.behind.empty() && live_.behind.count(file) != 0;
+  }
+  static std::string behind_message(const std::string& file) {
+    return file + ": a committed write could not reach the file; it is brought up to date at the next start";
+  }
   // The size of the log of single writes past which a commit checkpoints.
   static void set_checkpoint_bytes(std::uint64_t bytes);
 
@@ -260,9 +269,10 @@ class Journal {
     // Each page as last logged in it: the next change of the page is logged
     // against it, and a page pending in the cache is written as it.
     std::map<std::pair<std::string, std::uint32_t>, Logged> logged;
-    std::set<Pager*> unsynced;  // written since the last checkpoint
-    bool set_changed = false;   // a file opened or closed since its header
-    bool keep = false;          // a file closed without its sync: only recovery may close the log
+    std::set<Pager*> unsynced;     // written since the last checkpoint
+    bool set_changed = false;      // a file opened or closed since its header
+    bool keep = false;             // a file closed without its sync: only recovery may close the log
+    std::set<std::string> behind;  // files a committed page could not be written to
   };
 
   // Nonces for the records of a commit, drawn a batch at a time.
@@ -272,6 +282,7 @@ class Journal {
     std::size_t next = 0;
   };
 
+  void write_pending_or_keep(Pager& p);
   void commit_redo();
   void to_undo();  // a transaction of single writes that must spill: logged for an undo
   void open_log(const Pager& p);

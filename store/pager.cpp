@@ -477,6 +477,7 @@ PageRef Pager::load(std::uint32_t page, UnitMask units) {
     return f;
   }
   if (page == 0 || page >= pages_) fail(damaged_, name_ + ": page " + std::to_string(page) + " out of range");
+  if (Journal::get().behind(name_)) fail(damaged_, Journal::behind_message(name_));
   PageRef f = new_frame(page);
   if (page < disk_pages_) {
     // From the first unit wanted to the end, where the seal lies: the units

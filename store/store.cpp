@@ -865,8 +865,8 @@ void begin_bulk(File& f) {
 namespace {
 
 // The entries of key k for the records added in bulk, sorted (end to end):
-// the records read one at a time, the entries sorted in parts on threads and
-// the parts merged.
+// the records read one at a time, the order of the entries sorted, and the
+// entries put in that order in place.
 std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector<std::uint32_t>& ptrs) {
   const FileDecl& d = f.decl();
   const std::size_t klen = d.key_length(k), len = klen + 4;
@@ -878,21 +878,27 @@ std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector
     image_to(d, k, rec, e);
     for (std::size_t b = 0; b < 4; ++b) e[klen + b] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
   }
-  std::vector<std::uint32_t> order(ptrs.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto less = [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(flat.data() + std::size_t{a} * len, flat.data() + std::size_t{b} * len, len) < 0;
-  };
-  const std::size_t parts = std::clamp<std::size_t>(order.size() / 1024, 1, most_threads());
-  auto bound = [&](std::size_t t) {
-    return order.begin() + static_cast<std::ptrdiff_t>(order.size() * t / parts);
-  };
-  on_threads(parts, [&](std::size_t t) { std::sort(bound(t), bound(t + 1), less); });
-  for (std::size_t t = 1; t < parts; ++t) std::inplace_merge(order.begin(), bound(t), bound(t + 1), less);
-  std::vector<std::uint8_t> sorted(flat.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    std::memcpy(sorted.data() + i * len, flat.data() + std::size_t{order[i]} * len, len);
-  return sorted;
+  std::vector<std::uint32_t> order = sorted_order(flat.data(), ptrs.size(), len);
+  // The entries put in that order where they are, a cycle of the order at a
+  // time (an entry's place marked done as it is filled), so that the sorted
+  // entries take no second copy of them all.
+  std::vector<std::uint8_t> held(len);
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    std::memcpy(held.data(), flat.data() + std::size_t{i} * len, len);
+    std::uint32_t j = i;
+    for (;;) {
+      const std::uint32_t from = order[j];
+      order[j] = j;
+      if (from == i) {
+        std::memcpy(flat.data() + std::size_t{j} * len, held.data(), len);
+        break;
+      }
+      std::memcpy(flat.data() + std::size_t{j} * len, flat.data() + std::size_t{from} * len, len);
+      j = from;
+    }
+  }
+  return flat;
 }
 
 // Puts the entries of the records added in bulk into every key, one key at

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,8 @@ struct Good {
   std::vector<Fields> rows;
 };
 
-TEST(CsvParse, ReadsWhatTheFormatAllows) {
-  // clang-format off
-  const std::vector<Good> cases = {
+// clang-format off
+const std::vector<Good> kGood = {
       {"CRLF ends",                 "a,b\r\n1,2\r\n3,4\r\n",           {2, 3},    {{"1", "2"}, {"3", "4"}}},
       {"LF ends, no final end",     "a,b\n1,2\n3,4",                   {2, 3},    {{"1", "2"}, {"3", "4"}}},
       {"lone CR ends",              "a,b\r1,2\r",                      {2},       {{"1", "2"}}},
@@ -32,9 +33,11 @@ TEST(CsvParse, ReadsWhatTheFormatAllows) {
       {"byte order mark skipped",   "\xEF\xBB\xBF" "a\r\n1\r\n",       {2},       {{"1"}}},
       {"header only",               "a,b\r\n",                         {},        {}},
       {"blanks kept as written",    "a,b\r\n x , y\r\n",               {2},       {{" x ", " y"}}},
-  };
-  // clang-format on
-  for (const Good& c : cases) {
+};
+// clang-format on
+
+TEST(CsvParse, ReadsWhatTheFormatAllows) {
+  for (const Good& c : kGood) {
     SCOPED_TRACE(c.what);
     Table t;
     ParseError e;
@@ -53,9 +56,8 @@ struct Bad {
   const char* says;
 };
 
-TEST(CsvParse, RefusesMalformedTextNamingTheLine) {
-  // clang-format off
-  const std::vector<Bad> cases = {
+// clang-format off
+const std::vector<Bad> kBad = {
       {"",                                      1, "empty"},
       {"\r\n\r\n",                              1, "empty"},
       {"a,b\r\n1,2\r\n3\r\n",                   3, "1 fields where the header names 2 columns"},
@@ -63,9 +65,11 @@ TEST(CsvParse, RefusesMalformedTextNamingTheLine) {
       {"a,b\r\n1,\"open\r\n\r\n2,3\r\n",        2, "not closed"},
       {"a,b\r\n\"x\r\ny\",2\r\n1,ab\"c\r\n",    4, "a quote inside an unquoted field"},
       {"a,b\r\n\"x\"y,2\r\n",                   2, "text after the closing quote"},
-  };
-  // clang-format on
-  for (const Bad& c : cases) {
+};
+// clang-format on
+
+TEST(CsvParse, RefusesMalformedTextNamingTheLine) {
+  for (const Bad& c : kBad) {
     SCOPED_TRACE(c.text);
     Table t;
     ParseError e;
@@ -73,6 +77,66 @@ TEST(CsvParse, RefusesMalformedTextNamingTheLine) {
     EXPECT_EQ(e.line, c.line);
     EXPECT_NE(e.what.find(c.says), std::string::npos) << e.what;
   }
+}
+
+// What a reading gives: the header, each row with its line, then the fault.
+std::string reading(
+    const std::function<bool(const std::function<bool(const std::vector<std::string>&, std::size_t)>&,
+                             const std::function<void(const Row&)>&, ParseError&)>& read) {
+  std::string seen;
+  auto fields = [&](const std::vector<std::string>& f) {
+    for (const std::string& x : f) seen += "[" + x + "]";
+  };
+  ParseError e;
+  const bool ok = read(
+      [&](const std::vector<std::string>& h, std::size_t line) {
+        seen += "header " + std::to_string(line) + ":";
+        fields(h);
+        return true;
+      },
+      [&](const Row& r) {
+        seen += "\n" + std::to_string(r.line) + ":";
+        fields(r.fields);
+      },
+      e);
+  return seen + (ok ? "\nsound" : "\nfault " + std::to_string(e.line) + ": " + e.what);
+}
+
+// Read in pieces of any size, every text reads as it does whole: the same
+// rows on the same lines, and the same first fault. The pieces cut records,
+// quoted line breaks, CRLFs and the byte order mark.
+TEST(CsvRead, InPiecesAsWhole) {
+  std::vector<std::string> texts;
+  for (const Good& c : kGood) texts.push_back(c.text);
+  for (const Bad& c : kBad) texts.push_back(c.text);
+  const std::string longest(kMaxRowBytes, 'x');
+  texts.push_back("a,b\r\n1,2\r\n" + longest + ",2\r\n3,4\r\n");             // too long, unquoted
+  texts.push_back("a,b\r\n1,2\r\n\"" + longest + "\",2\r\n");                // too long, quoted
+  texts.push_back("a,b\r\n" + longest.substr(0, 1000) + ",\"x\r\ny\"\r\n");  // long, sound
+  texts.push_back("a\r\n1\r\n\"" + longest + longest);                       // never closed
+  texts.push_back("a\rb\r\r\n1\r\n\n2\r");                                   // mixed ends
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const std::string whole = reading([&](auto& h, auto& r, ParseError& e) { return read(text, h, r, e); });
+    for (std::size_t piece : {1, 2, 3, 5, 7, 64, 4096, 70000, 200000}) {
+      if (piece < 64 && text.size() > 1000) continue;  // each piece looks over what is held
+      SCOPED_TRACE(piece);
+      std::size_t at = 0;
+      const Source source = [&](char* buf, std::size_t n) {
+        n = std::min(n, text.size() - at);
+        std::copy_n(text.data() + at, n, buf);
+        at += n;
+        return static_cast<std::ptrdiff_t>(n);
+      };
+      EXPECT_EQ(reading([&](auto& h, auto& r, ParseError& e) { return read(source, piece, h, r, e); }),
+                whole);
+    }
+  }
+  // A source that fails ends the reading.
+  ParseError e;
+  EXPECT_FALSE(read([](char*, std::size_t) -> std::ptrdiff_t { return -1; }, 16,
+                    [](const std::vector<std::string>&, std::size_t) { return true; }, [](const Row&) {}, e));
+  EXPECT_EQ(e.line, 0u);
 }
 
 TEST(CsvParse, FindsColumnsByNameWithoutRegardToCase) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shared_files.h"
@@ -880,6 +881,62 @@ TEST_F(RosterTest, LongRunsShowAProgressLineOnlyWhenAsked) {
   std::ostringstream err2;
   ASSERT_EQ(import_roster(dir.string(), quiet(), out, err2), 0) << err2.str();
   EXPECT_EQ(err2.str(), "");
+}
+
+// The write reads members.csv again: a file changed after its check (here
+// when the progress line first shows, a thousand rows into the write, in a
+// part of the file not read yet) is refused whole, whatever changed, and
+// nothing is written.
+TEST_F(RosterTest, AFileChangedWhileItIsImportedIsRefused) {
+  // A stream that calls `then` the first time something is written to it.
+  class Tripwire : public std::stringbuf {
+   public:
+    explicit Tripwire(std::function<void()> then) : then_(std::move(then)) {}
+
+   protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      trip();
+      return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+      trip();
+      return std::stringbuf::overflow(c);
+    }
+
+   private:
+    void trip() {
+      if (then_) std::exchange(then_, nullptr)();
+    }
+    std::function<void()> then_;
+  };
+  const fs::path dir = scratch("changing"), file = dir / "members.csv";
+  std::string members = kMembersHeader;
+  for (int i = 0; i < 20000; ++i) members += ",\"M" + std::to_string(100000 + i) + "\",D,NY,01,H,,,,\r\n";
+  const std::map<std::string, std::function<void()>> changes = {
+      {"a name, the size kept",
+       [&] {
+         roster_test::write(
+             file, members.substr(0, members.size() - 40) + "X" + members.substr(members.size() - 39));
+       }},
+      {"cut short", [&] { fs::resize_file(file, members.size() / 2); }},
+      {"a row added", [&] { roster_test::write(file, members + ",\"Added\",D,NY,01,H,,,,\r\n"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    enter_fresh_directory();
+    roster_test::write(file, members);
+    roster_test::write(dir / "committees.csv", kCommitteesHeader);
+    Tripwire tripwire(change);
+    std::ostream err(&tripwire);
+    std::ostringstream out;
+    RosterOptions loud;
+    loud.progress = true;
+    EXPECT_EQ(import_roster(dir.string(), loud, out, err), 1);
+    EXPECT_NE(tripwire.str().find("members.csv: the file changed while it was imported; import it again"),
+              std::string::npos)
+        << tripwire.str();
+    EXPECT_FALSE(fs::exists("MEMBERS.DAT"));
+  }
 }
 
 }  // namespace

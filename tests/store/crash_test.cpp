@@ -969,3 +969,58 @@ TEST(SyncAll, AForkedCopySyncsOnItsOwnThreads) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(sync_four());
 }
+
+// A disk that stops taking writes part way (it failed, or filled up): within
+// the run the files show every write that returned, or fail; none shows an
+// older state. The next start, on a sound disk, has every write that
+// returned, and at most the one that failed as the disk stopped (its log
+// may have reached the disk before the failing sync).
+TEST_F(Crash, ADiskThatStopsWritingNeverShowsAnOlderState) {
+  use_memory();
+  const std::vector<std::string> names = {"First", "Second", "Third"};
+  auto state = [&](unsigned mask) {
+    Faulty run;
+    baseline(run.fe);
+    reopen();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (mask >> i & 1) add_member(names[i], 97 + static_cast<int>(i));
+    reopen();
+    return render();
+  };
+  std::map<unsigned, std::string> states;
+  for (unsigned mask = 0; mask < 8; ++mask) states[mask] = state(mask);
+  int refused = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("the disk stops at write or sync " + std::to_string(n));
+    Faulty run;
+    FaultEnv& fe = run.fe;
+    baseline(fe);
+    if (HasFatalFailure()) return;
+    reopen();
+    store::testing::set_cache_frames(16);
+    fe.fail_at(n, /*stop=*/true);
+    unsigned done = 0, first_failed = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      add_member(names[i], 97 + static_cast<int>(i));
+      if (errorcode() == 0) {
+        done |= 1u << i;
+      } else if (first_failed == 0) {
+        first_failed = 1u << i;
+      }
+    }
+    const bool fired = fe.fired();
+    fe.disarm();
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    if (!fired) break;
+    const std::string now = render();
+    if (now.ends_with("| sound")) {
+      EXPECT_EQ(now, states.at(done));
+    } else {
+      ++refused;
+    }
+    reopen();
+    const std::string after = render();
+    EXPECT_TRUE(after == states.at(done) || after == states.at(done | first_failed)) << after;
+  }
+  EXPECT_GT(refused, 0);
+}
