@@ -124,7 +124,11 @@ std::uint32_t BTree::child_for(const std::uint8_t* node, const std::uint8_t* bou
 
 std::uint32_t BTree::leaf_for(const std::uint8_t* bound,
                               std::vector<std::pair<std::uint32_t, std::size_t>>* path) {
-  std::uint32_t page = get32(pager_.read(1)->data.data() + 24);
+  if (root_version_ != pager_.version()) {
+    root_ = get32(pager_.read(1)->data.data() + 24);
+    root_version_ = pager_.version();
+  }
+  std::uint32_t page = root_;
   for (int depth = 0; depth < 64; ++depth) {
     // A leaf is searched unit by unit by the caller; an inner node whole,
     // and kept in the cache before leaves and records.

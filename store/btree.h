@@ -110,6 +110,10 @@ class BTree {
   std::size_t len_;
   std::size_t at_;  // where a leaf's entries begin
   std::size_t leaf_capacity_;
+  // The root as page 1 gave it, while the pager's version stands: a search
+  // then starts without a look-up of page 1.
+  std::uint32_t root_ = 0;
+  std::uint64_t root_version_ = ~std::uint64_t{0};
 };
 
 // Writes the copies of the first entry of each unit into a leaf of n

@@ -76,6 +76,9 @@ struct FileState {
   int key = -1;
   Entry lo, hi;
   bool lo_inclusive = true, hi_inclusive = true;
+  // hi is lo itself (after a read or a set at a value), kept without a copy.
+  bool hi_is_lo = false;
+  const Entry& high() const { return hi_is_lo ? lo : hi; }
   std::uint32_t current = 0;  // the record last read or written; 0 none
   // Where the entry last read lies in its key file, so that the next read
   // steps on without a search. Valid only while lo and hi are that entry.

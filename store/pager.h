@@ -312,7 +312,10 @@ class Pager {
   // least); the rest of data may still be sealed.
   PageRef read_part(std::uint32_t page, std::size_t offset, std::size_t length) {
     Frame* f = cached(page);
-    if (f == nullptr || f->opened != kAllUnits) return read_units(page, units_of(offset, length));
+    if (f != nullptr && f->opened == kAllUnits) return use(f);
+    // One look-up: a frame found with the units wanted is used as it is.
+    const UnitMask units = units_of(offset, length);
+    if (f == nullptr || (f->opened & units) != units) return load(page, units);
     return use(f);
   }
   PageRef write(std::uint32_t page);  // the page, dirty, for changing

@@ -117,9 +117,11 @@ void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::
     auto bytes = rec.subspan(fd.offset, fd.length);
     switch (fd.type) {
       case kStringType:
-        for (char c : bytes) {
-          auto u = static_cast<std::uint8_t>(c);
-          *out++ = (key.attributes & kCaseInsensitive) ? key_case(u) : u;
+        if (key.attributes & kCaseInsensitive) {
+          for (char c : bytes) *out++ = key_case(static_cast<std::uint8_t>(c));
+        } else {
+          std::memcpy(out, bytes.data(), bytes.size());
+          out += bytes.size();
         }
         break;
       case kLongType: {
@@ -387,6 +389,7 @@ void reset_sequence(FileState& s) {
   s.current = 0;
   s.lo.clear();
   s.hi.clear();
+  s.hi_is_lo = false;
 }
 
 void close_state(File& f) {
@@ -601,6 +604,7 @@ void at_start(File& f) {
   s.lo = low_bound(len);
   s.lo_inclusive = true;
   s.hi = low_bound(len);
+  s.hi_is_lo = false;
   s.hi_inclusive = false;
   s.at = Position{};
 }
@@ -611,12 +615,14 @@ void at_end(File& f) {
   s.lo = high_bound(len);
   s.lo_inclusive = false;
   s.hi = high_bound(len);
+  s.hi_is_lo = false;
   s.hi_inclusive = true;
   s.at = Position{};
 }
 
 void at_entry(FileState& s, const Entry& e) {
-  s.lo = s.hi = e;
+  s.lo = e;
+  s.hi_is_lo = true;
   s.lo_inclusive = s.hi_inclusive = false;
   s.at = Position{};
 }
@@ -630,10 +636,11 @@ void need_sequence(const File& f) {
 // reading sequence; e is left with other bytes.
 void read_entry(File& f, Entry& e, const Position& at) {
   FileState& s = f.state();
-  if (!read_slot(f, pointer_of(e), f.record())) fail(kInvalidKeyFile, "key entry names a missing record");
-  s.current = pointer_of(e);
+  const std::uint32_t ptr = pointer_of(e);
+  if (!read_slot(f, ptr, f.record())) fail(kInvalidKeyFile, "key entry names a missing record");
+  s.current = ptr;
   s.lo.swap(e);
-  s.hi = s.lo;
+  s.hi_is_lo = true;
   s.lo_inclusive = s.hi_inclusive = false;
   s.at = at;
 }
@@ -648,7 +655,8 @@ bool find_next(File& f, bool forward, Entry& e, Position& at) {
     int r = t.step(at, forward, e);
     if (r >= 0) return r == 1;
   }
-  return forward ? t.first(s.lo.data(), s.lo_inclusive, e, &at) : t.last(s.hi.data(), s.hi_inclusive, e, &at);
+  return forward ? t.first(s.lo.data(), s.lo_inclusive, e, &at)
+                 : t.last(s.high().data(), s.hi_inclusive, e, &at);
 }
 
 }  // namespace
@@ -662,6 +670,7 @@ void set(Key& key) {
     // next gives the first, previous the last.
     at_start(f);
     f.state().hi = high_bound(f.state().lo.size());
+    f.state().hi_is_lo = false;
     f.state().hi_inclusive = true;
   });
 }
@@ -681,7 +690,7 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
     s.lo.resize(len + 4);
     image_to(d, k, f.record(), s.lo.data());
     for (std::size_t b = 0; b < 4; ++b) s.lo[len + b] = static_cast<std::uint8_t>(ptr >> (24 - 8 * b));
-    s.hi = s.lo;
+    s.hi_is_lo = true;
     s.lo_inclusive = s.hi_inclusive = true;
     s.at = Position{};
   });
@@ -754,7 +763,7 @@ void skip(File& f, int n) {
       at_entry(s, e);
     }
     for (; n < 0; ++n) {
-      if (!t.last(s.hi.data(), s.hi_inclusive, e)) {
+      if (!t.last(s.high().data(), s.hi_inclusive, e)) {
         at_start(f);
         return;
       }
