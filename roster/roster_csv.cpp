@@ -141,6 +141,30 @@ bool same_name(std::string_view a, std::string_view b) {
 
 bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std::string_view::npos; }
 
+// A row whose count of fields is not the header's.
+ParseError wrong_width(const Row& row, const std::vector<std::string>& header) {
+  return {row.line, std::to_string(row.fields.size()) + " fields where the header names " +
+                        std::to_string(header.size()) + " columns"};
+}
+
+// Hands on_row every row the reader gives, each as wide as the header; false,
+// with the error, at the first row that is not or where the reader fails.
+bool take_rows(Reader& reader, const std::vector<std::string>& header, Row& row,
+               const std::function<void(const Row&)>& on_row, ParseError& error) {
+  while (reader.next(row.fields, row.line)) {
+    if (row.fields.size() != header.size()) {
+      error = wrong_width(row, header);
+      return false;
+    }
+    on_row(row);
+  }
+  if (reader.failed()) {
+    error = reader.error();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool read(std::string_view text,
@@ -156,19 +180,7 @@ bool read(std::string_view text,
   }
   if (!on_header(header, line)) return true;
   Row row;
-  while (reader.next(row.fields, row.line)) {
-    if (row.fields.size() != header.size()) {
-      error = {row.line, std::to_string(row.fields.size()) + " fields where the header names " +
-                             std::to_string(header.size()) + " columns"};
-      return false;
-    }
-    on_row(row);
-  }
-  if (reader.failed()) {
-    error = reader.error();
-    return false;
-  }
-  return true;
+  return take_rows(reader, header, row, on_row, error);
 }
 
 namespace {
@@ -236,15 +248,9 @@ bool read(const Source& source, std::size_t piece,
       header_read = true;
       if (!on_header(header, row.line)) return true;
     }
-    while (header_read && reader.next(row.fields, row.line)) {
-      if (row.fields.size() != header.size()) {
-        error = {row.line, std::to_string(row.fields.size()) + " fields where the header names " +
-                               std::to_string(header.size()) + " columns"};
-        return false;
-      }
-      on_row(row);
-    }
-    if (reader.failed()) {
+    if (header_read) {
+      if (!take_rows(reader, header, row, on_row, error)) return false;
+    } else if (reader.failed()) {
       error = reader.error();
       return false;
     }

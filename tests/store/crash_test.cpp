@@ -93,6 +93,55 @@ class Crash : public StoreTest {
     ASSERT_TRUE(open(JOI)) << last();
   }
 
+  // Three single adds of the fault tests below, by the bits of a mask.
+  static inline const std::vector<std::string> kAdds = {"First", "Second", "Third"};
+
+  // The files after the adds of each mask (0-7), on a sound disk.
+  std::map<unsigned, std::string> states_of_adds() {
+    std::map<unsigned, std::string> states;
+    for (unsigned mask = 0; mask < 8; ++mask) {
+      Faulty run;
+      baseline(run.fe);
+      reopen();
+      for (std::size_t i = 0; i < kAdds.size(); ++i)
+        if (mask >> i & 1) add_member(kAdds[i], 97 + static_cast<int>(i));
+      reopen();
+      states[mask] = render();
+    }
+    return states;
+  }
+
+  // The three adds under a small cache; the mask of those that returned, and
+  // the bit of the first that failed.
+  static unsigned make_adds(unsigned* first_failed = nullptr) {
+    store::testing::set_cache_frames(16);
+    unsigned done = 0;
+    for (std::size_t i = 0; i < kAdds.size(); ++i) {
+      add_member(kAdds[i], 97 + static_cast<int>(i));
+      if (errorcode() == 0) {
+        done |= 1u << i;
+      } else if (first_failed != nullptr && *first_failed == 0) {
+        *first_failed = 1u << i;
+      }
+    }
+    store::testing::set_cache_frames(kDefaultCacheFrames);
+    return done;
+  }
+
+  // The three adds over the baseline files with the disk failing at its n-th
+  // write or sync (stop: and at every one after); false once the adds make
+  // fewer than n.
+  bool adds_failing_at(FaultEnv& fe, long n, bool stop, unsigned& done, unsigned* first_failed = nullptr) {
+    baseline(fe);
+    if (HasFatalFailure()) return false;
+    reopen();
+    fe.fail_at(n, stop);
+    done = make_adds(first_failed);
+    const bool fired = fe.fired();
+    fe.disarm();
+    return fired;
+  }
+
   std::vector<std::uint8_t> older_committees_;
 
   // Every way a crash may treat the writes not yet synced: the disk writes
@@ -565,38 +614,13 @@ TEST_F(Crash, FailedWritesChangeNothing) {
 // hold exactly the adds that returned, in this run and after a reopen.
 TEST_F(Crash, AFailedSingleWriteKeepsTheOnesBeforeIt) {
   use_memory();
-  const std::vector<std::string> names = {"First", "Second", "Third"};
-  // The state with the adds of the given mask.
-  auto state = [&](unsigned mask) {
-    Faulty run;
-    baseline(run.fe);
-    reopen();
-    for (std::size_t i = 0; i < names.size(); ++i)
-      if (mask >> i & 1) add_member(names[i], 97 + static_cast<int>(i));
-    reopen();
-    return render();
-  };
-  std::map<unsigned, std::string> states;
-  for (unsigned mask = 0; mask < 8; ++mask) states[mask] = state(mask);
+  const std::map<unsigned, std::string> states = states_of_adds();
   int failed = 0;
   for (long n = 1;; ++n) {
     SCOPED_TRACE("failure at write or sync " + std::to_string(n));
     Faulty run;
-    FaultEnv& fe = run.fe;
-    baseline(fe);
-    if (HasFatalFailure()) return;
-    reopen();
-    store::testing::set_cache_frames(16);
-    fe.fail_at(n, /*stop=*/false);
     unsigned done = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      add_member(names[i], 97 + static_cast<int>(i));
-      if (errorcode() == 0) done |= 1u << i;
-    }
-    const bool fired = fe.fired();
-    fe.disarm();
-    store::testing::set_cache_frames(kDefaultCacheFrames);
-    if (!fired) break;
+    if (!adds_failing_at(run.fe, n, /*stop=*/false, done)) break;
     if (done != 7) ++failed;
     EXPECT_EQ(render(), states.at(done));
     reopen();
@@ -977,41 +1001,13 @@ TEST(SyncAll, AForkedCopySyncsOnItsOwnThreads) {
 // may have reached the disk before the failing sync).
 TEST_F(Crash, ADiskThatStopsWritingNeverShowsAnOlderState) {
   use_memory();
-  const std::vector<std::string> names = {"First", "Second", "Third"};
-  auto state = [&](unsigned mask) {
-    Faulty run;
-    baseline(run.fe);
-    reopen();
-    for (std::size_t i = 0; i < names.size(); ++i)
-      if (mask >> i & 1) add_member(names[i], 97 + static_cast<int>(i));
-    reopen();
-    return render();
-  };
-  std::map<unsigned, std::string> states;
-  for (unsigned mask = 0; mask < 8; ++mask) states[mask] = state(mask);
+  const std::map<unsigned, std::string> states = states_of_adds();
   int refused = 0;
   for (long n = 1;; ++n) {
     SCOPED_TRACE("the disk stops at write or sync " + std::to_string(n));
     Faulty run;
-    FaultEnv& fe = run.fe;
-    baseline(fe);
-    if (HasFatalFailure()) return;
-    reopen();
-    store::testing::set_cache_frames(16);
-    fe.fail_at(n, /*stop=*/true);
     unsigned done = 0, first_failed = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      add_member(names[i], 97 + static_cast<int>(i));
-      if (errorcode() == 0) {
-        done |= 1u << i;
-      } else if (first_failed == 0) {
-        first_failed = 1u << i;
-      }
-    }
-    const bool fired = fe.fired();
-    fe.disarm();
-    store::testing::set_cache_frames(kDefaultCacheFrames);
-    if (!fired) break;
+    if (!adds_failing_at(run.fe, n, /*stop=*/true, done, &first_failed)) break;
     const std::string now = render();
     if (now.ends_with("| sound")) {
       EXPECT_EQ(now, states.at(done));
