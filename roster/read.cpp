@@ -371,8 +371,6 @@ void each_membership(Sheet& sheet, const RosterOptions& options, Problems& probl
     j.line = row.line;
     j.member = r.number(member_number, member, kMaxMemberNumber);
     j.committee = r.number(committee_number, committee, kMaxCommitteeNumber);
-    j.member_by_number = j.member.has_value();
-    j.committee_by_number = j.committee.has_value();
     if (r.ok()) {
       j.member_name = r.text(member_name_column, r.cell(member_name), store::MBR.NAME.size(), false, false);
       if (r.ok() && !j.member && j.member_name.empty())

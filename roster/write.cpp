@@ -334,7 +334,7 @@ void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& optio
   each_membership(sheet, options, again, notes, [&](MembershipRow& j) {
     progress.step();
     if (problems.count() > kMaxReported) return;
-    if (j.member_by_number) {
+    if (j.member) {
       if (!member_exists(*j.member)) {
         problems.add(kMembershipsCsv, j.line, "member_number",
                      "no member has number " + std::to_string(*j.member));
@@ -349,7 +349,7 @@ void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& optio
     } else if (!find_member_by_name(j, problems)) {
       return;
     }
-    if (j.committee_by_number) {
+    if (j.committee) {
       if (!committee_exists(*j.committee)) {
         problems.add(kMembershipsCsv, j.line, "committee_number",
                      "no committee has number " + std::to_string(*j.committee));
