@@ -290,9 +290,6 @@ std::string chamber_name(std::string_view hs) {
   return hs == "S" ? "the Senate" : hs == "H" ? "the House" : in_quotes(hs);
 }
 
-// The membership that a new one collides with, left in the JOI buffer by the
-// caller: its member and committee, and the line of the roster that added it
-// or that it was there before.
 // A membership this import added: enough to name the line it came from.
 struct AddedSeat {
   std::int32_t member;
@@ -300,6 +297,9 @@ struct AddedSeat {
   std::uint32_t line;
 };
 
+// The membership that a new one collides with, left in the JOI buffer by the
+// caller: its member and committee, and the line of the roster that added it
+// or that it was there before.
 std::string held_by(const std::vector<AddedSeat>& added) {
   const std::int32_t member = store::JOI.MBR_NUMBER, committee = store::JOI.COM_NUMBER;
   std::string what =
