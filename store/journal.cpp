@@ -298,6 +298,13 @@ bool parse_log(const std::string& name, ParsedLog& out) {
   return true;
 }
 
+// Page 1 among the pages of a file sealed at a commit.
+const SealedPage& sealed_page1(const Pager& p, const std::vector<SealedPage>& pages) {
+  auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
+  if (one == pages.end()) fail(kUnableToLogTransaction, p.name() + ": page 1 not sealed at the commit");
+  return *one;
+}
+
 const char kKept[] = "; the log is kept and nothing was undone";
 
 // Refuses a log whose records name a file otherwise than its header lists it.
@@ -894,11 +901,10 @@ void Journal::commit() {
     for (auto& [p, t] : touched_) {
       sealed.emplace_back(p, p->seal_dirty());
       const auto& pages = sealed.back().second;
-      auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
-      if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
+      const SealedPage& one = sealed_page1(*p, pages);
       std::uint64_t size =
           std::max<std::uint64_t>(p->io().size(), std::uint64_t{p->page_count()} * kPageSize);
-      add_record(new_body(p->name(), size, tag_of(one->raw.data())));
+      add_record(new_body(p->name(), size, tag_of(one.raw.data())));
     }
     states_logged = !sealed.empty();
     flush_log();
@@ -993,8 +999,7 @@ void Journal::commit_redo() {
       if (!live_.files.count(p->name())) add_record(file_body(p->name(), t.original_size, p->preamble().id));
       sealed.emplace_back(p, p->seal_dirty());
       const auto& pages = sealed.back().second;
-      auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
-      if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
+      const SealedPage& one = sealed_page1(*p, pages);
       for (const SealedPage& s : pages) {
         // A page logged since the last checkpoint is logged as the units
         // that changed, when they are at most half of it; else whole.
@@ -1024,7 +1029,7 @@ void Journal::commit_redo() {
       // had when the write first touched it.
       std::uint64_t size =
           std::max<std::uint64_t>(t.original_size, std::uint64_t{p->page_count()} * kPageSize);
-      add_record(new_body(p->name(), size, tag_of(one->raw.data())));
+      add_record(new_body(p->name(), size, tag_of(one.raw.data())));
     }
     add_record(commit_body(live_.commits + 1));
     const std::uint64_t before = log_size_;
