@@ -483,6 +483,18 @@ Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
   return Verdict::kUndo;
 }
 
+// A file a log names, opened for writing in order `to` bring it up to date
+// or undo the log; refused (65) before anything is written when it cannot
+// be opened or written, and then `nothing` was done.
+std::unique_ptr<IoFile> open_to_write(const std::string& name, const char* to, const char* nothing) {
+  auto io = env().open(name, false);
+  if (!io) fail(kUnableToRollback, with_reason(name + " cannot be opened to " + to) + "; the log is kept");
+  if (!io->writable())
+    fail(kUnableToRollback,
+         with_reason(name + " cannot be written to " + to) + "; the log is kept and nothing was " + nothing);
+  return io;
+}
+
 // Whether a log is one of single writes that commit through new images.
 bool holds_new_images(const ParsedLog& parsed) {
   for (const auto& e : parsed.entries)
@@ -554,14 +566,7 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
                  "its last write names");
   std::map<std::string, std::unique_ptr<IoFile>> out;
   for (const auto& [name, e] : states) {
-    auto io = env().open(name, false);
-    if (!io)
-      fail(kUnableToRollback,
-           with_reason(name + " cannot be opened to bring it up to date") + "; the log is kept");
-    if (!io->writable())
-      fail(kUnableToRollback, with_reason(name + " cannot be written to bring it up to date") +
-                                  "; the log is kept and nothing was written");
-    out[name] = std::move(io);
+    out[name] = open_to_write(name, "bring it up to date", "written");
   }
   for (const auto& [file, bytes] : images)
     if (!out.at(file.first)->write(file.second * kPageSize, bytes->data(), bytes->size()))
@@ -1169,13 +1174,7 @@ void Journal::recover(const std::string& log, bool undo_only) {
     if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
   std::map<std::string, std::unique_ptr<IoFile>> files;
   for (const auto& [file, size] : sizes) {
-    auto io = env().open(file, false);
-    if (!io)
-      fail(kUnableToRollback, with_reason(file + " cannot be opened to undo the log") + "; the log is kept");
-    if (!io->writable())
-      fail(kUnableToRollback, with_reason(file + " cannot be written to undo the log") +
-                                  "; the log is kept and nothing was undone");
-    files[file] = std::move(io);
+    files[file] = open_to_write(file, "undo the log", "undone");
   }
   std::size_t image = 0;
   for (const auto& e : parsed.entries) {
