@@ -128,14 +128,22 @@ class Crash : public StoreTest {
     return done;
   }
 
-  // The three adds over the baseline files with the disk failing at its n-th
-  // write or sync (stop: and at every one after); false once the adds make
-  // fewer than n.
-  bool adds_failing_at(FaultEnv& fe, long n, bool stop, unsigned& done, unsigned* first_failed = nullptr) {
+  // The baseline files opened as the program has them, the disk set to fail
+  // at its n-th write or sync (stop: and at every one after); false if the
+  // baseline could not be made.
+  bool armed_at(FaultEnv& fe, long n, bool stop) {
     baseline(fe);
     if (HasFatalFailure()) return false;
     reopen();
     fe.fail_at(n, stop);
+    return true;
+  }
+
+  // The three adds over the baseline files with the disk failing at its n-th
+  // write or sync (stop: and at every one after); false once the adds make
+  // fewer than n.
+  bool adds_failing_at(FaultEnv& fe, long n, bool stop, unsigned& done, unsigned* first_failed = nullptr) {
+    if (!armed_at(fe, n, stop)) return false;
     done = make_adds(first_failed);
     const bool fired = fe.fired();
     fe.disarm();
@@ -173,10 +181,7 @@ class Crash : public StoreTest {
       for (MemEnv::Survivors kept : kEverySurvivors) {
         Faulty run;
         FaultEnv& fe = run.fe;
-        baseline(fe);
-        if (HasFatalFailure()) return;
-        reopen();
-        fe.fail_at(n, /*stop=*/true);
+        if (!armed_at(fe, n, /*stop=*/true)) return;
         op();
         fired = fe.fired();
         if (!fired) break;
@@ -221,10 +226,7 @@ class Crash : public StoreTest {
       for (MemEnv::Survivors kept : kEverySurvivors) {
         Faulty run;
         FaultEnv& fe = run.fe;
-        baseline(fe);
-        if (HasFatalFailure()) return;
-        reopen();
-        fe.fail_at(n, /*stop=*/true);
+        if (!armed_at(fe, n, /*stop=*/true)) return;
         std::size_t done = 0;
         while (done < steps.size() && !fe.fired()) {
           steps[done]();
@@ -810,10 +812,7 @@ TEST_F(Crash, ALeftLogIsBoundToEveryFileOfTheSet) {
   for (long n = 1;; ++n) {
     Faulty run;
     FaultEnv& fe = run.fe;
-    baseline(fe);
-    if (HasFatalFailure()) return;
-    reopen();
-    fe.fail_at(n, /*stop=*/true);
+    if (!armed_at(fe, n, /*stop=*/true)) return;
     op();
     if (!fe.fired()) break;
     ++crashes;
