@@ -93,6 +93,15 @@ class Crash : public StoreTest {
     ASSERT_TRUE(open(JOI)) << last();
   }
 
+  // A checkpoint of the log of single writes; the error of a disk that
+  // fails under it is the crash's to show.
+  static void checkpoint() {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  }
+
   // Three single adds of the fault tests below, by the bits of a mask.
   static inline const std::vector<std::string> kAdds = {"First", "Second", "Third"};
 
@@ -296,10 +305,7 @@ TEST_F(Crash, SingleWriteAndItsCheckpointAreAllOrNothing) {
   use_memory();
   crash_everywhere([] {
     add_member("Newcomer", 99);
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
+    checkpoint();
   });
   // The checkpoint a commit makes when the log has grown past its size.
   Journal::set_checkpoint_bytes(1);
@@ -447,12 +453,6 @@ TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
 
 TEST_F(Crash, SingleChangeAndDeleteAreAllOrNothing) {
   use_memory();
-  auto checkpoint = [] {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
-  };
   crash_everywhere([&] {
     MBR.NUMBER = 7;
     get(MBR, MBR.BY_NUMBER);
@@ -501,12 +501,6 @@ TEST_F(Crash, TransactionsAndTheirCheckpointsKeepEveryWriteThatReturned) {
     };
   };
   auto single = [](int n) { return [n] { add_member("Single " + std::to_string(n), 200 + n); }; };
-  auto checkpoint = [] {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
-  };
   auto roll_back = [] { rollback("TRANSACT"); };
   auto close_members = [] { close(MBR); };
   auto larger = [] {
