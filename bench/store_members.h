@@ -6,11 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "bench/store_shape.h"
-#include "store/fields.h"
 #include "store/records.h"
 #include "store/testing.h"
 
@@ -78,12 +76,6 @@ inline void open_ours(long n) {
 
 inline void close_ours() { store::testing::reset(); }
 
-// A member's name as the peer holds it: without the trailing blanks.
-inline std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 // What ours reads for a probe of a read case (bench/store_shape.h's Rows).
 inline Rows ours_rows(char which, long n, const Probe& at) {
   using namespace store;
@@ -91,7 +83,7 @@ inline Rows ours_rows(char which, long n, const Probe& at) {
   Rows r;
   auto take = [&] {
     r.records.push_back(static_cast<long>(pointer(MBR)));
-    r.names.push_back(trimmed(FieldRef(MBR.NAME).text()));
+    r.names.push_back(MBR.NAME.trimmed());  // as the peer holds it
   };
   switch (which) {
     case 'a':

@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -630,32 +629,24 @@ inline void add(const Case& c, const std::string& side, void (*fn)(benchmark::St
   if (c.repetitions > 1) b->Repetitions(c.repetitions)->ReportAggregatesOnly(false);
 }
 
-// Registers every peer case at n members: the reads and the key build for
-// both locks, the key build on one core, the interleaved adds (when the
-// program has our store) and, with the lock held, the paging child.
+// The peer's cases of one lock at n members: the reads, the key build and
+// the interleaved adds (when the program has our store).
+template <Lock L>
+void add_peer_cases_locked(long n) {
+  const std::string side = side_of(L);
+  add(kA, side, read_sql<'a', L>, n);
+  add(kB, side, read_sql<'b', L>, n);
+  add(kC, side, read_sql<'c', L>, n);
+  add(kD, side, d_sql<L, false>, n);
+  if (g_ours_add) add(kE, side, e_interleaved<L>, n);
+}
+// Registers every peer case at n members: those of each lock, the key build
+// on one core and, with the lock held, the paging child.
 inline void add_peer_cases(long n) {
-  for (Lock lock : {Lock::kHeld, Lock::kDefault}) {
-    const std::string side = side_of(lock);
-    const bool held = lock == Lock::kHeld;
-    add(kA, side, held ? read_sql<'a', Lock::kHeld> : read_sql<'a', Lock::kDefault>, n);
-    add(kB, side, held ? read_sql<'b', Lock::kHeld> : read_sql<'b', Lock::kDefault>, n);
-    add(kC, side, held ? read_sql<'c', Lock::kHeld> : read_sql<'c', Lock::kDefault>, n);
-    add(kD, side, held ? d_sql<Lock::kHeld, false> : d_sql<Lock::kDefault, false>, n);
-    if (g_ours_add) add(kE, side, held ? e_interleaved<Lock::kHeld> : e_interleaved<Lock::kDefault>, n);
-  }
+  add_peer_cases_locked<Lock::kHeld>(n);
+  add_peer_cases_locked<Lock::kDefault>(n);
   add(kDOneCore, side_of(Lock::kHeld), d_sql<Lock::kHeld, true>, n);
   add(kF, side_of(Lock::kHeld), f_sql, n);
-}
-
-// Takes a flag out of the arguments; whether it was given.
-inline bool take_flag(int& argc, char** argv, const char* flag) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], flag) != 0) continue;
-    for (int j = i; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    return true;
-  }
-  return false;
 }
 
 // Takes "--figures FILE" out of the arguments; nullptr when not given.

@@ -93,6 +93,15 @@ class Crash : public StoreTest {
     ASSERT_TRUE(open(JOI)) << last();
   }
 
+  // A checkpoint of the log of single writes; the error of a disk that
+  // fails under it is the crash's to show.
+  static void checkpoint() {
+    try {
+      Journal::get().checkpoint();
+    } catch (const StoreError&) {
+    }
+  }
+
   // Three single adds of the fault tests below, by the bits of a mask.
   static inline const std::vector<std::string> kAdds = {"First", "Second", "Third"};
 
@@ -128,14 +137,22 @@ class Crash : public StoreTest {
     return done;
   }
 
-  // The three adds over the baseline files with the disk failing at its n-th
-  // write or sync (stop: and at every one after); false once the adds make
-  // fewer than n.
-  bool adds_failing_at(FaultEnv& fe, long n, bool stop, unsigned& done, unsigned* first_failed = nullptr) {
+  // The baseline files opened as the program has them, the disk set to fail
+  // at its n-th write or sync (stop: and at every one after); false if the
+  // baseline could not be made.
+  bool armed_at(FaultEnv& fe, long n, bool stop) {
     baseline(fe);
     if (HasFatalFailure()) return false;
     reopen();
     fe.fail_at(n, stop);
+    return true;
+  }
+
+  // The three adds over the baseline files with the disk failing at its n-th
+  // write or sync (stop: and at every one after); false once the adds make
+  // fewer than n.
+  bool adds_failing_at(FaultEnv& fe, long n, bool stop, unsigned& done, unsigned* first_failed = nullptr) {
+    if (!armed_at(fe, n, stop)) return false;
     done = make_adds(first_failed);
     const bool fired = fe.fired();
     fe.disarm();
@@ -173,10 +190,7 @@ class Crash : public StoreTest {
       for (MemEnv::Survivors kept : kEverySurvivors) {
         Faulty run;
         FaultEnv& fe = run.fe;
-        baseline(fe);
-        if (HasFatalFailure()) return;
-        reopen();
-        fe.fail_at(n, /*stop=*/true);
+        if (!armed_at(fe, n, /*stop=*/true)) return;
         op();
         fired = fe.fired();
         if (!fired) break;
@@ -221,10 +235,7 @@ class Crash : public StoreTest {
       for (MemEnv::Survivors kept : kEverySurvivors) {
         Faulty run;
         FaultEnv& fe = run.fe;
-        baseline(fe);
-        if (HasFatalFailure()) return;
-        reopen();
-        fe.fail_at(n, /*stop=*/true);
+        if (!armed_at(fe, n, /*stop=*/true)) return;
         std::size_t done = 0;
         while (done < steps.size() && !fe.fired()) {
           steps[done]();
@@ -294,10 +305,7 @@ TEST_F(Crash, SingleWriteAndItsCheckpointAreAllOrNothing) {
   use_memory();
   crash_everywhere([] {
     add_member("Newcomer", 99);
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
+    checkpoint();
   });
   // The checkpoint a commit makes when the log has grown past its size.
   Journal::set_checkpoint_bytes(1);
@@ -445,12 +453,6 @@ TEST_F(Crash, ADamagedLogOfNewImagesIsRefusedOrGivesBeforeOrAfter) {
 
 TEST_F(Crash, SingleChangeAndDeleteAreAllOrNothing) {
   use_memory();
-  auto checkpoint = [] {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
-  };
   crash_everywhere([&] {
     MBR.NUMBER = 7;
     get(MBR, MBR.BY_NUMBER);
@@ -499,12 +501,6 @@ TEST_F(Crash, TransactionsAndTheirCheckpointsKeepEveryWriteThatReturned) {
     };
   };
   auto single = [](int n) { return [n] { add_member("Single " + std::to_string(n), 200 + n); }; };
-  auto checkpoint = [] {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
-  };
   auto roll_back = [] { rollback("TRANSACT"); };
   auto close_members = [] { close(MBR); };
   auto larger = [] {
@@ -810,10 +806,7 @@ TEST_F(Crash, ALeftLogIsBoundToEveryFileOfTheSet) {
   for (long n = 1;; ++n) {
     Faulty run;
     FaultEnv& fe = run.fe;
-    baseline(fe);
-    if (HasFatalFailure()) return;
-    reopen();
-    fe.fail_at(n, /*stop=*/true);
+    if (!armed_at(fe, n, /*stop=*/true)) return;
     op();
     if (!fe.fired()) break;
     ++crashes;
