@@ -129,6 +129,16 @@ bool Engine::range_is(std::int64_t number) const {
   return same;
 }
 
+void Engine::range_chosen(std::int64_t number) {
+  if (range_is(number)) {
+    rebuild_page();
+    return;
+  }
+  if (b_.range != nullptr) b_.range();
+  take_range();
+  first_page();
+}
+
 void Engine::put_range() {
   if (b_.selection != Selection::kKeyRange) return;
   std::memcpy(leading_.bytes().data(), range_.data(), std::min(range_.size(), leading_.length()));

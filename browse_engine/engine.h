@@ -134,12 +134,10 @@ class Engine {
   explicit Engine(const Browse& b);
   void run();
 
-  void first_page();  // current row 1
-  void rebuild_page();
-  // The range value: the leading key component as the record buffer holds it.
-  void take_range();
-  std::string range() const { return range_; }
-  bool range_is(std::int64_t number) const;
+  // After the range's number was chosen again (Ctrl+F12): a new number is
+  // put by the description's range() and listed from its first page; the
+  // same one has its page read again.
+  void range_chosen(std::int64_t number);
 
  private:
   struct PageRow {
@@ -147,6 +145,11 @@ class Engine {
     std::vector<char> bytes;
   };
 
+  void first_page();  // current row 1
+  void rebuild_page();
+  // The range value: the leading key component as the record buffer holds it.
+  void take_range();
+  bool range_is(std::int64_t number) const;
   void pass_top();
   screen::Step handle();
   void list_handling();

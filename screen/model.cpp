@@ -21,6 +21,7 @@
 
 #include "screen/keys.h"
 #include "text/cp437.h"
+#include "text/escaped.h"
 
 namespace screen {
 namespace detail {
@@ -690,42 +691,31 @@ Reports& reports() {
   return r;
 }
 
-// Text as it may go to a terminal: UTF-8 (a byte that is not part of a
-// UTF-8 character is taken as code page 437), with C0 and C1 controls, DEL
-// and the direction controls written as escapes.
-std::string escaped(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+// The text as UTF-8: a byte that is not part of a UTF-8 character is taken
+// as code page 437.
+std::string as_utf8(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
     const int n = detail::utf8_length(text, i, c);
-    if (n == 0) {
-      const auto b = static_cast<std::uint8_t>(text[i++]);
-      if (b < 0x20 || b == 0x7F) {
-        out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
-      } else if (b < 0x80) {
-        out += static_cast<char>(b);
-      } else {
-        out += text::utf8_encode(text::cp437_to_unicode(b));
-      }
+    if (n > 0) {
+      out.append(text.substr(i, static_cast<std::size_t>(n)));
+      i += static_cast<std::size_t>(n);
       continue;
     }
-    const bool control = (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-                         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    if (control) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    const auto b = static_cast<std::uint8_t>(text[i++]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
     } else {
-      out.append(text.substr(i, static_cast<std::size_t>(n)));
+      out += text::utf8_encode(text::cp437_to_unicode(b));
     }
-    i += static_cast<std::size_t>(n);
   }
   return out;
 }
 
 void keep_report(std::string_view message, std::string_view reason) {
-  std::string line = escaped(message);
-  if (!reason.empty()) line += " (" + escaped(reason) + ")";
+  std::string line = text::escaped(as_utf8(message));
+  if (!reason.empty()) line += " (" + text::escaped(as_utf8(reason)) + ")";
   Reports& r = reports();
   if (std::find(r.lines.begin(), r.lines.end(), line) != r.lines.end()) return;
   if (r.lines.size() < kMostReports) {

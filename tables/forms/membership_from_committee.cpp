@@ -61,8 +61,7 @@ void pick_member(screen::Procedure list) {
   }
   if (store::duplicate(JOI.PERSON_KEY) || store::duplicate(JOI.BY_COMMITTEE)) {
     G_MESSAGE = "CREATES DUPLICATE ENTRY";
-    screen::select(forms::kLookupField);
-    screen::beep();
+    forms::refuse();
     return;
   }
   JOI.MBR_NUMBER = static_cast<std::int32_t>(MBR.NUMBER);

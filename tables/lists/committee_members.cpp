@@ -37,13 +37,7 @@ void read_committee() {
 // the lookup offers the committees of every chamber.
 void choose_another(browse::Engine& e) {
   GET_COM();
-  if (!e.range_is(G_COM_NUMBER)) {
-    JOI.COM_NUMBER = G_COM_NUMBER;
-    e.take_range();
-    e.first_page();
-  } else {
-    e.rebuild_page();
-  }
+  e.range_chosen(G_COM_NUMBER);
 }
 
 }  // namespace

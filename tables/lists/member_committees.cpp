@@ -44,13 +44,7 @@ void put_member() {
 
 void choose_member(browse::Engine& e) {
   GET_MBRS();
-  if (!e.range_is(G_MBR_NUMBER)) {
-    put_member();
-    e.take_range();
-    e.first_page();
-  } else {
-    e.rebuild_page();
-  }
+  e.range_chosen(G_MBR_NUMBER);
 }
 
 }  // namespace
