@@ -47,7 +47,7 @@ bool check_open_file(File& f, std::string& report) {
   std::vector<std::uint8_t> used(std::size_t{m.slots} + 1, 0);
   std::uint32_t records = 0;
   for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->read(at.page);
     std::uint8_t flag = pg->data[at.offset];
     if (flag > 1) problem("slot " + std::to_string(ptr) + " has a bad flag");
@@ -64,7 +64,7 @@ bool check_open_file(File& f, std::string& report) {
     }
     used[ptr] = 2;
     ++free_count;
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->read(at.page);
     ptr = get32(pg->data.data() + at.offset + 1);
   }
@@ -210,7 +210,7 @@ bool verify(File& f) {
     DataMeta m = read_data_meta(*s.data);
     std::uint32_t records = 0;
     for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
-      Slot at = slot_of(d, ptr);
+      Slot at = s.layout.slot_of(ptr);
       records += s.data->read(at.page)->data[at.offset] == 1;
     }
     if (records != m.records)

@@ -114,9 +114,6 @@ std::vector<std::uint8_t> encode_data_meta(const DataMeta& m);
 DataMeta read_data_meta(Pager& p);
 void write_data_meta(Pager& p, const DataMeta& m);
 
-std::size_t per_page(const FileDecl& d);
-std::size_t slot_offset(const FileDecl& d, std::size_t i);  // of slot i of a page, in its payload
-Slot slot_of(const FileDecl& d, std::uint32_t ptr);
 // Reads a record into out (record length bytes); false when the slot is
 // free or beyond the file.
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out);

@@ -77,10 +77,6 @@ std::size_t SlotLayout::offset(std::size_t i) const {
                         : (kUnits - 1) * kUnitSize + (i - per_unit * (kUnits - 1)) * length;
 }
 
-std::size_t per_page(const FileDecl& d) { return SlotLayout(d).per_page; }
-std::size_t slot_offset(const FileDecl& d, std::size_t i) { return SlotLayout(d).offset(i); }
-Slot slot_of(const FileDecl& d, std::uint32_t ptr) { return SlotLayout(d).slot_of(ptr); }
-
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
@@ -824,14 +820,14 @@ void add(File& f) {
     if (m.free != 0) {
       ptr = m.free;
       if (ptr > m.slots) fail(kInvalidDataFile, "free list damaged");
-      at = slot_of(d, ptr);
+      at = s.layout.slot_of(ptr);
       PageRef pg = s.data->read(at.page);
       if (pg->data[at.offset] != 0) fail(kInvalidDataFile, "free list damaged");
       m.free = get32(pg->data.data() + at.offset + 1);
     } else {
       ptr = m.slots + 1;
       m.slots = ptr;
-      at = slot_of(d, ptr);
+      at = s.layout.slot_of(ptr);
       while (at.page >= s.data->page_count()) s.data->append();
     }
     PageRef pg = s.data->write(at.page);
@@ -973,7 +969,7 @@ void put(File& f) {
       if (!t.erase(before)) fail(kInvalidKeyFile, d.key_file_name(k) + " lacks an entry");
       t.insert(after);
     }
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->write(at.page);
     std::memcpy(pg->data.data() + at.offset + 1, f.record().data(), d.record_length);
     DataMeta m = read_data_meta(*s.data);
@@ -994,7 +990,7 @@ void erase(File& f) {
       adjust_key_count(*s.keys[k], -1);
     }
     DataMeta m = read_data_meta(*s.data);
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->write(at.page);
     pg->data[at.offset] = 0;
     std::memset(pg->data.data() + at.offset + 1, 0, d.record_length);
