@@ -218,7 +218,7 @@ void recover_once() {
 
 // Another record than `except` holds this image in key k.
 bool image_taken(File& f, std::size_t k, const Entry& img, std::uint32_t except) {
-  BTree t = tree(f, k);
+  BTree& t = tree(f, k);
   Entry probe = with_pointer(img, 0), found;
   bool inclusive = true;
   while (t.first(probe.data(), inclusive, found)) {
@@ -749,7 +749,7 @@ void skip(File& f, int n) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
-    BTree t = tree(f, static_cast<std::size_t>(s.key));
+    BTree& t = tree(f, static_cast<std::size_t>(s.key));
     Entry e;
     for (; n > 0; --n) {
       if (!t.first(s.lo.data(), s.lo_inclusive, e)) {
@@ -920,7 +920,7 @@ void finish_bulk(File& f) {
           fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
         }
       }
-    BTree t = tree(f, k);
+    BTree& t = tree(f, k);
     if (km.entries == 0) {
       km.root = t.load(km.root, sorted);
       km.entries = sorted.size() / len;
@@ -965,7 +965,7 @@ void put(File& f) {
     for (std::size_t k = 0; k < d.keys.size(); ++k) {
       Entry before = with_pointer(image(d, k, old), ptr), after = with_pointer(now[k], ptr);
       if (before == after) continue;
-      BTree t = tree(f, k);
+      BTree& t = tree(f, k);
       if (!t.erase(before)) fail(kInvalidKeyFile, d.key_file_name(k) + " lacks an entry");
       t.insert(after);
     }
