@@ -88,9 +88,7 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::atomic<std::uin
           raw.bytes.resize(at + len);
           image_to(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), rec_len),
                    raw.bytes.data() + at);
-          for (int j = 0; j < 4; ++j)
-            raw.bytes[at + len - 4 + static_cast<std::size_t>(j)] =
-                static_cast<std::uint8_t>(ptr >> (8 * (3 - j)));
+          put_pointer(raw.bytes.data() + at + len - 4, ptr);
         }
       }
     } catch (const StoreError& e) {

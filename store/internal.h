@@ -124,6 +124,10 @@ bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out);
 void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::uint8_t* out);
 Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec);
 Entry with_pointer(Entry e, std::uint32_t ptr);
+// Writes a record pointer (4 bytes, high byte first) at `at`, after an image.
+inline void put_pointer(std::uint8_t* at, std::uint32_t ptr) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(ptr >> (24 - 8 * i));
+}
 std::uint32_t pointer_of(const Entry& e);
 // The tree of key k of an open file (the file's own, made again whenever its
 // key files were opened again).

@@ -146,7 +146,8 @@ Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec) {
 }
 
 Entry with_pointer(Entry e, std::uint32_t ptr) {
-  for (int i = 3; i >= 0; --i) e.push_back(static_cast<std::uint8_t>(ptr >> (8 * i)));
+  e.resize(e.size() + 4);
+  put_pointer(e.data() + e.size() - 4, ptr);
   return e;
 }
 
@@ -685,7 +686,7 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
     if (d.key_length(k) != len) k = static_cast<std::size_t>(s.key);
     s.lo.resize(len + 4);
     image_to(d, k, f.record(), s.lo.data());
-    for (std::size_t b = 0; b < 4; ++b) s.lo[len + b] = static_cast<std::uint8_t>(ptr >> (24 - 8 * b));
+    put_pointer(s.lo.data() + len, ptr);
     s.hi_is_lo = true;
     s.lo_inclusive = s.hi_inclusive = true;
     s.at = Position{};
@@ -872,7 +873,7 @@ std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector
     if (!read_slot(f, ptrs[i], rec)) fail(kInvalidDataFile, d.file_name + ": a record added is gone");
     std::uint8_t* e = flat.data() + i * len;
     image_to(d, k, rec, e);
-    for (std::size_t b = 0; b < 4; ++b) e[klen + b] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
+    put_pointer(e + klen, ptrs[i]);
   }
   std::vector<std::uint32_t> order = sorted_order(flat.data(), ptrs.size(), len);
   // The entries put in that order where they are, a cycle of the order at a
