@@ -29,6 +29,7 @@
 //
 // The record pointer is the slot number.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,6 +119,9 @@ void write_data_meta(Pager& p, const DataMeta& m);
 // free or beyond the file.
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out);
 bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out);
+
+// The three data files (MBR, COM, JOI).
+std::array<File*, 3> data_files();
 
 // Key images: the sortable image of key k of a record (key length bytes),
 // and the entry that appends the pointer to it.

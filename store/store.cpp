@@ -77,6 +77,8 @@ std::size_t SlotLayout::offset(std::size_t i) const {
                         : (kUnits - 1) * kUnitSize + (i - per_unit * (kUnits - 1)) * length;
 }
 
+std::array<File*, 3> data_files() { return {&MBR, &COM, &JOI}; }
+
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
@@ -938,7 +940,7 @@ void finish_bulk(File& f) {
 }
 
 void forget_bulk() {
-  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+  for (File* f : data_files()) {
     f->state().bulk = false;
     f->state().bulk_added.clear();
   }
@@ -1063,7 +1065,7 @@ void commit() {
   run([&] {
     Journal& j = Journal::get();
     if (!j.active() || !j.user()) return;
-    for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)})
+    for (File* f : data_files())
       if (f->state().bulk && !write_op(*f, [&] { finish_bulk(*f); })) fail(errorcode(), internal::detail());
     j.commit();
   });
@@ -1097,7 +1099,7 @@ void reset() {
     } catch (const StoreError&) {
     }
   }
-  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+  for (File* f : data_files()) {
     f->state().keys.clear();
     f->state().data.reset();
     f->state().open = false;
