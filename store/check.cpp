@@ -18,12 +18,6 @@ using namespace internal;
 
 namespace {
 
-std::vector<Pager*> pagers(File& f) {
-  std::vector<Pager*> out{f.state().data.get()};
-  for (auto& k : f.state().keys) out.push_back(k.get());
-  return out;
-}
-
 // Checks one open file; appends what is wrong and returns true when nothing is.
 bool check_open_file(File& f, std::string& report) {
   const FileDecl& d = f.decl();

@@ -123,6 +123,9 @@ bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out);
 // The three data files (MBR, COM, JOI).
 std::array<File*, 3> data_files();
 
+// The pagers of an open data file: its data file's, then its key files'.
+std::vector<Pager*> pagers(File& f);
+
 // Key images: the sortable image of key k of a record (key length bytes),
 // and the entry that appends the pointer to it.
 void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::uint8_t* out);

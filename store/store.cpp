@@ -79,6 +79,12 @@ std::size_t SlotLayout::offset(std::size_t i) const {
 
 std::array<File*, 3> data_files() { return {&MBR, &COM, &JOI}; }
 
+std::vector<Pager*> pagers(File& f) {
+  std::vector<Pager*> out{f.state().data.get()};
+  for (auto& k : f.state().keys) out.push_back(k.get());
+  return out;
+}
+
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
   if (ptr == 0) return false;
@@ -573,9 +579,7 @@ bool build(File& f) {
 bool writable(File& f) {
   return run([&] {
     need_open(f);
-    std::vector<Pager*> pagers{f.state().data.get()};
-    for (auto& k : f.state().keys) pagers.push_back(k.get());
-    for (Pager* p : pagers) {
+    for (Pager* p : pagers(f)) {
       set_io_reason(0);
       if (!p->io().writable()) fail(kAccessDenied, with_reason(p->name() + " cannot be written"));
     }
