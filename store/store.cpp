@@ -397,17 +397,21 @@ void reset_sequence(FileState& s) {
   s.hi_is_lo = false;
 }
 
+// Brings the files up to date with the writes of the run, when no
+// transaction is open.
+void settle_files() {
+  if (Journal::get().active()) return;
+  try {
+    Journal::get().checkpoint();
+  } catch (const StoreError&) {
+    // The log stays; the next start brings the files up to date.
+  }
+}
+
 void close_state(File& f) {
   FileState& s = f.state();
-  // The files are brought up to date with the writes of the run before one
-  // closes (at the end of the program, or before an open).
-  if (s.open && !Journal::get().active()) {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-      // The log stays; the next start brings the files up to date.
-    }
-  }
+  // Before one closes (at the end of the program, or before an open).
+  if (s.open) settle_files();
   s.keys.clear();
   s.data.reset();
   s.open = false;
@@ -1097,12 +1101,7 @@ void reset() {
   forget_bulk();
   // A program that ends closes its files; one that crashed (its handles
   // gone) cannot.
-  if (!Journal::get().active()) {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
-  }
+  settle_files();
   for (File* f : data_files()) {
     f->state().keys.clear();
     f->state().data.reset();
