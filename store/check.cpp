@@ -162,8 +162,9 @@ bool check_memberships(File& members, File& committees, File& memberships, std::
     std::int32_t last_missing = 0;
     std::vector<char> rec;
     const FileDecl& d = memberships.decl();
-    tree(memberships, key_named(d, order)).scan([&](const std::uint8_t* e) {
-      const std::uint32_t ptr = pointer_of(Entry(e, e + d.key_length(key_named(d, order)) + 4));
+    const std::size_t k = key_named(d, order), len = d.key_length(k) + 4;
+    tree(memberships, k).scan([&](const std::uint8_t* e) {
+      const std::uint32_t ptr = pointer_of(Entry(e, e + len));
       if (!read_slot(memberships, ptr, rec)) return true;
       const std::int32_t n = number_field(d, field, rec);
       if (lookup.present(n)) return true;
