@@ -5,10 +5,7 @@
 
 #include "app/lawdesk.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "app/shared_files.h"
 #include "menus/menus.h"

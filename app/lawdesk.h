@@ -1,8 +1,6 @@
 #pragma once
 // The program's entry procedure and the opening of the three data files.
 
-#include <string>
-
 namespace store {
 class File;
 }

@@ -249,18 +249,16 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
   };
   bool lookup_failed = false;
   std::size_t stale = 0;  // memberships whose copy of a name is not their record's
-  auto look_up = [&](store::File& f, store::Key& key, auto&& set_number) {
-    return [&](std::int32_t number) {
-      store::clear(f);
-      set_number(number);
-      store::get(f, key);
-      const int code = store::errorcode();
-      if (code != 0 && code != store::kRecordNotFound) {
-        problems.add(store::name(f) + ": " + store_error());
-        lookup_failed = true;
-      }
-      return code == 0;
-    };
+  auto look_up = [&](store::File& f, store::Key& key, auto& number_field, std::int32_t number) {
+    store::clear(f);
+    number_field = number;
+    store::get(f, key);
+    const int code = store::errorcode();
+    if (code != 0 && code != store::kRecordNotFound) {
+      problems.add(store::name(f) + ": " + store_error());
+      lookup_failed = true;
+    }
+    return code == 0;
   };
   bool ok = false, mixed = false;
   std::size_t orphans = 0;
@@ -269,8 +267,8 @@ int export_files(const std::string& dir, const RosterOptions& options, std::ostr
     auto& m = store::MBR;
     auto& c = store::COM;
     auto& j = store::JOI;
-    auto member_lookup = look_up(m, m.BY_NUMBER, [&](std::int32_t n) { m.NUMBER = n; });
-    auto committee_lookup = look_up(c, c.BY_NUMBER, [&](std::int32_t n) { c.NUMBER = n; });
+    auto member_lookup = [&](std::int32_t n) { return look_up(m, m.BY_NUMBER, m.NUMBER, n); };
+    auto committee_lookup = [&](std::int32_t n) { return look_up(c, c.BY_NUMBER, c.NUMBER, n); };
     ok = scan(
              m, m.BY_NUMBER,
              [&] {

@@ -157,9 +157,8 @@ class RowReader {
   // blanks dropped (the field is blank-filled anyway). A character written
   // as its fallback is noted when the text is stored; a text that is only
   // compared with a record's (a membership's names) is not noted.
-  std::string text(std::string_view field, std::optional<std::size_t> col, std::size_t length, bool required,
-                   bool stored = true, std::optional<std::string_view> value = std::nullopt) {
-    std::string_view utf8 = value ? *value : cell(col);
+  std::string text(std::string_view field, std::string_view utf8, std::size_t length, bool required,
+                   bool stored = true) {
     while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
     if (required && trim(utf8).empty()) {
       fail(field, "is blank");
@@ -239,8 +238,7 @@ class RowReader {
   // where the form's field makes them so, any character a record can hold.
   std::string short_text(std::string_view field, std::optional<std::size_t> col, std::size_t length,
                          bool required, bool capitals) {
-    const std::string_view given = trim(cell(col));
-    std::string v = text(field, std::optional<std::size_t>(), length, required, true, given);
+    std::string v = text(field, trim(cell(col)), length, required);
     if (capitals) v = upper(v);
     return v;
   }
@@ -287,10 +285,10 @@ void each_record(Sheet& sheet, Columns columns, const RosterOptions& options, Pr
           record.number = r.number(c.csv, at[i], max);
           break;
         case Kind::kText:
-          value = r.text(c.csv, at[i], length, false);
+          value = r.text(c.csv, r.cell(at[i]), length, false);
           break;
         case Kind::kName:
-          value = r.text(c.csv, at[i], length, true);
+          value = r.text(c.csv, r.cell(at[i]), length, true);
           break;
         case Kind::kCode:
           value = r.short_text(c.csv, at[i], length, true, true);
@@ -373,15 +371,14 @@ void each_membership(Sheet& sheet, const RosterOptions& options, Problems& probl
     j.line = row.line;
     j.member = r.number(member_number, member, kMaxMemberNumber);
     j.committee = r.number(committee_number, committee, kMaxCommitteeNumber);
-    j.member_by_number = j.member.has_value();
-    j.committee_by_number = j.committee.has_value();
     if (r.ok()) {
-      j.member_name = r.text(member_name_column, member_name, store::MBR.NAME.size(), false, false);
+      j.member_name = r.text(member_name_column, r.cell(member_name), store::MBR.NAME.size(), false, false);
       if (r.ok() && !j.member && j.member_name.empty())
         r.fail(member_number, "is blank and no member_name is given");
     }
     if (r.ok()) {
-      j.committee_name = r.text(committee_name_column, committee_name, store::COM.NAME.size(), false, false);
+      j.committee_name =
+          r.text(committee_name_column, r.cell(committee_name), store::COM.NAME.size(), false, false);
       if (r.ok() && !j.committee && j.committee_name.empty())
         r.fail(committee_number, "is blank and no committee_name is given");
     }

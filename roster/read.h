@@ -117,9 +117,8 @@ struct RecordRows {
 // member and the committee, never from the row.
 struct MembershipRow {
   std::size_t line = 0;
-  std::optional<std::int32_t> member, committee;
-  std::string member_name, committee_name;  // code page 437; blank when not given
-  bool member_by_number = false, committee_by_number = false;
+  std::optional<std::int32_t> member, committee;  // none: the row names it by name
+  std::string member_name, committee_name;        // code page 437; blank when not given
 };
 
 struct Roster {

@@ -9,7 +9,6 @@
 // text conversion, roster/roster_text.h).
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>

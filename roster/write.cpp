@@ -290,9 +290,6 @@ std::string chamber_name(std::string_view hs) {
   return hs == "S" ? "the Senate" : hs == "H" ? "the House" : in_quotes(hs);
 }
 
-// The membership that a new one collides with, left in the JOI buffer by the
-// caller: its member and committee, and the line of the roster that added it
-// or that it was there before.
 // A membership this import added: enough to name the line it came from.
 struct AddedSeat {
   std::int32_t member;
@@ -300,6 +297,9 @@ struct AddedSeat {
   std::uint32_t line;
 };
 
+// The membership that a new one collides with, left in the JOI buffer by the
+// caller: its member and committee, and the line of the roster that added it
+// or that it was there before.
 std::string held_by(const std::vector<AddedSeat>& added) {
   const std::int32_t member = store::JOI.MBR_NUMBER, committee = store::JOI.COM_NUMBER;
   std::string what =
@@ -334,7 +334,7 @@ void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& optio
   each_membership(sheet, options, again, notes, [&](MembershipRow& j) {
     progress.step();
     if (problems.count() > kMaxReported) return;
-    if (j.member_by_number) {
+    if (j.member) {
       if (!member_exists(*j.member)) {
         problems.add(kMembershipsCsv, j.line, "member_number",
                      "no member has number " + std::to_string(*j.member));
@@ -349,7 +349,7 @@ void add_memberships(Sheet& sheet, std::size_t total, const RosterOptions& optio
     } else if (!find_member_by_name(j, problems)) {
       return;
     }
-    if (j.committee_by_number) {
+    if (j.committee) {
       if (!committee_exists(*j.committee)) {
         problems.add(kMembershipsCsv, j.line, "committee_number",
                      "no committee has number " + std::to_string(*j.committee));

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "store/store.h"
@@ -51,14 +52,19 @@ std::vector<std::uint8_t> image_body(const std::string& name, const SealedPage& 
   return b;
 }
 
+// The length of the units of a DELTA record.
+std::size_t delta_units_size(UnitMask units) {
+  std::size_t n = 0;
+  for (std::size_t u = 0; u < kUnits; ++u)
+    if (units >> u & 1) n += unit_size(u);
+  return n;
+}
+
 // A page as changed since its last image in the log of single writes: the
 // nonce it was sealed under and the payloads of the units that changed.
 std::vector<std::uint8_t> delta_body(const std::string& name, const SealedPage& s, UnitMask units,
                                      const std::uint8_t* payload) {
-  std::size_t n = 0;
-  for (std::size_t u = 0; u < kUnits; ++u)
-    if (units >> u & 1) n += unit_size(u);
-  auto b = body_of(7, name, 4 + kNonceSize + 1 + n);
+  auto b = body_of(7, name, 4 + kNonceSize + 1 + delta_units_size(units));
   std::uint8_t* p = b.data() + 2 + name.size();
   put32(p, s.page);
   std::memcpy(p + 4, s.raw.data() + kNonceAt, kNonceSize);
@@ -70,14 +76,6 @@ std::vector<std::uint8_t> delta_body(const std::string& name, const SealedPage& 
       p += unit_size(u);
     }
   return b;
-}
-
-// The length of the units of a DELTA record.
-std::size_t delta_units_size(UnitMask units) {
-  std::size_t n = 0;
-  for (std::size_t u = 0; u < kUnits; ++u)
-    if (units >> u & 1) n += unit_size(u);
-  return n;
 }
 
 std::vector<std::uint8_t> commit_body(std::uint64_t number) {
@@ -301,7 +299,20 @@ bool parse_log(const std::string& name, ParsedLog& out) {
   return true;
 }
 
+// Page 1 among the pages of a file sealed at a commit.
+const SealedPage& sealed_page1(const Pager& p, const std::vector<SealedPage>& pages) {
+  auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
+  if (one == pages.end()) fail(kUnableToLogTransaction, p.name() + ": page 1 not sealed at the commit");
+  return *one;
+}
+
 const char kKept[] = "; the log is kept and nothing was undone";
+
+// Refuses a log whose records name a file otherwise than its header lists it.
+[[noreturn]] void malformed(const std::string& log, const std::string& name) {
+  fail(kUnableToRollback,
+       log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
+}
 
 // A log's entries by file.
 struct LogFiles {
@@ -319,18 +330,14 @@ LogFiles log_files(const std::string& log, const ParsedLog& parsed) {
     if (e.type == 3) f.states.try_emplace(e.file, &e);
     if (e.type == 2) f.images.try_emplace({e.file, e.value}, &parsed.images[image++]);
   }
-  auto malformed = [&](const std::string& name) {
-    fail(kUnableToRollback,
-         log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
-  };
   for (const auto& [name, e] : f.touched) {
     auto b = f.begin.find(name);
-    if (b == f.begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(name);
+    if (b == f.begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(log, name);
   }
   for (const auto& [name, e] : f.states)
-    if (!f.touched.count(name)) malformed(name);
+    if (!f.touched.count(name)) malformed(log, name);
   for (const auto& [file, page] : f.images)
-    if (!f.touched.count(file.first)) malformed(file.first);
+    if (!f.touched.count(file.first)) malformed(log, file.first);
   return f;
 }
 
@@ -420,6 +427,16 @@ void check_result(const std::string& log, const Images& images, const std::strin
                                 kKept);
 }
 
+// Refuses a log when a file it did not touch is no longer as the log's list
+// names it.
+void check_untouched(const std::string& log, const std::string& name, OnDisk& d, const Journal::Entry& b) {
+  if (!in_state(d, b.value, b.tag, false))
+    fail(kUnableToRollback, log + " does not match " + name +
+                                ": the file is not in the state it was in when the log was written (a "
+                                "restored backup, or changed since?)" +
+                                kKept);
+}
+
 void check_undo(const std::string& log, const LogFiles& f, const std::string& name, OnDisk& d) {
   const Journal::Entry& b = *f.begin.at(name);
   check_result(log, f.images, name, d, b.value, b.tag, "undone", "it was in when the log was written");
@@ -462,13 +479,21 @@ Verdict judge(const std::string& log, const ParsedLog& parsed, bool undo_only) {
   // The undo: over files every one of which is as it was when the log was
   // written, or undoes to that.
   for (const auto& [name, b] : f.begin)
-    if (!f.touched.count(name) && !in_state(disk(name), b->value, b->tag, false))
-      fail(kUnableToRollback, log + " does not match " + name +
-                                  ": the file is not in the state it was in when the log was written (a "
-                                  "restored backup, or changed since?)" +
-                                  kKept);
+    if (!f.touched.count(name)) check_untouched(log, name, disk(name), *b);
   for (const auto& [name, e] : f.touched) check_undo(log, f, name, disk(name));
   return Verdict::kUndo;
+}
+
+// A file a log names, opened for writing in order `to` bring it up to date
+// or undo the log; refused (65) before anything is written when it cannot
+// be opened or written, and then `nothing` was done.
+std::unique_ptr<IoFile> open_to_write(const std::string& name, const char* to, const char* nothing) {
+  auto io = env().open(name, false);
+  if (!io) fail(kUnableToRollback, with_reason(name + " cannot be opened to " + to) + "; the log is kept");
+  if (!io->writable())
+    fail(kUnableToRollback,
+         with_reason(name + " cannot be written to " + to) + "; the log is kept and nothing was " + nothing);
+  return io;
 }
 
 // Whether a log is one of single writes that commit through new images.
@@ -489,10 +514,6 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
     if (parsed.entries[i].type == 6) end = i + 1;
   if (end == 0) return false;
   std::map<std::string, const Journal::Entry*> begin, touched, states;
-  auto malformed = [&](const std::string& name) {
-    fail(kUnableToRollback,
-         log + " is malformed: its records name " + name + " otherwise than its header does" + kKept);
-  };
   for (const auto& e : parsed.entries)
     if (e.type == 4) begin.try_emplace(e.file, &e);
   std::map<std::string, OnDisk> files;
@@ -506,7 +527,7 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
     if (e.type == 1) touched.try_emplace(e.file, &e);
     if (e.type == 3) states[e.file] = &e;
     if (e.type == 5) last[{e.file, e.value}] = parsed.images[image++];
-    if (e.type == 2) malformed(e.file);
+    if (e.type == 2) malformed(log, e.file);
     if (e.type != 7) continue;
     const auto& delta = parsed.images[image++];
     auto it = last.find({e.file, e.value});
@@ -533,31 +554,20 @@ bool replay(const std::string& log, const ParsedLog& parsed) {
   for (const auto& [at, bytes] : last) images[at] = &bytes;
   for (const auto& [name, e] : touched) {
     auto b = begin.find(name);
-    if (b == begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(name);
+    if (b == begin.end() || b->second->id != e->id || b->second->value != e->value) malformed(log, name);
   }
   for (const auto& [name, e] : states)
-    if (!touched.count(name)) malformed(name);
+    if (!touched.count(name)) malformed(log, name);
   for (const auto& [file, page] : images)
-    if (!states.count(file.first)) malformed(file.first);
+    if (!states.count(file.first)) malformed(log, file.first);
   for (const auto& [name, b] : begin)
-    if (!states.count(name) && !in_state(files.at(name), b->value, b->tag, false))
-      fail(kUnableToRollback, log + " does not match " + name +
-                                  ": the file is not in the state it was in when the log was written (a "
-                                  "restored backup, or changed since?)" +
-                                  kKept);
+    if (!states.count(name)) check_untouched(log, name, files.at(name), *b);
   for (const auto& [name, e] : states)
     check_result(log, images, name, files.at(name), e->value, e->tag, "brought up to date",
                  "its last write names");
   std::map<std::string, std::unique_ptr<IoFile>> out;
   for (const auto& [name, e] : states) {
-    auto io = env().open(name, false);
-    if (!io)
-      fail(kUnableToRollback,
-           with_reason(name + " cannot be opened to bring it up to date") + "; the log is kept");
-    if (!io->writable())
-      fail(kUnableToRollback, with_reason(name + " cannot be written to bring it up to date") +
-                                  "; the log is kept and nothing was written");
-    out[name] = std::move(io);
+    out[name] = open_to_write(name, "bring it up to date", "written");
   }
   for (const auto& [file, bytes] : images)
     if (!out.at(file.first)->write(file.second * kPageSize, bytes->data(), bytes->size()))
@@ -662,6 +672,11 @@ void Journal::retire_closed() {
       fail(kUnableToLogTransaction, with_reason("cannot sync " + std::string(kSingleLog)));
     single_unsynced_ = false;
   }
+}
+
+void Journal::remove_unsynced(const std::string& log) {
+  if (!env().remove(log)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log));
+  removed_unsynced_ = true;
 }
 
 // The header names every file open in the store as the transaction began:
@@ -785,8 +800,7 @@ void Journal::checkpoint() {
     live_.io.reset();
     // A transaction's log goes, without a sync: the removal is made durable
     // with the next log's first sync, before any page of a later write.
-    if (!env().remove(live_.name)) fail(kUnableToLogTransaction, with_reason("cannot remove " + live_.name));
-    removed_unsynced_ = true;
+    remove_unsynced(live_.name);
     live_ = Live{};
     return;
   }
@@ -805,16 +819,10 @@ void Journal::log_pages(Pager& p) {
   auto& t = touched_[&p];
   for (std::uint32_t page : p.dirty_pages()) {
     if (page >= t.original_pages || t.logged.count(page)) continue;
-    std::vector<std::uint8_t> body;
-    body.push_back(2);
-    body.push_back(static_cast<std::uint8_t>(p.name().size()));
-    body.insert(body.end(), p.name().begin(), p.name().end());
-    std::uint8_t n[4];
-    put32(n, page);
-    body.insert(body.end(), n, n + 4);
-    std::size_t at = body.size();
-    body.resize(at + kPageSize);
-    if (!p.io().read(std::uint64_t{page} * kPageSize, body.data() + at, kPageSize))
+    auto body = body_of(2, p.name(), 4 + kPageSize);
+    std::uint8_t* at = body.data() + 2 + p.name().size();
+    put32(at, page);
+    if (!p.io().read(std::uint64_t{page} * kPageSize, at + 4, kPageSize))
       fail(kUnableToLogTransaction, p.name() + ": cannot read page for the log");
     add_record(body);
     t.logged.insert(page);
@@ -899,11 +907,10 @@ void Journal::commit() {
     for (auto& [p, t] : touched_) {
       sealed.emplace_back(p, p->seal_dirty());
       const auto& pages = sealed.back().second;
-      auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
-      if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
+      const SealedPage& one = sealed_page1(*p, pages);
       std::uint64_t size =
           std::max<std::uint64_t>(p->io().size(), std::uint64_t{p->page_count()} * kPageSize);
-      add_record(new_body(p->name(), size, tag_of(one->raw.data())));
+      add_record(new_body(p->name(), size, tag_of(one.raw.data())));
     }
     states_logged = !sealed.empty();
     flush_log();
@@ -919,8 +926,7 @@ void Journal::commit() {
     // files changed after it.
     if (log_created_ && user_) {
       log_.reset();
-      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log_name_));
-      removed_unsynced_ = true;
+      remove_unsynced(log_name_);
     } else if (log_created_) {
       // The log of single writes stays in place: its magic is blanked.
       const std::uint8_t zeros[8] = {};
@@ -967,8 +973,7 @@ void Journal::commit_redo() {
     // A transaction that wrote nothing: its log goes.
     if (user_ && log_created_) {
       log_.reset();
-      if (!env().remove(log_name_)) fail(kUnableToLogTransaction, with_reason("cannot remove " + log_name_));
-      removed_unsynced_ = true;
+      remove_unsynced(log_name_);
     }
     return;
   }
@@ -1000,8 +1005,7 @@ void Journal::commit_redo() {
       if (!live_.files.count(p->name())) add_record(file_body(p->name(), t.original_size, p->preamble().id));
       sealed.emplace_back(p, p->seal_dirty());
       const auto& pages = sealed.back().second;
-      auto one = std::find_if(pages.begin(), pages.end(), [](const SealedPage& s) { return s.page == 1; });
-      if (one == pages.end()) fail(kUnableToLogTransaction, p->name() + ": page 1 not sealed at the commit");
+      const SealedPage& one = sealed_page1(*p, pages);
       for (const SealedPage& s : pages) {
         // A page logged since the last checkpoint is logged as the units
         // that changed, when they are at most half of it; else whole.
@@ -1031,7 +1035,7 @@ void Journal::commit_redo() {
       // had when the write first touched it.
       std::uint64_t size =
           std::max<std::uint64_t>(t.original_size, std::uint64_t{p->page_count()} * kPageSize);
-      add_record(new_body(p->name(), size, tag_of(one->raw.data())));
+      add_record(new_body(p->name(), size, tag_of(one.raw.data())));
     }
     add_record(commit_body(live_.commits + 1));
     const std::uint64_t before = log_size_;
@@ -1171,13 +1175,7 @@ void Journal::recover(const std::string& log, bool undo_only) {
     if (e.type == 1 && !sizes.count(e.file)) sizes[e.file] = e.value;
   std::map<std::string, std::unique_ptr<IoFile>> files;
   for (const auto& [file, size] : sizes) {
-    auto io = env().open(file, false);
-    if (!io)
-      fail(kUnableToRollback, with_reason(file + " cannot be opened to undo the log") + "; the log is kept");
-    if (!io->writable())
-      fail(kUnableToRollback, with_reason(file + " cannot be written to undo the log") +
-                                  "; the log is kept and nothing was undone");
-    files[file] = std::move(io);
+    files[file] = open_to_write(file, "undo the log", "undone");
   }
   std::size_t image = 0;
   for (const auto& e : parsed.entries) {

@@ -291,8 +291,8 @@ class Journal {
   void flush_log();
   // Writes the pending pages of p as committed (store/pager.h); fails 49.
   void write_pending(Pager& p);
-  void retire_closed();  // makes durable the closing of earlier logs; fails 49
-  void undo();
+  void retire_closed();                          // makes durable the closing of earlier logs; fails 49
+  void remove_unsynced(const std::string& log);  // removes a log without a sync; fails 49
 
   State state_ = State::kIdle;
   bool user_ = false;

@@ -469,10 +469,8 @@ void Pager::prefer(const PageRef& f) {
 bool Pager::held(const PageRef& f) const { return f->refs > (f->pager != nullptr ? 1u : 0u); }
 
 PageRef Pager::load(std::uint32_t page, UnitMask units) {
-  if (Frame* hit = last_ != nullptr && last_->page == page ? last_ : frames_.find(page)) {
-    hit->used = true;
-    last_ = hit;
-    PageRef f(hit);
+  if (Frame* hit = cached(page)) {
+    PageRef f = use(hit);
     if ((f->opened & units) != units) open_frame(f, units);
     return f;
   }
@@ -661,13 +659,17 @@ void Pager::seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* no
   }
 }
 
+void Pager::write_raw(std::uint32_t page, const std::uint8_t* raw) {
+  if (!io_->write(std::uint64_t{page} * kPageSize, raw, kPageSize))
+    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
+  disk_pages_ = std::max(disk_pages_, page + 1);
+}
+
 void Pager::write_out(const PageRef& f) {
   std::array<std::uint8_t, kPageSize> raw;
   seal_out(f, raw.data());
   f->pending = false;
-  if (!io_->write(std::uint64_t{f->page} * kPageSize, raw.data(), raw.size()))
-    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
-  disk_pages_ = std::max(disk_pages_, f->page + 1);
+  write_raw(f->page, raw.data());
 }
 
 void Pager::write_dirty() {
@@ -690,11 +692,7 @@ std::vector<SealedPage> Pager::seal_dirty() {
 }
 
 void Pager::write_sealed(const std::vector<SealedPage>& pages) {
-  for (const SealedPage& s : pages) {
-    if (!io_->write(std::uint64_t{s.page} * kPageSize, s.raw.data(), s.raw.size()))
-      fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
-    disk_pages_ = std::max(disk_pages_, s.page + 1);
-  }
+  for (const SealedPage& s : pages) write_raw(s.page, s.raw.data());
 }
 
 void Pager::keep_sealed(const std::vector<SealedPage>& pages) {
@@ -703,9 +701,7 @@ void Pager::keep_sealed(const std::vector<SealedPage>& pages) {
       f->pending = true;
       continue;
     }
-    if (!io_->write(std::uint64_t{s.page} * kPageSize, s.raw.data(), s.raw.size()))
-      fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
-    disk_pages_ = std::max(disk_pages_, s.page + 1);
+    write_raw(s.page, s.raw.data());
   }
 }
 
@@ -724,9 +720,7 @@ void Pager::write_pending(std::uint32_t page, const std::uint8_t* payload, const
   std::array<std::uint8_t, kPageSize> raw;
   std::memcpy(raw.data() + kNonceAt, nonce != nullptr ? nonce : f->data.data() + kNonceAt, kNonceSize);
   seal_page_under(key_, pre_.id, page, payload != nullptr ? payload : f->data.data(), raw.data());
-  if (!io_->write(std::uint64_t{page} * kPageSize, raw.data(), raw.size()))
-    fail(kUnableToLogTransaction, with_reason(name_ + ": write failed"));
-  disk_pages_ = std::max(disk_pages_, page + 1);
+  write_raw(page, raw.data());
   f->pending = false;
 }
 

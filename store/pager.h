@@ -396,6 +396,7 @@ class Pager {
   void open_frame(const PageRef& f, UnitMask units);
   // Seals f into raw (under nonce, or a new one) and takes it as written.
   void seal_out(const PageRef& f, std::uint8_t* raw, const std::uint8_t* nonce = nullptr);
+  void write_raw(std::uint32_t page, const std::uint8_t* raw);  // a sealed page to the disk; fails 49
   PageRef new_frame(std::uint32_t page);
   bool held(const PageRef& f) const;  // by someone besides the cache
   void insert(const PageRef& f);
