@@ -55,7 +55,8 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::atomic<std::uin
                std::uint32_t to, std::size_t share) {
   Pager& data = *f.state().data;
   const FileDecl& d = f.decl();
-  const std::size_t len = d.key_length(k) + 4, per = per_page(d), rec_len = d.record_length;
+  const SlotLayout& layout = f.state().layout;
+  const std::size_t len = d.key_length(k) + 4, per = layout.per_page, rec_len = d.record_length;
   Run raw;
   raw.bytes.reserve(share * per * len);
   std::vector<std::uint8_t> sealed(std::size_t{kBatch} * kPageSize);
@@ -79,7 +80,7 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::atomic<std::uin
         }
         std::uint32_t base = (page - 2) * static_cast<std::uint32_t>(per);
         for (std::size_t i = 0; i < per && base + i < slots; ++i) {
-          const std::uint8_t* b = payload.data() + slot_offset(d, i);
+          const std::uint8_t* b = payload.data() + layout.offset(i);
           if (b[0] != 1) continue;
           ++raw.records;
           auto ptr = static_cast<std::uint32_t>(base + i + 1);
@@ -87,9 +88,7 @@ Run sorted_run(File& f, std::size_t k, std::uint32_t slots, std::atomic<std::uin
           raw.bytes.resize(at + len);
           image_to(d, k, std::span<const char>(reinterpret_cast<const char*>(b + 1), rec_len),
                    raw.bytes.data() + at);
-          for (int j = 0; j < 4; ++j)
-            raw.bytes[at + len - 4 + static_cast<std::size_t>(j)] =
-                static_cast<std::uint8_t>(ptr >> (8 * (3 - j)));
+          put_pointer(raw.bytes.data() + at + len - 4, ptr);
         }
       }
     } catch (const StoreError& e) {
@@ -187,7 +186,8 @@ Entries sorted_entries(File& f, std::size_t k, const DataMeta& m) {
   const FileDecl& d = f.decl();
   const std::size_t len = d.key_length(k) + 4;
   Pager& data = *f.state().data;
-  std::uint32_t pages = m.slots == 0 ? 0 : slot_of(d, m.slots).page - 1;  // data pages 2..pages+1
+  std::uint32_t pages =
+      m.slots == 0 ? 0 : f.state().layout.slot_of(m.slots).page - 1;  // data pages 2..pages+1
   if (pages > 0 && pages + 1 >= data.page_count())
     fail(kInvalidDataFile, data.name() + ": page " + std::to_string(pages + 1) + " out of range");
   // Every page is read, past the last slot in use too, so that all of them

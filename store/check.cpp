@@ -18,12 +18,6 @@ using namespace internal;
 
 namespace {
 
-std::vector<Pager*> pagers(File& f) {
-  std::vector<Pager*> out{f.state().data.get()};
-  for (auto& k : f.state().keys) out.push_back(k.get());
-  return out;
-}
-
 // Checks one open file; appends what is wrong and returns true when nothing is.
 bool check_open_file(File& f, std::string& report) {
   const FileDecl& d = f.decl();
@@ -47,7 +41,7 @@ bool check_open_file(File& f, std::string& report) {
   std::vector<std::uint8_t> used(std::size_t{m.slots} + 1, 0);
   std::uint32_t records = 0;
   for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->read(at.page);
     std::uint8_t flag = pg->data[at.offset];
     if (flag > 1) problem("slot " + std::to_string(ptr) + " has a bad flag");
@@ -64,7 +58,7 @@ bool check_open_file(File& f, std::string& report) {
     }
     used[ptr] = 2;
     ++free_count;
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->read(at.page);
     ptr = get32(pg->data.data() + at.offset + 1);
   }
@@ -168,8 +162,9 @@ bool check_memberships(File& members, File& committees, File& memberships, std::
     std::int32_t last_missing = 0;
     std::vector<char> rec;
     const FileDecl& d = memberships.decl();
-    tree(memberships, key_named(d, order)).scan([&](const std::uint8_t* e) {
-      const std::uint32_t ptr = pointer_of(Entry(e, e + d.key_length(key_named(d, order)) + 4));
+    const std::size_t k = key_named(d, order), len = d.key_length(k) + 4;
+    tree(memberships, k).scan([&](const std::uint8_t* e) {
+      const std::uint32_t ptr = pointer_of(Entry(e, e + len));
       if (!read_slot(memberships, ptr, rec)) return true;
       const std::int32_t n = number_field(d, field, rec);
       if (lookup.present(n)) return true;
@@ -210,7 +205,7 @@ bool verify(File& f) {
     DataMeta m = read_data_meta(*s.data);
     std::uint32_t records = 0;
     for (std::uint32_t ptr = 1; ptr <= m.slots; ++ptr) {
-      Slot at = slot_of(d, ptr);
+      Slot at = s.layout.slot_of(ptr);
       records += s.data->read(at.page)->data[at.offset] == 1;
     }
     if (records != m.records)

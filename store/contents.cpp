@@ -144,7 +144,7 @@ bool repair_copies(std::string& report) {
               (internal::detail().empty() ? "" : " (" + internal::detail() + ")") + "\n";
     return false;
   };
-  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+  for (File* f : data_files()) {
     if (!open(*f)) {
       failed(name(*f));
       report += "the memberships were not repaired\n";

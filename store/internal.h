@@ -29,6 +29,7 @@
 //
 // The record pointer is the slot number.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,19 +115,26 @@ std::vector<std::uint8_t> encode_data_meta(const DataMeta& m);
 DataMeta read_data_meta(Pager& p);
 void write_data_meta(Pager& p, const DataMeta& m);
 
-std::size_t per_page(const FileDecl& d);
-std::size_t slot_offset(const FileDecl& d, std::size_t i);  // of slot i of a page, in its payload
-Slot slot_of(const FileDecl& d, std::uint32_t ptr);
 // Reads a record into out (record length bytes); false when the slot is
 // free or beyond the file.
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out);
 bool read_slot(File& f, std::uint32_t ptr, std::vector<char>& out);
+
+// The three data files (MBR, COM, JOI).
+std::array<File*, 3> data_files();
+
+// The pagers of an open data file: its data file's, then its key files'.
+std::vector<Pager*> pagers(File& f);
 
 // Key images: the sortable image of key k of a record (key length bytes),
 // and the entry that appends the pointer to it.
 void image_to(const FileDecl& d, std::size_t k, std::span<const char> rec, std::uint8_t* out);
 Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec);
 Entry with_pointer(Entry e, std::uint32_t ptr);
+// Writes a record pointer (4 bytes, high byte first) at `at`, after an image.
+inline void put_pointer(std::uint8_t* at, std::uint32_t ptr) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(ptr >> (24 - 8 * i));
+}
 std::uint32_t pointer_of(const Entry& e);
 // The tree of key k of an open file (the file's own, made again whenever its
 // key files were opened again).

@@ -77,9 +77,13 @@ std::size_t SlotLayout::offset(std::size_t i) const {
                         : (kUnits - 1) * kUnitSize + (i - per_unit * (kUnits - 1)) * length;
 }
 
-std::size_t per_page(const FileDecl& d) { return SlotLayout(d).per_page; }
-std::size_t slot_offset(const FileDecl& d, std::size_t i) { return SlotLayout(d).offset(i); }
-Slot slot_of(const FileDecl& d, std::uint32_t ptr) { return SlotLayout(d).slot_of(ptr); }
+std::array<File*, 3> data_files() { return {&MBR, &COM, &JOI}; }
+
+std::vector<Pager*> pagers(File& f) {
+  std::vector<Pager*> out{f.state().data.get()};
+  for (auto& k : f.state().keys) out.push_back(k.get());
+  return out;
+}
 
 bool read_slot(File& f, std::uint32_t ptr, std::span<char> out) {
   FileState& s = f.state();
@@ -150,7 +154,8 @@ Entry image(const FileDecl& d, std::size_t k, std::span<const char> rec) {
 }
 
 Entry with_pointer(Entry e, std::uint32_t ptr) {
-  for (int i = 3; i >= 0; --i) e.push_back(static_cast<std::uint8_t>(ptr >> (8 * i)));
+  e.resize(e.size() + 4);
+  put_pointer(e.data() + e.size() - 4, ptr);
   return e;
 }
 
@@ -222,7 +227,7 @@ void recover_once() {
 
 // Another record than `except` holds this image in key k.
 bool image_taken(File& f, std::size_t k, const Entry& img, std::uint32_t except) {
-  BTree t = tree(f, k);
+  BTree& t = tree(f, k);
   Entry probe = with_pointer(img, 0), found;
   bool inclusive = true;
   while (t.first(probe.data(), inclusive, found)) {
@@ -392,17 +397,21 @@ void reset_sequence(FileState& s) {
   s.hi_is_lo = false;
 }
 
+// Brings the files up to date with the writes of the run, when no
+// transaction is open.
+void settle_files() {
+  if (Journal::get().active()) return;
+  try {
+    Journal::get().checkpoint();
+  } catch (const StoreError&) {
+    // The log stays; the next start brings the files up to date.
+  }
+}
+
 void close_state(File& f) {
   FileState& s = f.state();
-  // The files are brought up to date with the writes of the run before one
-  // closes (at the end of the program, or before an open).
-  if (s.open && !Journal::get().active()) {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-      // The log stays; the next start brings the files up to date.
-    }
-  }
+  // Before one closes (at the end of the program, or before an open).
+  if (s.open) settle_files();
   s.keys.clear();
   s.data.reset();
   s.open = false;
@@ -574,9 +583,7 @@ bool build(File& f) {
 bool writable(File& f) {
   return run([&] {
     need_open(f);
-    std::vector<Pager*> pagers{f.state().data.get()};
-    for (auto& k : f.state().keys) pagers.push_back(k.get());
-    for (Pager* p : pagers) {
+    for (Pager* p : pagers(f)) {
       set_io_reason(0);
       if (!p->io().writable()) fail(kAccessDenied, with_reason(p->name() + " cannot be written"));
     }
@@ -689,7 +696,7 @@ void set(Key& key, Key& value, std::uint32_t ptr) {
     if (d.key_length(k) != len) k = static_cast<std::size_t>(s.key);
     s.lo.resize(len + 4);
     image_to(d, k, f.record(), s.lo.data());
-    for (std::size_t b = 0; b < 4; ++b) s.lo[len + b] = static_cast<std::uint8_t>(ptr >> (24 - 8 * b));
+    put_pointer(s.lo.data() + len, ptr);
     s.hi_is_lo = true;
     s.lo_inclusive = s.hi_inclusive = true;
     s.at = Position{};
@@ -753,7 +760,7 @@ void skip(File& f, int n) {
   run([&] {
     need_sequence(f);
     FileState& s = f.state();
-    BTree t = tree(f, static_cast<std::size_t>(s.key));
+    BTree& t = tree(f, static_cast<std::size_t>(s.key));
     Entry e;
     for (; n > 0; --n) {
       if (!t.first(s.lo.data(), s.lo_inclusive, e)) {
@@ -824,14 +831,14 @@ void add(File& f) {
     if (m.free != 0) {
       ptr = m.free;
       if (ptr > m.slots) fail(kInvalidDataFile, "free list damaged");
-      at = slot_of(d, ptr);
+      at = s.layout.slot_of(ptr);
       PageRef pg = s.data->read(at.page);
       if (pg->data[at.offset] != 0) fail(kInvalidDataFile, "free list damaged");
       m.free = get32(pg->data.data() + at.offset + 1);
     } else {
       ptr = m.slots + 1;
       m.slots = ptr;
-      at = slot_of(d, ptr);
+      at = s.layout.slot_of(ptr);
       while (at.page >= s.data->page_count()) s.data->append();
     }
     PageRef pg = s.data->write(at.page);
@@ -876,7 +883,7 @@ std::vector<std::uint8_t> bulk_entries(File& f, std::size_t k, const std::vector
     if (!read_slot(f, ptrs[i], rec)) fail(kInvalidDataFile, d.file_name + ": a record added is gone");
     std::uint8_t* e = flat.data() + i * len;
     image_to(d, k, rec, e);
-    for (std::size_t b = 0; b < 4; ++b) e[klen + b] = static_cast<std::uint8_t>(ptrs[i] >> (24 - 8 * b));
+    put_pointer(e + klen, ptrs[i]);
   }
   std::vector<std::uint32_t> order = sorted_order(flat.data(), ptrs.size(), len);
   // The entries put in that order where they are, a cycle of the order at a
@@ -924,7 +931,7 @@ void finish_bulk(File& f) {
           fail(kDuplicateKey, d.keys[k].name + " would hold the value twice");
         }
       }
-    BTree t = tree(f, k);
+    BTree& t = tree(f, k);
     if (km.entries == 0) {
       km.root = t.load(km.root, sorted);
       km.entries = sorted.size() / len;
@@ -941,7 +948,7 @@ void finish_bulk(File& f) {
 }
 
 void forget_bulk() {
-  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+  for (File* f : data_files()) {
     f->state().bulk = false;
     f->state().bulk_added.clear();
   }
@@ -969,11 +976,11 @@ void put(File& f) {
     for (std::size_t k = 0; k < d.keys.size(); ++k) {
       Entry before = with_pointer(image(d, k, old), ptr), after = with_pointer(now[k], ptr);
       if (before == after) continue;
-      BTree t = tree(f, k);
+      BTree& t = tree(f, k);
       if (!t.erase(before)) fail(kInvalidKeyFile, d.key_file_name(k) + " lacks an entry");
       t.insert(after);
     }
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->write(at.page);
     std::memcpy(pg->data.data() + at.offset + 1, f.record().data(), d.record_length);
     DataMeta m = read_data_meta(*s.data);
@@ -994,7 +1001,7 @@ void erase(File& f) {
       adjust_key_count(*s.keys[k], -1);
     }
     DataMeta m = read_data_meta(*s.data);
-    Slot at = slot_of(d, ptr);
+    Slot at = s.layout.slot_of(ptr);
     PageRef pg = s.data->write(at.page);
     pg->data[at.offset] = 0;
     std::memset(pg->data.data() + at.offset + 1, 0, d.record_length);
@@ -1066,7 +1073,7 @@ void commit() {
   run([&] {
     Journal& j = Journal::get();
     if (!j.active() || !j.user()) return;
-    for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)})
+    for (File* f : data_files())
       if (f->state().bulk && !write_op(*f, [&] { finish_bulk(*f); })) fail(errorcode(), internal::detail());
     j.commit();
   });
@@ -1094,13 +1101,8 @@ void reset() {
   forget_bulk();
   // A program that ends closes its files; one that crashed (its handles
   // gone) cannot.
-  if (!Journal::get().active()) {
-    try {
-      Journal::get().checkpoint();
-    } catch (const StoreError&) {
-    }
-  }
-  for (File* f : {static_cast<File*>(&MBR), static_cast<File*>(&COM), static_cast<File*>(&JOI)}) {
+  settle_files();
+  for (File* f : data_files()) {
     f->state().keys.clear();
     f->state().data.reset();
     f->state().open = false;
